@@ -1,0 +1,55 @@
+// Every wait of the program and of the simulated bench goes through one clock,
+// so tests can run hours of mandated settling time in milliseconds.
+#pragma once
+
+#include <vector>
+
+namespace tarvo {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual void delay(double seconds) = 0;
+    // Seconds since an arbitrary start; advances with delay() on a virtual clock.
+    virtual double now() const = 0;
+};
+
+// Sleeps for real.
+class RealClock final : public Clock {
+public:
+    void delay(double seconds) override;
+    double now() const override;
+};
+
+// Advances at once and records every wait asked for.
+class VirtualClock final : public Clock {
+public:
+    void delay(double seconds) override;
+    double now() const override { return now_; }
+    const std::vector<double> &waits() const { return waits_; }
+    double totalWaited() const;
+    void clear();
+
+private:
+    double now_ = 0.0;
+    std::vector<double> waits_;
+};
+
+// The clock in force for the whole process (program, drivers, bench).
+Clock &currentClock();
+// nullptr restores the real clock. The caller keeps ownership.
+void setClock(Clock *clock);
+
+// Installs a clock for a scope, e.g. a virtual clock in a test.
+class ScopedClock {
+public:
+    explicit ScopedClock(Clock &clock) { setClock(&clock); }
+    ~ScopedClock() { setClock(nullptr); }
+    ScopedClock(const ScopedClock &) = delete;
+    ScopedClock &operator=(const ScopedClock &) = delete;
+};
+
+} // namespace tarvo
+
+// The program's wait, in seconds, through the current clock.
+extern "C" void Delay(double seconds);
