@@ -1,0 +1,48 @@
+// Multimeter layer: one set of operations over five multimeter kinds, whose
+// driver libraries are loaded by name and bound entry point by entry point.
+#pragma once
+
+#include "interfaces/hp3458a.h"
+#include "interfaces/hpe1412.h"
+#include "interfaces/korbus.h"
+#include "interfaces/mvoltrix.h"
+#include "interfaces/visa.h"
+#include "interfaces/voltra.h"
+#include "interfaces/voltrix.h"
+
+struct InstrRecord;
+
+// Session of each kind, 0 when closed; viNM is the carrier of the mvoltrix.
+extern ViSession viHP1412, viHP3458, viDMM, viDMM1, viM_DMM1, viNM;
+extern InstrRecord *hp1412;
+extern InstrRecord *dmm;
+extern ViStatus dmmStatus;
+
+// Entry-point pointers, null until their family is bound.
+#define TARVO_DMM_POINTER(name) extern decltype(&name) p_##name;
+#define TARVO_DMM_POINTER_AS(name, alias) extern decltype(&name) alias;
+#include "panel/gauge/dmm_entries.inc"
+#undef TARVO_DMM_POINTER
+#undef TARVO_DMM_POINTER_AS
+
+int loadLibs(int selector);
+void reportDmmError(const char *label, ViStatus status);
+
+void selHP(int menuBar, int menuItem, void *callbackData, int panel);
+void selectHP();
+int SelectHP1412();
+int SelectHP3458();
+int SelectDMM();
+int SelectDMM1();
+int SelectM_DMM1();
+int hasMultimeter();
+void closeMultimeter();
+
+int measureI(double *result);
+int measureU(double *result);
+int measureR(double *result);
+ViStatus measSetURange(double u);
+ViStatus measSetResRange(double r);
+void configMultimeter(int function);
+
+void registerGaugeCallbacks();

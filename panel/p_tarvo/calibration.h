@@ -1,0 +1,52 @@
+// Calibration sheet: tables and coefficients, automatic calibration by the
+// multimeter, calibration by entered value, the record in the module's EEPROM.
+#pragma once
+
+#include <cstdint>
+
+#include "interfaces/visa.h"
+
+extern double calibr_in[16][3][4];
+extern const double adcPoints[4];
+extern uint16_t calibr_nout[16][3][4];
+
+int initCalc();
+int changeTable();
+
+int ChanCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                 int eventData2);
+int DiapCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                 int eventData2);
+int changeMpTable(int panel, int control, int event, void *callbackData, int eventData1,
+                  int eventData2);
+int changeCf(int panel, int control, int event, void *callbackData, int eventData1,
+             int eventData2);
+int ctrlMesure(int panel, int control, int event, void *callbackData, int eventData1,
+               int eventData2);
+
+int CalibrCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                   int eventData2);
+ViStatus CalibrP_O(ViSession session, int chanIndex, int range, int pointIndex, int on);
+int CloseVP(int panel, int control, int event, void *callbackData, int eventData1,
+            int eventData2);
+int CancelVP(int panel, int control, int event, void *callbackData, int eventData1,
+             int eventData2);
+
+int FlashCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                  int eventData2);
+ViStatus writeFlash(ViSession session, const void *words, int count);
+int readFlash(int panel, int control, int event, void *callbackData, int eventData1,
+              int eventData2);
+int setDefaultCF(int panel, int control, int event, void *callbackData, int eventData1,
+                 int eventData2);
+
+int calibrate();
+int autoCalibrCB(int panel, int control, int event, void *callbackData, int eventData1,
+                 int eventData2);
+void autoCalibr(int menuBar, int menuItem, void *callbackData, int panel);
+int auto_cal_but(int panel, int control, int event, void *callbackData, int eventData1,
+                 int eventData2);
+int auto_cal_once(int panel, int control, int event, void *callbackData, int eventData1,
+                  int eventData2);
+
+void registerCalibrationCallbacks();

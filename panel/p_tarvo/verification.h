@@ -1,0 +1,57 @@
+// Verification sheet: points and tolerances, manual and automatic
+// verification, and the protocol.
+#pragma once
+
+#include <cstdio>
+
+extern int points_I;
+extern double point_I[256];
+extern int points_U;
+extern double point_U[256];
+extern double MaxDeltaU_2;
+extern double MaxDeltaU_10;
+extern double MaxDeltaI;
+
+void LoadPoints(const char *path);
+
+extern int auto_pov;
+extern int stop_pov;
+extern int fault_pov;
+extern int header_pov;
+
+int setModeP(int panel, int control, int event, void *callbackData, int eventData1,
+             int eventData2);
+int setChan(int panel, int control, int event, void *callbackData, int eventData1,
+            int eventData2);
+int vavChgU_Z(int panel, int control, int event, void *callbackData, int eventData1,
+              int eventData2);
+int vavChgU_I(int panel, int control, int event, void *callbackData, int eventData1,
+              int eventData2);
+int setP(int panel, int control, int event, void *callbackData, int eventData1,
+         int eventData2);
+int setStop(int panel, int control, int event, void *callbackData, int eventData1,
+            int eventData2);
+int inputP(int panel, int control, int event, void *callbackData, int eventData1,
+           int eventData2);
+int auto_p(int panel, int control, int event, void *callbackData, int eventData1,
+           int eventData2);
+void writeResults(unsigned short channel, double setValue, double reading, double error,
+                  int fault);
+
+// Protocol.
+extern int logFile;
+extern char logName[264];
+int SetupChlp(int *file, const char *name);
+void WriteLOG(int file, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int writeLog(int panel, int control, int event, void *callbackData, int eventData1,
+             int eventData2);
+int cancelP(int panel, int control, int event, void *callbackData, int eventData1,
+            int eventData2);
+int selFName(int panel, int control, int event, void *callbackData, int eventData1,
+             int eventData2);
+int okMsgCB(int panel, int control, int event, void *callbackData, int eventData1,
+            int eventData2);
+// Closes the protocol file if one is open (program exit).
+void closeProtocol();
+
+void registerVerificationCallbacks();
