@@ -1,0 +1,154 @@
+#include "platform/core/dynlib.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace tarvo {
+
+namespace {
+
+thread_local std::string lastError;
+
+bool endsWithNoCase(std::string_view text, std::string_view suffix)
+{
+    if (text.size() < suffix.size())
+        return false;
+    text.remove_prefix(text.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+bool isRegularFile(const std::string &path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::vector<std::string> searchFolders()
+{
+    std::vector<std::string> folders;
+    if (const char *env = std::getenv("TARVO_DRIVER_PATH")) {
+        std::string_view rest = env;
+        while (!rest.empty()) {
+            const auto colon = rest.find(':');
+            const auto folder = rest.substr(0, colon);
+            if (!folder.empty())
+                folders.emplace_back(folder);
+            if (colon == std::string_view::npos)
+                break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    const std::string own = programDirectory();
+    if (!own.empty())
+        folders.push_back(own);
+    return folders;
+}
+
+} // namespace
+
+std::string libraryFileName(const std::string &logicalName)
+{
+    if (endsWithNoCase(logicalName, ".dll"))
+        return logicalName.substr(0, logicalName.size() - 4) + ".so";
+    if (logicalName.size() >= 3 && logicalName.compare(logicalName.size() - 3, 3, ".so") == 0)
+        return logicalName;
+    return logicalName + ".so";
+}
+
+std::string findLibrary(const std::string &logicalName)
+{
+    // A logical name is a bare file name; anything else could reach outside
+    // the driver folders.
+    if (logicalName.empty() || logicalName.find('/') != std::string::npos)
+        return {};
+    const std::string fileName = libraryFileName(logicalName);
+    for (const std::string &folder : searchFolders()) {
+        std::string candidate = folder + '/' + fileName;
+        if (isRegularFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+LibraryHandle loadLibrary(const std::string &logicalName)
+{
+    if (logicalName.empty() || logicalName.find('/') != std::string::npos) {
+        lastError = "library name \"" + logicalName + "\" is not a plain file name";
+        return nullptr;
+    }
+    const std::string path = findLibrary(logicalName);
+    if (path.empty()) {
+        lastError = "library \"" + logicalName + "\" (" + libraryFileName(logicalName) +
+                    ") not found in TARVO_DRIVER_PATH or the program folder";
+        return nullptr;
+    }
+    LibraryHandle handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *reason = ::dlerror();
+        lastError = "cannot load " + path + ": " + (reason ? reason : "unknown reason");
+        return nullptr;
+    }
+    lastError.clear();
+    return handle;
+}
+
+void *bindEntry(LibraryHandle library, const char *name)
+{
+    if (!library || !name || !*name) {
+        lastError = "no library or no entry point name given";
+        return nullptr;
+    }
+    ::dlerror();
+    void *entry = ::dlsym(library, name);
+    if (!entry) {
+        const char *reason = ::dlerror();
+        lastError = std::string("entry point \"") + name + "\" not found" +
+                    (reason ? std::string(": ") + reason : std::string());
+        return nullptr;
+    }
+    lastError.clear();
+    return entry;
+}
+
+void freeLibrary(LibraryHandle library)
+{
+    if (library)
+        ::dlclose(library);
+}
+
+std::string lastLibraryError()
+{
+    return lastError;
+}
+
+std::string programDirectory()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            std::string path(buffer.data(), static_cast<std::size_t>(length));
+            const auto slash = path.rfind('/');
+            if (slash == std::string::npos)
+                return {};
+            return slash == 0 ? std::string("/") : path.substr(0, slash);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace tarvo

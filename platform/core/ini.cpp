@@ -1,0 +1,208 @@
+#include "platform/core/ini.h"
+
+#include <ini.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace tarvo {
+
+namespace {
+
+std::string folded(std::string_view name)
+{
+    std::string out(name);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// Hands the parser one line at a time. Lines are given without leading
+// blanks, so an indented item is never taken for the continuation of the
+// previous value, and a line too long for the parser's buffer is refused
+// instead of being cut into pieces that would be read as lines of their own.
+struct LineSource {
+    std::string_view rest;
+    int lineNumber = 0;
+    std::string error;
+};
+
+char *nextLine(char *buffer, int size, void *stream)
+{
+    auto *source = static_cast<LineSource *>(stream);
+    if (source->rest.empty() || !source->error.empty() || size < 3)
+        return nullptr;
+    const auto end = source->rest.find('\n');
+    std::string_view line = source->rest.substr(0, end);
+    source->rest.remove_prefix(end == std::string_view::npos ? source->rest.size() : end + 1);
+    ++source->lineNumber;
+
+    line = trimmed(line);
+    const auto room = static_cast<std::size_t>(size) - 2; // '\n' and the terminating zero
+    if (line.size() > room) {
+        if (line.front() == ';' || line.front() == '#') {
+            line = line.substr(0, 1);
+        } else {
+            source->error = "line " + std::to_string(source->lineNumber) + " is longer than " +
+                            std::to_string(room) + " characters";
+            return nullptr;
+        }
+    }
+    std::memcpy(buffer, line.data(), line.size());
+    buffer[line.size()] = '\n';
+    buffer[line.size() + 1] = '\0';
+    return buffer;
+}
+
+void setError(std::string *error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
+
+} // namespace
+
+void IniFile::add(std::string_view section, std::string_view item, std::string_view value)
+{
+    auto [sectionPos, newSection] = sectionIndex_.try_emplace(folded(section), sections_.size());
+    if (newSection)
+        sections_.push_back(Section{std::string(section), {}, {}});
+    Section &target = sections_[sectionPos->second];
+    auto [itemPos, newItem] = target.index.try_emplace(folded(item), target.items.size());
+    if (newItem)
+        target.items.push_back(Item{std::string(item), std::string(value)});
+}
+
+std::optional<IniFile> IniFile::parse(std::string_view text, std::string *error)
+{
+    if (text.find('\0') != std::string_view::npos) {
+        setError(error, "not a text file (holds zero bytes)");
+        return std::nullopt;
+    }
+    IniFile file;
+    LineSource source{text, 0, {}};
+    const auto handler = [](void *user, const char *section, const char *name,
+                            const char *value) -> int {
+        if (name && *name)
+            static_cast<IniFile *>(user)->add(section ? section : "", name, value ? value : "");
+        return 1;
+    };
+    const int rc = ini_parse_stream(nextLine, &source, handler, &file);
+    if (!source.error.empty()) {
+        setError(error, source.error);
+        return std::nullopt;
+    }
+    if (rc != 0) {
+        setError(error, rc > 0 ? "line " + std::to_string(rc) + " is not a section, an item or a comment"
+                               : "the ini parser failed (" + std::to_string(rc) + ")");
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<IniFile> IniFile::read(const std::string &path, std::string *error)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        setError(error, "cannot open \"" + path + "\": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        setError(error, "\"" + path + "\" is not a regular file");
+        return std::nullopt;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > maxFileSize) {
+        setError(error, "\"" + path + "\" is too large for an ini file");
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf()) || in.bad()) {
+        setError(error, "cannot read \"" + path + "\"");
+        return std::nullopt;
+    }
+    std::string whyNot;
+    auto file = parse(text.str(), &whyNot);
+    if (!file)
+        setError(error, "\"" + path + "\": " + whyNot);
+    return file;
+}
+
+const IniFile::Section *IniFile::findSection(std::string_view name) const
+{
+    const auto found = sectionIndex_.find(folded(name));
+    return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
+}
+
+const IniFile::Item *IniFile::findItem(std::string_view section, std::string_view item) const
+{
+    const Section *inSection = findSection(section);
+    if (!inSection)
+        return nullptr;
+    const auto found = inSection->index.find(folded(item));
+    return found == inSection->index.end() ? nullptr : &inSection->items[found->second];
+}
+
+int IniFile::getDouble(std::string_view section, std::string_view item, double *value) const
+{
+    const Item *found = findItem(section, item);
+    if (!found)
+        return 0;
+    std::string_view text = trimmed(found->value);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
+        text.remove_prefix(1);
+    double number = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(number))
+        return -1;
+    if (value)
+        *value = number;
+    return 1;
+}
+
+std::optional<std::string> IniFile::getString(std::string_view section, std::string_view item) const
+{
+    const Item *found = findItem(section, item);
+    if (!found)
+        return std::nullopt;
+    return found->value;
+}
+
+bool IniFile::hasSection(std::string_view section) const
+{
+    return findSection(section) != nullptr;
+}
+
+std::vector<std::string> IniFile::sections() const
+{
+    std::vector<std::string> names;
+    for (const Section &section : sections_)
+        names.push_back(section.name);
+    return names;
+}
+
+std::vector<std::string> IniFile::items(std::string_view section) const
+{
+    std::vector<std::string> names;
+    if (const Section *found = findSection(section))
+        for (const Item &item : found->items)
+            names.push_back(item.name);
+    return names;
+}
+
+} // namespace tarvo
