@@ -1,0 +1,290 @@
+// The model behind the UI run-time: every panel, control, menu bar and pop-up
+// state of the process, with the queue of operator input. The program changes
+// it through ui.h; front ends (the Qt window, the scripted operator) read it,
+// follow its changes through ModelObserver, and turn what the operator does
+// into queued events with the operator* calls. Callbacks run only when the
+// program calls ProcessSystemEvents.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// Numeric data types of numeric controls.
+enum class NumType { Int16, UInt16, Int32, UInt32, Double };
+
+struct ListItem {
+    std::string label;
+    int value = 0;
+};
+
+struct TableColumn {
+    std::string heading;
+    int width = 80;
+};
+
+struct TableCell {
+    double number = 0.0;
+    std::string text;
+    int bgColor = 0xFFFFFF;
+    int textColor = 0x000000;
+};
+
+struct Table {
+    bool textCells = false;            // cells hold text instead of numbers
+    int precision = 4;                 // decimals shown for numeric cells
+    std::vector<TableColumn> columns;
+    std::vector<std::string> rowLabels;  // may be shorter than the rows
+    int rowHeight = 20;
+    std::vector<std::vector<TableCell>> rows;  // rows[y-1][x-1]
+    Point activeCell{1, 1};
+    int firstVisibleRow = 1;
+    int numRows() const { return static_cast<int>(rows.size()); }
+    int numColumns() const { return static_cast<int>(columns.size()); }
+};
+
+// The tab control that replaces a canvas: one sheet per loaded panel.
+struct TabControl {
+    std::vector<int> sheets;   // panel handles, in order
+    int active = 0;            // index into sheets
+};
+
+struct Control {
+    int id = 0;
+    std::string constant;
+    ControlKind kind = CTRL_COMMAND_BUTTON;
+    std::string label;          // "__" marks the shortcut letter
+    bool indicator = false;     // shows values only; no operator input
+
+    // Values: numbers for numerics, check boxes, switches, LEDs; text for
+    // strings, text messages; rings and list boxes use items/index.
+    double number = 0.0;
+    std::string text;
+    double startNumber = 0.0;
+    std::string startText;
+
+    // Numerics.
+    NumType dataType = NumType::Double;
+    bool hasRange = false;
+    double minimum = 0.0, maximum = 0.0;
+    double step = 1.0;
+    int precision = 0;          // decimals shown (doubles)
+    bool scientific = false;
+
+    // Binary switch texts (off = value 0, on = value 1).
+    std::string offText, onText;
+
+    // Attributes.
+    bool dimmed = false;
+    bool visible = true;
+    bool opaque = false;        // decorations: hides what lies behind
+    int onColor = 0x00FF00;     // LED
+    int offColor = 0x404040;    // LED
+    int textColor = 0x000000;
+    int textBgColor = 0xFFFFFF;
+    bool bold = false;
+    int top = 0, left = 0, height = 20, width = 80;
+    int tabPosition = 0;
+    std::string font;           // "" = the window's default; "monospace" for fixed pitch
+    std::string image;          // pictures: a name the front end may draw
+
+    std::string callbackName;
+    CtrlCallback callback = nullptr;
+
+    // Rings and list boxes.
+    std::vector<ListItem> items;
+    int index = -1;             // current item, -1 when empty
+    int startIndex = 0;
+
+    // Text boxes.
+    std::vector<std::string> lines;
+    int visibleLines = 1;
+    int firstVisibleLine = 0;
+    bool scrollBars = true;
+    bool noEditText = false;
+
+    Table table;                // tables
+    TabControl tab;             // tab controls
+};
+
+struct MenuItem {
+    int id = 0;
+    std::string constant;       // full constant, e.g. "MNU_SELECT_TARVO"
+    std::string text;
+    std::string callbackName;
+    MenuCallback callback = nullptr;
+    bool dimmed = false;
+};
+
+struct Menu {
+    int id = 0;
+    std::string constant;       // e.g. "MNU_EXIT"
+    std::string text;
+    std::string callbackName;   // a menu without items is operable itself
+    MenuCallback callback = nullptr;
+    std::vector<MenuItem> items;
+};
+
+struct MenuBar {
+    int handle = 0;
+    int resourceId = 0;
+    std::string constant;       // "MNU"
+    int panel = 0;              // panel it belongs to
+    std::vector<Menu> menus;
+};
+
+struct Panel {
+    int handle = 0;
+    int resourceId = 0;         // 0 for panels built in code
+    std::string constant;
+    std::string title;
+    int top = 0, left = 0, height = 100, width = 100;
+    bool visible = false;
+    int closeCtrl = 0;
+    int parent = 0;
+    int menuBar = 0;            // handle, 0 = none
+    int backColor = 0xD4D0C8;
+    int activeCtrl = 0;         // control with the input focus, 0 = none
+    int hostPanel = 0;          // tab sheets: the panel carrying the tab control
+    int hostTab = 0;            // tab sheets: the tab control's ID
+    std::vector<std::unique_ptr<Control>> controls;   // in ID order
+    std::vector<int> zOrder;    // control IDs, front first
+
+    Control *control(int id);
+    const Control *control(int id) const;
+};
+
+// What changed, so a front end can update only that.
+enum class Change { Value, Attributes, Geometry, Items, Lines, Cells, Rows, Tab, ZOrder, Created };
+
+class ModelObserver {
+public:
+    virtual ~ModelObserver() = default;
+    virtual void panelCreated(int /*panel*/) {}
+    virtual void panelChanged(int /*panel*/) {}       // title, geometry, colour, close control
+    virtual void panelShown(int /*panel*/) {}
+    virtual void panelHidden(int /*panel*/) {}
+    virtual void panelDiscarded(int /*panel*/) {}
+    virtual void controlChanged(int /*panel*/, int /*control*/, Change /*what*/) {}
+    virtual void activeControlChanged(int /*panel*/, int /*control*/) {}
+    virtual void popupsChanged() {}                   // a modal pop-up was installed or removed
+    virtual void waitCursorChanged(bool /*on*/) {}
+};
+
+// One queued piece of operator input.
+struct QueuedEvent {
+    bool menu = false;
+    int panel = 0;
+    int control = 0;            // control ID, or menu item ID for menus
+    int event = EVENT_NONE;
+    int data1 = 0, data2 = 0;
+    int menuBar = 0;
+};
+
+class Model {
+public:
+    // The one model of the process.
+    static Model &instance();
+
+    // ---- reading -------------------------------------------------------------
+    const Panel *panel(int handle) const;
+    const Control *control(int panel, int id) const;
+    const MenuBar *menuBar(int handle) const;
+    std::vector<int> panelHandles() const;          // in creation order
+    // Handle of the panel with this constant; prefers a visible one, the newest
+    // among equals. 0 when none.
+    int findPanel(const std::string &constant) const;
+    // Control ID by its constant on a panel; 0 when none.
+    int findControl(int panel, const std::string &constant) const;
+    // Menu item (or operable menu) by its constant, e.g. "MNU_EXIT": sets the
+    // menu bar handle and returns the item ID, 0 when none.
+    int findMenuItem(const std::string &constant, int *menuBar) const;
+    const std::vector<int> &popupStack() const { return popups_; }   // bottom first
+    // Whether input to the panel is blocked by a modal pop-up.
+    bool blockedByPopup(int panel) const;
+    // Whether a control lies behind an opaque decoration that is in front of it.
+    bool covered(int panel, int control) const;
+    bool waitCursor() const { return waitCursor_; }
+    bool quitRequested() const { return quit_; }
+
+    void addObserver(ModelObserver *observer);
+    void removeObserver(ModelObserver *observer);
+
+    // ---- operator input ---------------------------------------------------------
+    // Each returns 0 when the input was queued, or a UiError (lastErrorText says
+    // why): unknown panel or control, a dimmed, hidden or covered control, an
+    // indicator, a panel that is hidden or blocked by a modal pop-up.
+    int operatorPress(int panel, int control);                 // buttons: commit
+    // Numerics, strings, check boxes, switches: the value changes now, then
+    // EVENT_VAL_CHANGED and EVENT_COMMIT are queued. Numbers are coerced into range.
+    int operatorSetValue(int panel, int control, double value);
+    int operatorSetText(int panel, int control, const std::string &text);
+    // Rings and list boxes: the current item changes, then value-changed and
+    // commit are queued; doubleClick adds EVENT_LEFT_DOUBLE_CLICK (list boxes).
+    int operatorPick(int panel, int control, int index, bool doubleClick = false);
+    // Moves the input focus: lost focus to the old control, got focus to the new.
+    // control 0 takes the focus off the panel's controls.
+    int operatorFocus(int panel, int control);
+    int operatorActivateCell(int panel, int control, Point cell);
+    int operatorChooseTab(int panel, int tab, int sheetIndex);
+    int operatorChooseMenu(int menuBar, int item);
+    // Operates the panel's close control (refused when there is none).
+    int operatorClose(int panel);
+    // Scrolling by the operator: no events.
+    int operatorScrollTextBox(int panel, int control, int firstVisibleLine);
+    int operatorScrollTable(int panel, int control, int firstVisibleRow);
+
+    bool hasPendingInput() const { return !queue_.empty(); }
+    // Runs every queued event through its callback (ProcessSystemEvents).
+    void dispatchPending();
+
+    // ---- used by the run-time itself -----------------------------------------------
+    Panel *panelMut(int handle);
+    Control *controlMut(int panel, int id);
+    MenuBar *menuBarMut(int handle);
+    int addPanel(std::unique_ptr<Panel> panel);      // returns the new handle
+    int addMenuBar(std::unique_ptr<MenuBar> bar);
+    void removePanel(int handle);
+    void pushPopup(int panel);
+    int popPopup(int panel);                          // 0 = topmost; returns it or 0
+    void setWaitCursor(bool on);
+    void setQuit(bool quit) { quit_ = quit; }
+    void clear();                                     // forget everything (tests)
+
+    void notifyPanelCreated(int panel);
+    void notifyPanelChanged(int panel);
+    void notifyPanelShown(int panel);
+    void notifyPanelHidden(int panel);
+    void notifyControlChanged(int panel, int control, Change what);
+    void notifyActiveControl(int panel, int control);
+
+    Model(const Model &) = delete;
+    Model &operator=(const Model &) = delete;
+
+private:
+    Model() = default;
+    int checkInput(int panel, int control, const Control **out);
+    void enqueue(const QueuedEvent &event);
+
+    std::map<int, std::unique_ptr<Panel>> panels_;
+    std::map<int, std::unique_ptr<MenuBar>> menuBars_;
+    std::vector<int> order_;
+    std::vector<int> popups_;
+    std::deque<QueuedEvent> queue_;
+    std::vector<ModelObserver *> observers_;
+    int nextHandle_ = 1;
+    int nextMenuBar_ = 1;
+    bool waitCursor_ = false;
+    bool quit_ = false;
+};
+
+// Sets the text lastErrorText() returns; returns code.
+int setError(int code, const std::string &text);
+
+} // namespace ui
