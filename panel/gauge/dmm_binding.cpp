@@ -1,0 +1,87 @@
+// Binding the multimeter and carrier driver libraries by name.
+#include "panel/gauge/gauge.h"
+
+#include <string_view>
+
+#include "platform/core/dynlib.h"
+
+#define TARVO_DMM_POINTER(name) decltype(&name) p_##name = nullptr;
+#define TARVO_DMM_POINTER_AS(name, alias) decltype(&name) alias = nullptr;
+#include "panel/gauge/dmm_entries.inc"
+#undef TARVO_DMM_POINTER
+#undef TARVO_DMM_POINTER_AS
+
+namespace {
+
+// One bindable entry: its exported name and how to store an address into
+// the pointer that holds it (a null address clears it).
+struct Entry {
+    const char *name;
+    void (*store)(void *address);
+};
+
+#define TARVO_DMM_POINTER_AS(name, alias)                                                     \
+    {#name, [](void *address) { alias = reinterpret_cast<decltype(alias)>(address); }},
+#define TARVO_DMM_POINTER(name) TARVO_DMM_POINTER_AS(name, p_##name)
+constexpr Entry entries[] = {
+#include "panel/gauge/dmm_entries.inc"
+};
+#undef TARVO_DMM_POINTER
+#undef TARVO_DMM_POINTER_AS
+
+struct Family {
+    int selector;
+    const char *library;
+    std::string_view prefix; // every entry of the family begins with it
+};
+
+constexpr Family families[] = {
+    {hpe1412_MODEL_CODE, "hpe1412_32.dll", "hpe1412_"},
+    {hp3458a_SELECTOR, "hp3458a.dll", "hp3458a_"},
+    {voltra_MODEL_CODE, "voltra.dll", "voltra_"},
+    {voltrix_MODEL_CODE, "voltrix.dll", "voltrix_"},
+    {MVOLTRIX_MODEL_CODE, "mvoltrix_32.dll", "mvoltrix_"},
+    {KORBUS_CRATE_MODEL_CODE, "korbus_32.dll", "korbus_"},
+};
+
+bool belongsTo(const Entry &entry, const Family &family)
+{
+    return std::string_view(entry.name).starts_with(family.prefix);
+}
+
+void clearFamily(const Family &family)
+{
+    for (const Entry &entry : entries)
+        if (belongsTo(entry, family))
+            entry.store(nullptr);
+}
+
+} // namespace
+
+int loadLibs(int selector)
+{
+    const Family *family = nullptr;
+    for (const Family &candidate : families)
+        if (candidate.selector == selector)
+            family = &candidate;
+    if (!family)
+        return 0;
+
+    tarvo::LibraryHandle library = tarvo::loadLibrary(family->library);
+    if (!library)
+        return -1;
+
+    for (const Entry &entry : entries) {
+        if (!belongsTo(entry, *family))
+            continue;
+        void *address = tarvo::bindEntry(library, entry.name);
+        if (!address) {
+            // No pointer may keep an address inside a library we release.
+            tarvo::freeLibrary(library);
+            clearFamily(*family);
+            return -1;
+        }
+        entry.store(address);
+    }
+    return 0;
+}
