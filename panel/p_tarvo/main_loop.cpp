@@ -1,0 +1,131 @@
+// Start-up, the main loop with its reaction to a change of tab sheet, and the
+// orderly shut-down.
+#include <string>
+
+#include "panel/gauge/gauge.h"
+#include "panel/p_tarvo/calibration.h"
+#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/verification.h"
+#include "panel/resources/p_tarvo.h"
+#include "panel/si/si.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+constexpr int kCellGrey = 0xE0E0E0;
+constexpr int kActiveCellMarker = 0x008080;
+
+// Check boxes of channels 1..16 on the calibration sheet.
+constexpr int kChannelBoxes[16] = {CP_C_1,  CP_C_2,  CP_C_3,  CP_C_4,  CP_C_5,  CP_C_6,
+                                   CP_C_7,  CP_C_8,  CP_C_9,  CP_C_10, CP_C_11, CP_C_12,
+                                   CP_C_13, CP_C_14, CP_C_15, CP_C_16};
+
+int sheetSeenLast = 0;
+
+bool loadFixedPanels()
+{
+    struct Slot { int *handle; int resource; };
+    const Slot panels[] = {{&hMP, MP},         {&hABOUT, ABOUT},       {&hVP, VP},
+                           {&hER, ER},         {&hSELFTEST, SELFTEST}, {&hCHLP, CHLP}};
+    for (const Slot &p : panels) {
+        *p.handle = ui::LoadPanel(0, uirPath(), p.resource);
+        if (*p.handle < 0)
+            return false;
+    }
+    return true;
+}
+
+bool buildTabSheets()
+{
+    hTab = ui::ConvertCanvasToTab(hMP, MP_CANVAS);
+    if (hTab < 0)
+        return false;
+    if (ui::LoadTabSheet(hMP, hTab, uirPath(), CP, &hCP) < 0)
+        return false;
+    if (ui::LoadTabSheet(hMP, hTab, uirPath(), PP, &hPP) < 0)
+        return false;
+    ui::SetActiveTabSheet(hMP, hTab, hCP);
+    return true;
+}
+
+void prepareCalibrationSheet()
+{
+    ui::SetCtrlVal(hCP, CP_CHAN, 1u);
+    ui::SetCtrlVal(hCP, CP_DIAP, 0);
+    unsavedFlag = 0;
+    ui::SetActiveTableCell(hCP, CP_TABLE, ui::MakePoint(1, 1));
+    ui::SetCtrlAttribute(hCP, CP_DECORATION, ui::ATTR_ZPLANE_POSITION, 0);
+    for (int channel = 1; channel <= 16; ++channel)
+        ui::SetCtrlAttribute(hCP, kChannelBoxes[channel - 1], ui::ATTR_LABEL_TEXT,
+                             std::to_string(channel));
+    ui::SetTableCellRangeAttribute(hCP, CP_TABLE, ui::MakeRect(1, 1, 2, 4), ui::ATTR_TEXT_BGCOLOR,
+                                   kCellGrey);
+    ui::SetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(1, 1), ui::ATTR_TEXT_BGCOLOR,
+                              kActiveCellMarker);
+}
+
+void enterSheet(int sheet)
+{
+    error(tarvodrv_switch(vi, 0, 0));
+    chanOn = 0;
+    if (sheet == hCP) {
+        unsigned channel = 1;
+        ui::GetCtrlVal(hCP, CP_CHAN, &channel);
+        chanPending = static_cast<int>(channel);
+    } else if (sheet == hPP) {
+        if (logFile == 0)
+            SetupChlp(&logFile, logName);
+        setChan(hPP, PP_CHAN, ui::EVENT_COMMIT, nullptr, 0, 0);
+    }
+}
+
+void shutDown()
+{
+    closeProtocol();
+    if (vi) {
+        tarvodrv_close(vi);
+        vi = 0;
+        Calc = nullptr;
+    }
+    closeMultimeter();
+    ui::QuitUserInterface(0);
+}
+
+// Runs the actions of a change of tab sheet; the loop calls it between callbacks.
+void checkActiveSheet()
+{
+    int sheet = 0;
+    if (ui::GetActiveTabSheet(hMP, hTab, &sheet) < 0 || sheet == sheetSeenLast)
+        return;
+    enterSheet(sheet);
+    sheetSeenLast = sheet;
+}
+
+} // namespace
+
+int WinMain(void *, void *, char *, int)
+{
+    vi = 0;
+    if (!loadFixedPanels())
+        return -1;
+    LoadPoints("tarvopoints.ini");
+    if (!buildTabSheets())
+        return -1;
+    prepareCalibrationSheet();
+    sheetSeenLast = hCP;
+
+    ui::DisplayPanel(hMP);
+    if (FindVISAinstruments() >= 0)
+        SelectTARVO();
+    if (vi == 0)
+        ui::MessagePopup("ТАРВО", "Инструмент не найден\nПанель запускается в демонстрационном режиме");
+
+    quitFlag = 0;
+    while (!quitFlag) {
+        ui::WaitForEvent();
+        ui::ProcessSystemEvents();
+        checkActiveSheet();
+    }
+    shutDown();
+    return 0;
+}

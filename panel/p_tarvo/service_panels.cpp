@@ -1,0 +1,91 @@
+// Self-test, versions, reset, and closing of the interrupt panel.
+#include "interfaces/tarvodrv.h"
+#include "panel/p_tarvo/calibration.h"
+#include "panel/p_tarvo/shell.h"
+#include "panel/resources/p_tarvo.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+constexpr const char kProgramVersion[] = "1.6.0";
+
+// Kept between runs: a failed call shows what the driver left behind.
+ViInt16 selfTestResult = 0;
+ViChar selfTestMessage[TARVODRV_TEXT_LEN + 1] = {};
+ViChar driverRevision[TARVODRV_TEXT_LEN + 1] = {};
+ViChar moduleRevision[TARVODRV_TEXT_LEN + 1] = {};
+
+} // namespace
+
+int SelftestCallback(int, int, int event, void *, int, int)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    ui::SetCtrlVal(hSELFTEST, SELFTEST_RESULT, 0);
+    ui::SetCtrlVal(hSELFTEST, SELFTEST_MSG, "Идёт самоконтроль. Ждите...");
+    ui::SetCtrlAttribute(hSELFTEST, SELFTEST_CLOSE, ui::ATTR_DIMMED, 1);
+    ui::DisplayPanel(hSELFTEST);
+
+    status = tarvodrv_self_test(vi, &selfTestResult, selfTestMessage);
+    selfTestMessage[TARVODRV_TEXT_LEN] = '\0';
+    if (status < 0)
+        error(status);
+
+    ui::SetCtrlVal(hSELFTEST, SELFTEST_RESULT, int{selfTestResult});
+    ui::SetCtrlVal(hSELFTEST, SELFTEST_MSG, selfTestMessage);
+    ui::SetCtrlAttribute(hSELFTEST, SELFTEST_CLOSE, ui::ATTR_DIMMED, 0);
+    return 0;
+}
+
+int CloseSelftestCallback(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT) {
+        ui::HidePanel(hSELFTEST);
+        ui::DisplayPanel(hMP);
+    }
+    return 0;
+}
+
+int AboutCallback(int, int, int event, void *, int, int)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    status = tarvodrv_revision_query(vi, driverRevision, moduleRevision);
+    driverRevision[TARVODRV_TEXT_LEN] = '\0';
+    moduleRevision[TARVODRV_TEXT_LEN] = '\0';
+    if (status < 0) {
+        error(status);
+        return 0;
+    }
+    ui::SetCtrlVal(hABOUT, ABOUT_DRVR_VERSION, driverRevision);
+    ui::SetCtrlVal(hABOUT, ABOUT_SOFT_VERSION, kProgramVersion);
+    ui::DisplayPanel(hABOUT);
+    return 0;
+}
+
+int CloseAboutPopupCallback(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT)
+        ui::HidePanel(hABOUT);
+    return 0;
+}
+
+int ResetCallback(int, int, int event, void *, int, int)
+{
+    if (event != ui::EVENT_COMMIT || vi == 0)
+        return 0;
+    status = tarvodrv_reset(vi);
+    if (status < 0)
+        error(status);
+    changeTable();
+    return 0;
+}
+
+int CloseInterruptCallback(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT) {
+        ui::HidePanel(hER);
+        ui::DisplayPanel(hMP);
+    }
+    return 0;
+}

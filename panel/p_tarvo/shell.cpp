@@ -1,0 +1,171 @@
+// The session with the source module, the status line and the LED, the exit
+// handlers, and the binding of every callback by name.
+#include "panel/p_tarvo/shell.h"
+
+#include <string>
+
+#include "panel/gauge/gauge.h"
+#include "panel/msgp/msgp.h"
+#include "panel/p_tarvo/calibration.h"
+#include "panel/p_tarvo/verification.h"
+#include "panel/resources/p_tarvo.h"
+#include "panel/si/si.h"
+#include "platform/ui/ui.h"
+
+ViSession vi = 0;
+InstrRecord *tarvo = nullptr;
+CalcRecord *Calc = nullptr;
+ViStatus status = 0;
+
+int hMP = 0, hCP = 0, hPP = 0, hABOUT = 0, hVP = 0, hER = 0, hSELFTEST = 0, hCHLP = 0;
+int hTab = 0;
+
+short quitFlag = 0;
+int unsavedFlag = 0;
+int chanOn = 0;
+int chanPending = 1;
+
+namespace {
+
+constexpr ViUInt16 kSourceModel = TARVODRV_MODEL_CODE;
+constexpr int kGreen = 0x00FF00;
+constexpr int kYellow = 0xFFFF00;
+constexpr const char kSessionTitle[] = "Панель внешней калибровки ТАРВО";
+constexpr const char kOpeningNotice[] = "\nПодождите,\n\nидет открытие инструмента ТАРВО\n";
+constexpr const char kInitFailed[] =
+    "          Ошибка инициализации.\nУстройство занято либо не сконфигурировано\n"
+    "          Менеджером Ресурсов.";
+constexpr const char kAdcItem[] = "АЦП";
+constexpr int kAdcRange = 3;
+constexpr int kFixedRanges = 3;
+
+// The record whose session is open, so its Session does not outlive the close.
+InstrRecord *openRecord = nullptr;
+
+void closeSourceSession()
+{
+    tarvodrv_close(vi);
+    if (openRecord && openRecord->Session == vi)
+        openRecord->Session = 0;
+    openRecord = nullptr;
+    vi = 0;
+    Calc = nullptr;
+}
+
+void offerAdcRange()
+{
+    if (!Calc)
+        return;
+    const double firstAdcCoefficient = Calc->adcCoef[0];
+    int items = 0;
+    if (firstAdcCoefficient < 0.9 && ui::GetNumListItems(hCP, CP_DIAP, &items) >= 0
+        && items == kFixedRanges)
+        ui::InsertListItem(hCP, CP_DIAP, kAdcRange, kAdcItem, kAdcRange);
+}
+
+void confirmExit(const char *question)
+{
+    if (vi == 0) {
+        quitFlag = 1;
+        return;
+    }
+    if (ui::ConfirmPopup(kSessionTitle, question) != 1)
+        return;
+    quitFlag = 1;
+    if (unsavedFlag)
+        FlashCallback(hCP, CP_FALSH, ui::EVENT_COMMIT, nullptr, 0, 0);
+}
+
+} // namespace
+
+void error(ViStatus code)
+{
+    if (code == 0) {
+        ui::SetCtrlVal(hMP, MP_MSG, "");
+        return;
+    }
+    ViChar text[TARVODRV_TEXT_LEN + 1] = {};
+    tarvodrv_error_message(VI_NULL, code, text);
+    text[TARVODRV_TEXT_LEN] = '\0';
+    ui::SetCtrlVal(hMP, MP_MSG, text);
+}
+
+void setLED()
+{
+    if (vi) {
+        ui::SetCtrlAttribute(hMP, MP_LED, ui::ATTR_ON_COLOR, hasMultimeter() ? kYellow : kGreen);
+        ui::SetCtrlVal(hMP, MP_LED, 1);
+    } else {
+        ui::SetCtrlVal(hMP, MP_LED, 0);
+    }
+}
+
+int SelectTARVO()
+{
+    tarvo = SelectInstrument("Выберите ТАРВО", kSourceModel);
+    if (tarvo) {
+        msgpDisplay(kOpeningNotice);
+        if (vi)
+            closeSourceSession();
+        ViSession opened = 0;
+        if (tarvodrv_init(tarvo->Address, VI_TRUE, VI_TRUE, &opened) < 0) {
+            vi = 0;
+            ui::MessagePopup(kSessionTitle, kInitFailed);
+            msgpHide();
+            setLED();
+            return -1;
+        }
+        vi = opened;
+        openRecord = tarvo;
+        tarvodrv_get_calc_ptr(vi, &Calc);
+        initCalc();
+        changeTable();
+        offerAdcRange();
+        tarvo->Session = vi;
+        ui::SetCtrlVal(hMP, MP_I, unsigned{tarvo->IntfNum});
+        ui::SetCtrlVal(hMP, MP_K, unsigned{tarvo->CrateLA});
+        ui::SetCtrlVal(hMP, MP_S, unsigned{tarvo->Slot});
+        msgpHide();
+    }
+    setLED();
+    return 0;
+}
+
+void W_Select(int, int, void *, int)
+{
+    SelectTARVO();
+}
+
+void MnuProgExit(int, int, void *, int)
+{
+    confirmExit("Завершить работу с ТАРВО ?");
+}
+
+int CloseCallback(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT)
+        confirmExit("Завершить работу с ТАРВО?");
+    return 0;
+}
+
+void registerShellCallbacks()
+{
+    ui::registerMenuCallback("W_Select", W_Select);
+    ui::registerMenuCallback("MnuProgExit", MnuProgExit);
+    ui::registerCallback("CloseCallback", CloseCallback);
+    ui::registerCallback("SelftestCallback", SelftestCallback);
+    ui::registerCallback("CloseSelftestCallback", CloseSelftestCallback);
+    ui::registerCallback("AboutCallback", AboutCallback);
+    ui::registerCallback("CloseAboutPopupCallback", CloseAboutPopupCallback);
+    ui::registerCallback("ResetCallback", ResetCallback);
+    ui::registerCallback("CloseInterruptCallback", CloseInterruptCallback);
+}
+
+void registerAllCallbacks()
+{
+    registerShellCallbacks();
+    registerCalibrationCallbacks();
+    registerVerificationCallbacks();
+    registerGaugeCallbacks();
+    registerSelectionCallbacks();
+}
