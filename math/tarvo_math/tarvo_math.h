@@ -63,7 +63,8 @@ TARVO_STATIC_ASSERT(sizeof(CalcRecord) - CALC_IMAGE_OFFSET == CALC_IMAGE_BYTES, 
 #endif
 
 /* DAC code (1..65535) for a set value: mode 0 current in mA (range 0),
- * any other mode voltage in V (range 2). chan is 0..15. */
+ * any other mode voltage in V (range 2). chan is 0..15; a null record or a
+ * channel outside it gets the uncalibrated law. Only reads the record. */
 TARVO_MATH_API int32_t tarvoMath_val2code(const CalcRecord *calc, int16_t mode, int16_t chan,
                                           double value);
 
