@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 // "Встроенный" in code page 1251, then the checksum tag. The literals are
 // split so that a hex escape never swallows the letter after it.
@@ -223,7 +224,11 @@ extern "C" int tarvoMath_povCheckValueProc(double base, double nominal, double m
     char *toleranceOut = toleranceText ? toleranceText : toleranceScratch;
     char *deviationOut = deviationText ? deviationText : deviationScratch;
 
-    double p = (measured - nominal) * 100.0 / base;
+    // No division by zero: a zero base makes any deviation unbounded.
+    const double difference = measured - nominal;
+    double p = base != 0.0 ? difference * 100.0 / base
+                           : std::copysign(std::numeric_limits<double>::infinity(),
+                                           difference < 0.0 ? -1.0 : 1.0);
     const bool negative = p < 0.0;
     p = std::fabs(p);
 

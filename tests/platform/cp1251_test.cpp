@@ -1,0 +1,135 @@
+#include "platform/core/cp1251.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using tarvo::cp1251ToUtf8;
+using tarvo::utf8ToCp1251;
+
+const std::string alphabet =
+    "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+
+TEST(Cp1251, CyrillicTextConvertsByteForByteAndBack)
+{
+    int unmappable = -1;
+    const std::string bytes = utf8ToCp1251(alphabet, &unmappable);
+    EXPECT_EQ(unmappable, 0);
+    ASSERT_EQ(bytes.size(), 66u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xC0);  // А
+    EXPECT_EQ(static_cast<unsigned char>(bytes[6]), 0xA8);  // Ё
+    EXPECT_EQ(static_cast<unsigned char>(bytes[39]), 0xB8); // ё
+    EXPECT_EQ(static_cast<unsigned char>(bytes[65]), 0xFF); // я
+    EXPECT_EQ(cp1251ToUtf8(bytes), alphabet);
+
+    const std::string line = "Поверка: канал №5 — «Норма» ± 0,002 В €";
+    EXPECT_EQ(cp1251ToUtf8(utf8ToCp1251(line)), line);
+    EXPECT_EQ(utf8ToCp1251("Встроенный"), "\xC2\xF1\xF2\xF0\xEE\xE5\xED\xED\xFB\xE9");
+}
+
+TEST(Cp1251, EveryDefinedByteSurvivesTheRoundTrip)
+{
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        if (c != 0x98) // the one value the code page leaves undefined
+            all.push_back(static_cast<char>(c));
+    int unmappable = -1;
+    EXPECT_EQ(utf8ToCp1251(cp1251ToUtf8(all), &unmappable), all);
+    EXPECT_EQ(unmappable, 0);
+    EXPECT_EQ(cp1251ToUtf8("a\x98z"), "a?z");
+}
+
+struct MarkCase {
+    const char *utf8;
+    const char *cp1251;
+    int marks;
+};
+
+class Unmappable : public testing::TestWithParam<MarkCase> {};
+
+TEST_P(Unmappable, BecomesAVisibleCountedQuestionMark)
+{
+    int marks = -1;
+    EXPECT_EQ(utf8ToCp1251(GetParam().utf8, &marks), GetParam().cp1251);
+    EXPECT_EQ(marks, GetParam().marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Unmappable,
+    testing::Values(MarkCase{"a✓b", "a?b", 1}, MarkCase{"Ωмега", "?\xEC\xE5\xE3\xE0", 1},
+                    MarkCase{"😀😀", "??", 2}, MarkCase{"日本", "??", 2},
+                    // Invalid UTF-8: stray bytes, a cut sequence, an overlong form,
+                    // a surrogate.
+                    MarkCase{"a\xFF" "b", "a?b", 1}, MarkCase{"x\xD0", "x?", 1},
+                    MarkCase{"\xC0\xAF", "??", 2}, MarkCase{"\xED\xA0\x80!", "?!", 1},
+                    MarkCase{"\xE2\x82", "??", 2}, MarkCase{"ok", "ok", 0}));
+
+TEST(Cp1251, CounterIsOptional)
+{
+    EXPECT_EQ(utf8ToCp1251("✓"), "?");
+}
+
+class TextFile : public testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("tarvo.log");
+};
+
+TEST_F(TextFile, WritesCodePage1251WithCrLfLineEnds)
+{
+    const int handle = tarvo::openTextFileAppend(path);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(tarvo::writeTextFile(handle, "Канал 1\nНорма ✓\r\n"), 18);
+    EXPECT_EQ(tarvo::writeTextFile(handle, ""), 0);
+    EXPECT_EQ(tarvo::closeTextFile(handle), 0);
+    EXPECT_EQ(readBytes(path), "\xCA\xE0\xED\xE0\xEB 1\r\n\xCD\xEE\xF0\xEC\xE0 ?\r\n");
+}
+
+TEST_F(TextFile, AppendsAndNeverTruncates)
+{
+    writeBytes(path, "old\r\n");
+    for (const char *line : {"first\n", "second\n"}) {
+        const int handle = tarvo::openTextFileAppend(path);
+        ASSERT_GT(handle, 0);
+        EXPECT_GT(tarvo::writeTextFile(handle, line), 0);
+        EXPECT_EQ(tarvo::closeTextFile(handle), 0);
+    }
+    EXPECT_EQ(readBytes(path), "old\r\nfirst\r\nsecond\r\n");
+}
+
+TEST_F(TextFile, TwoHandlesOnOneFileBothAppend)
+{
+    const int a = tarvo::openTextFileAppend(path);
+    const int b = tarvo::openTextFileAppend(path);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_NE(a, b);
+    tarvo::writeTextFile(a, "a\n");
+    tarvo::writeTextFile(b, "b\n");
+    tarvo::writeTextFile(a, "c\n");
+    tarvo::closeTextFile(a);
+    tarvo::closeTextFile(b);
+    EXPECT_EQ(readBytes(path), "a\r\nb\r\nc\r\n");
+}
+
+TEST_F(TextFile, BadHandlesAndPathsGiveMinusOne)
+{
+    for (int bad : {0, -1, 999999}) {
+        EXPECT_EQ(tarvo::writeTextFile(bad, "x"), -1) << bad;
+        EXPECT_EQ(tarvo::closeTextFile(bad), -1) << bad;
+    }
+    const int handle = tarvo::openTextFileAppend(path);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(tarvo::closeTextFile(handle), 0);
+    EXPECT_EQ(tarvo::closeTextFile(handle), -1);
+    EXPECT_EQ(tarvo::writeTextFile(handle, "late\n"), -1);
+
+    EXPECT_EQ(tarvo::openTextFileAppend(""), -1);
+    EXPECT_EQ(tarvo::openTextFileAppend(dir.file("missing/folder.log")), -1);
+    EXPECT_EQ(tarvo::openTextFileAppend(dir.path().string()), -1);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include "platform/core/clock.h"
+#include "platform/core/dynlib.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+struct NameCase {
+    const char *logical;
+    const char *file;
+};
+
+class LibraryFileName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(LibraryFileName, MapsLogicalNames)
+{
+    EXPECT_EQ(tarvo::libraryFileName(GetParam().logical), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LibraryFileName,
+    testing::Values(NameCase{"hpe1412_32.dll", "hpe1412_32.so"}, NameCase{"hp3458a.dll", "hp3458a.so"},
+                    NameCase{"korbus_32.DLL", "korbus_32.so"}, NameCase{"voltra.Dll", "voltra.so"},
+                    NameCase{"tarvodrv", "tarvodrv.so"}, NameCase{"voltrix.so", "voltrix.so"},
+                    NameCase{"mvoltrix_32.dll.so", "mvoltrix_32.dll.so"},
+                    NameCase{"name.dllx", "name.dllx.so"}, NameCase{"dll", "dll.so"}));
+
+// Sets or removes TARVO_DRIVER_PATH for one test and puts the old value back.
+class DriverPath {
+public:
+    explicit DriverPath(const char *value)
+    {
+        if (const char *old = std::getenv("TARVO_DRIVER_PATH"))
+            saved_ = old;
+        if (value)
+            ::setenv("TARVO_DRIVER_PATH", value, 1);
+        else
+            ::unsetenv("TARVO_DRIVER_PATH");
+    }
+    ~DriverPath()
+    {
+        if (saved_)
+            ::setenv("TARVO_DRIVER_PATH", saved_->c_str(), 1);
+        else
+            ::unsetenv("TARVO_DRIVER_PATH");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+int answerOf(const std::string &logicalName)
+{
+    tarvo::LibraryHandle library = tarvo::loadLibrary(logicalName);
+    if (!library) {
+        ADD_FAILURE() << tarvo::lastLibraryError();
+        return -1;
+    }
+    auto answer = reinterpret_cast<int (*)()>(tarvo::bindEntry(library, "probe_answer"));
+    const int result = answer ? answer() : -1;
+    tarvo::freeLibrary(library);
+    return result;
+}
+
+TEST(LoadLibrary, FindsTheLibraryBesideTheProgram)
+{
+    DriverPath path(nullptr);
+    EXPECT_EQ(tarvo::findLibrary("tarvo_probe_driver.dll"),
+              tarvo::programDirectory() + "/tarvo_probe_driver.so");
+    EXPECT_EQ(answerOf("tarvo_probe_driver.dll"), 1);
+}
+
+TEST(LoadLibrary, SearchesTheDriverPathFirstInOrder)
+{
+    TempDir empty;
+    const std::string folders = empty.path().string() + "::" + TARVO_TEST_ALT_DRIVER_DIR;
+    DriverPath path(folders.c_str());
+    EXPECT_EQ(tarvo::findLibrary("TARVO_PROBE_DRIVER.dll"), "");
+    EXPECT_EQ(tarvo::findLibrary("tarvo_probe_driver.DLL"),
+              std::string(TARVO_TEST_ALT_DRIVER_DIR) + "/tarvo_probe_driver.so");
+    EXPECT_EQ(answerOf("tarvo_probe_driver.dll"), 2);
+}
+
+TEST(LoadLibrary, MissingLibraryGivesNullAndSaysWhich)
+{
+    DriverPath path(nullptr);
+    EXPECT_EQ(tarvo::loadLibrary("no_such_driver_32.dll"), nullptr);
+    EXPECT_NE(tarvo::lastLibraryError().find("no_such_driver_32.so"), std::string::npos)
+        << tarvo::lastLibraryError();
+}
+
+TEST(LoadLibrary, RefusesNamesThatAreNotPlainFileNames)
+{
+    for (const char *name : {"", "../tarvo_probe_driver.dll", "/lib/x86_64-linux-gnu/libc.so.6",
+                             "sub/tarvo_probe_driver.dll"}) {
+        EXPECT_EQ(tarvo::findLibrary(name), "") << name;
+        EXPECT_EQ(tarvo::loadLibrary(name), nullptr) << name;
+        EXPECT_FALSE(tarvo::lastLibraryError().empty()) << name;
+    }
+}
+
+TEST(LoadLibrary, AFileThatIsNoLibraryGivesNullWithTheLoaderReason)
+{
+    TempDir folder;
+    writeBytes(folder.file("broken_32.so"), "not a shared object\n");
+    DriverPath path(folder.path().c_str());
+    EXPECT_EQ(tarvo::loadLibrary("broken_32.dll"), nullptr);
+    EXPECT_NE(tarvo::lastLibraryError().find("broken_32.so"), std::string::npos)
+        << tarvo::lastLibraryError();
+}
+
+TEST(BindEntry, MissingEntryPointGivesNullAndSaysWhich)
+{
+    DriverPath path(nullptr);
+    tarvo::LibraryHandle library = tarvo::loadLibrary("tarvo_probe_driver.dll");
+    ASSERT_NE(library, nullptr) << tarvo::lastLibraryError();
+    EXPECT_EQ(tarvo::bindEntry(library, "probe_missing_entry"), nullptr);
+    EXPECT_NE(tarvo::lastLibraryError().find("probe_missing_entry"), std::string::npos)
+        << tarvo::lastLibraryError();
+    EXPECT_NE(tarvo::bindEntry(library, "probe_answer"), nullptr);
+    EXPECT_EQ(tarvo::bindEntry(library, nullptr), nullptr);
+    EXPECT_EQ(tarvo::bindEntry(nullptr, "probe_answer"), nullptr);
+    tarvo::freeLibrary(library);
+    tarvo::freeLibrary(nullptr);
+}
+
+TEST(LoadLibrary, ALoadedDriverWaitsThroughTheProgramsClock)
+{
+    DriverPath path(nullptr);
+    tarvo::LibraryHandle library = tarvo::loadLibrary("tarvo_probe_driver");
+    ASSERT_NE(library, nullptr) << tarvo::lastLibraryError();
+    auto wait = reinterpret_cast<void (*)(double)>(tarvo::bindEntry(library, "probe_wait"));
+    ASSERT_NE(wait, nullptr);
+    tarvo::VirtualClock clock;
+    {
+        tarvo::ScopedClock scope(clock);
+        wait(42.0);
+    }
+    EXPECT_EQ(clock.waits(), std::vector<double>{42.0});
+    tarvo::freeLibrary(library);
+}
+
+TEST(ProgramDirectory, IsTheFolderOfThisTestProgram)
+{
+    const std::string folder = tarvo::programDirectory();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/test_platform"));
+}
+
+} // namespace
