@@ -32,7 +32,8 @@ check: build-asan
 	  ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@scripts/bench.sh $(BUILD)
+	@if [ -x scripts/bench.sh ]; then scripts/bench.sh $(BUILD); \
+	else for b in $(BUILD)/bin/bench_*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done; fi
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)
