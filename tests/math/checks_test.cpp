@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <string>
 
@@ -22,7 +23,7 @@ struct AbsCase {
 
 void PrintTo(const AbsCase &c, std::ostream *os)
 {
-    *os << c.measured << " vs " << c.nominal << " within " << c.tolerance;
+    *os << std::setprecision(12) << c.measured << " vs " << c.nominal << " within " << c.tolerance;
 }
 
 class AbsoluteCheck : public testing::TestWithParam<AbsCase> {};
@@ -76,7 +77,7 @@ struct ProcCase {
 
 void PrintTo(const ProcCase &c, std::ostream *os)
 {
-    *os << "base " << c.base << ", " << c.measured << " vs " << c.nominal << " within "
+    *os << std::setprecision(12) << "base " << c.base << ", " << c.measured << " vs " << c.nominal << " within "
         << c.tolerance << "%";
 }
 

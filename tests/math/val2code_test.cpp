@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os)
 {
-    *os << (c.mode == current ? "current " : "voltage ") << c.value << " -> " << c.code;
+    *os << std::setprecision(12) << (c.mode == current ? "current " : "voltage ") << c.value << " -> " << c.code;
 }
 
 class Uncalibrated : public testing::TestWithParam<Case> {};
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{voltage, -9.8, 656},
         // The scaling window is inclusive and ends there.
         Case{voltage, 0.0500001, 32931}, Case{voltage, -0.0500001, 32604},
-        Case{current, 0.05, 32931},
+        Case{voltage, 0.0499999, 33314}, Case{voltage, -0.0499999, 32221},
         // Zero, the ends of the scale, truncation and clamping.
         Case{current, 0.0, 32768}, Case{voltage, 0.0, 32768}, Case{current, -0.0, 32768},
         Case{current, -10.0, 1}, Case{voltage, -10.0, 1}, Case{current, 10.0, 65535},

@@ -48,6 +48,19 @@ struct MarkCase {
     int marks;
 };
 
+void PrintTo(const MarkCase &c, std::ostream *os)
+{
+    for (const char *c8 = c.utf8; *c8; ++c8) {
+        const auto byte = static_cast<unsigned char>(*c8);
+        if (byte < 0x80) {
+            *os << *c8;
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            *os << "\\x" << hex[byte >> 4] << hex[byte & 15];
+        }
+    }
+}
+
 class Unmappable : public testing::TestWithParam<MarkCase> {};
 
 TEST_P(Unmappable, BecomesAVisibleCountedQuestionMark)

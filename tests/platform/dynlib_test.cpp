@@ -15,6 +15,11 @@ struct NameCase {
     const char *file;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.logical;
+}
+
 class LibraryFileName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(LibraryFileName, MapsLogicalNames)
