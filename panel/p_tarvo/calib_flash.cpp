@@ -1,140 +1,12 @@
-// The calibration record in the module's serial EEPROM: the write bit by bit
-// through the module's registers, the read back through the driver, and the
-// reset to defaults.
+// The record and the module's memory: the write the operator asks for, the
+// read back through the driver, and the reset to defaults.
 #include "panel/p_tarvo/calibration.h"
-
-#include <cstring>
 
 #include "interfaces/tarvodrv.h"
 #include "panel/p_tarvo/calib_sheet.h"
 #include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/ui.h"
-
-namespace {
-
-const ViBusAddress kControlReg = 4;
-const ViBusAddress kSerialReg = 8;
-const ViUInt16 kChipSelect = 0x40;
-const ViUInt16 kBit0 = 0xFFF0;
-const ViUInt16 kBit1 = 0xFFF1;
-const ViUInt16 kAllOnes = 0xFFFF;
-const int kAddressBits = 10;
-const int kMaxWords = 1 << kAddressBits;
-const double kSelectSettle = 0.001;
-const double kSelfTimedWrite = 0.011;
-
-// Sum of the image bytes before its two checksum words.
-uint32_t imageChecksum(const uint8_t *bytes, int count)
-{
-    uint32_t sum = 0;
-    for (int n = 0; n < 2 * count - 4; ++n) sum += bytes[n];
-    return sum;
-}
-
-uint16_t imageWord(const uint8_t *bytes, int n, int count, uint32_t checksum)
-{
-    if (n == count - 2) return static_cast<uint16_t>(checksum & 0xFFFF);
-    if (n == count - 1) return static_cast<uint16_t>(checksum >> 16);
-    return static_cast<uint16_t>(bytes[2 * n] | (bytes[2 * n + 1] << 8));
-}
-
-// One Microwire conversation: every access stops at the first VISA error.
-class SerialLink {
-public:
-    SerialLink(ViSession session, ViUInt16 control) : vi_(session), ctl_(control) {}
-
-    bool select() { return out(kControlReg, ctl_ | kChipSelect); }
-    bool deselect() { return out(kControlReg, ctl_ & static_cast<ViUInt16>(~kChipSelect)); }
-    bool bit(int b) { return out(kSerialReg, b ? kBit1 : kBit0); }
-    bool raw(ViUInt16 word) { return out(kSerialReg, word); }
-    bool header(int op1, int op0) { return bit(1) && bit(op1) && bit(op0); }
-    ViStatus failure() const { return failure_; }
-
-    // Leaves the memory write-protected after a broken conversation; the
-    // partial command is dropped when the chip select falls.
-    void makeSafe()
-    {
-        recovering_ = true;
-        deselect();
-        Delay(kSelfTimedWrite);
-        select();
-        header(0, 0);
-        for (int i = 0; i < kAddressBits; ++i) bit(0);
-        deselect();
-    }
-
-private:
-    bool out(ViBusAddress reg, ViUInt16 word)
-    {
-        const ViStatus st = viOut16(vi_, VI_A16_SPACE, reg, word);
-        if (recovering_) return true;   // best effort: try every access
-        if (st < 0) failure_ = st;
-        return st >= 0;
-    }
-
-    ViSession vi_;
-    ViUInt16 ctl_;
-    ViStatus failure_ = VI_SUCCESS;
-    bool recovering_ = false;
-};
-
-bool sendEnable(SerialLink &link)
-{
-    if (!link.select()) return false;
-    Delay(kSelectSettle);
-    if (!link.header(0, 0)) return false;
-    for (int i = 0; i < kAddressBits; ++i)
-        if (!link.raw(kAllOnes)) return false;
-    if (!link.deselect()) return false;
-    Delay(kSelfTimedWrite);
-    return true;
-}
-
-bool sendWord(SerialLink &link, int address, uint16_t word)
-{
-    if (!link.select()) return false;
-    Delay(kSelectSettle);
-    if (!link.header(0, 1)) return false;
-    for (int i = kAddressBits - 1; i >= 0; --i)
-        if (!link.bit((address >> i) & 1)) return false;
-    for (int i = 0; i < 16; ++i)
-        if (!link.bit((word >> i) & 1)) return false;
-    if (!link.deselect()) return false;
-    // The memory's self-timed write; its ready line is not polled.
-    Delay(kSelfTimedWrite);
-    return true;
-}
-
-bool sendDisable(SerialLink &link)
-{
-    if (!link.select()) return false;
-    if (!link.header(0, 0)) return false;
-    for (int i = 0; i < kAddressBits; ++i)
-        if (!link.bit(0)) return false;
-    return link.deselect();
-}
-
-} // namespace
-
-ViStatus writeFlash(ViSession session, const void *words, int count)
-{
-    if (!words || count < 2 || count > kMaxWords) return VI_ERROR_INV_PARAMETER;
-    const auto *bytes = static_cast<const uint8_t *>(words);
-    const uint32_t checksum = imageChecksum(bytes, count);
-
-    ViUInt16 ctl = 0;
-    const ViStatus st = viIn16(session, VI_A16_SPACE, kControlReg, &ctl);
-    if (st < 0) return st;   // nothing sent yet: the memory is as it was
-
-    SerialLink link(session, ctl);
-    bool ok = sendEnable(link);
-    for (int n = 0; ok && n < count; ++n) ok = sendWord(link, n, imageWord(bytes, n, count, checksum));
-    if (ok) ok = sendDisable(link);
-    if (ok) return VI_SUCCESS;
-    link.makeSafe();
-    return link.failure();
-}
 
 int FlashCallback(int, int, int event, void *, int, int)
 {
@@ -151,7 +23,7 @@ int FlashCallback(int, int, int event, void *, int, int)
         Calc->tag = CALC_TAG;
         chanOn = 0;
         const uint8_t *image = reinterpret_cast<const uint8_t *>(Calc) + CALC_IMAGE_OFFSET;
-        Calc->checksum = imageChecksum(image, CALC_IMAGE_WORDS);
+        Calc->checksum = calib::imageChecksum(image, CALC_IMAGE_WORDS);
         writeResult = writeFlash(vi, image, CALC_IMAGE_WORDS);
         if (writeResult != 0) shown = writeResult;
         const ViStatus reset = tarvodrv_reset(vi);

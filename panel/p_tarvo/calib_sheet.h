@@ -1,6 +1,8 @@
 // Small helpers shared by the files of the calibration sheet.
 #pragma once
 
+#include <cstdint>
+
 #include "interfaces/visa.h"
 
 // The program's wait, from platform/core/clock.h; that header cannot sit beside
@@ -32,6 +34,9 @@ void showDriverMessage(const char *prefix, ViStatus code);
 
 // Teal mark on row 1 of the given column, the other row-1 cells grey.
 void markPoint(int column);
+
+// Sum of the bytes of a block of count words before its last two words.
+uint32_t imageChecksum(const void *words, int count);
 
 // Switches the pending channel on before an output is set; false (and the
 // driver's message shown) when that fails.
