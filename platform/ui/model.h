@@ -16,6 +16,18 @@
 
 namespace ui {
 
+// Layout rules shared by the model and every front end. Labels of numerics,
+// strings, rings, text boxes, list boxes and tables are drawn in a band of
+// kLabelHeight pixels above the control; check boxes and LEDs carry theirs to
+// the right; buttons show theirs on the face. Geometry never includes the label.
+constexpr int kLabelHeight = 16;
+constexpr int kTextBoxLineHeight = 16;   // a text box is lines * this + padding high
+constexpr int kTextBoxPadding = 6;
+constexpr int kTabHeaderHeight = 24;     // sheets start this far below the tab's top
+constexpr int kTabMargin = 2;            // and this far in from its other edges
+constexpr int kScreenWidth = 1280;       // the screen panels are centred on
+constexpr int kScreenHeight = 1024;
+
 // Numeric data types of numeric controls.
 enum class NumType { Int16, UInt16, Int32, UInt32, Double };
 
