@@ -78,6 +78,7 @@ void setError(std::string *error, std::string text)
 
 void IniFile::add(std::string_view section, std::string_view item, std::string_view value)
 {
+    section = trimmed(section); // "[ I ]" is section I
     auto [sectionPos, newSection] = sectionIndex_.try_emplace(folded(section), sections_.size());
     if (newSection)
         sections_.push_back(Section{std::string(section), {}, {}});
@@ -144,7 +145,7 @@ std::optional<IniFile> IniFile::read(const std::string &path, std::string *error
 
 const IniFile::Section *IniFile::findSection(std::string_view name) const
 {
-    const auto found = sectionIndex_.find(folded(name));
+    const auto found = sectionIndex_.find(folded(trimmed(name)));
     return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
 }
 

@@ -42,9 +42,9 @@ TEST(IniFile, ReadsSectionsItemsAndComments)
     EXPECT_EQ(ini.getString("MAXDELTA", "dU2"), "0.003");
 }
 
-TEST(IniFile, NamesMatchWithoutRegardToLetterCase)
+TEST(IniFile, NamesMatchWithoutRegardToLetterCaseOrBlanks)
 {
-    const IniFile ini = parsed("[maxDelta]\nDU10 = 0.004\n");
+    const IniFile ini = parsed("[ maxDelta ]\nDU10 = 0.004\n");
     double value = 0.0;
     EXPECT_GT(ini.getDouble("MAXDELTA", "dU10", &value), 0);
     EXPECT_EQ(value, 0.004);
