@@ -1,0 +1,254 @@
+// Automatic calibration against the multimeter.
+#include "tests/calibration/calib_fixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "panel/resources/p_tarvo.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+const char kCurrentQ[] = "Калибровка|Подключите кабель для измерения тока мультиметром";
+const char kVoltageQ[] = "Калибровка|Подключите кабель для измерения напряжения мультиметром";
+const char kWait[] = "show \r\nПодождите\r\n Идет калибровка\r\n";
+
+const int kBoxes[16] = {CP_C_1, CP_C_2,  CP_C_3,  CP_C_4,  CP_C_5,  CP_C_6,  CP_C_7,  CP_C_8,
+                        CP_C_9, CP_C_10, CP_C_11, CP_C_12, CP_C_13, CP_C_14, CP_C_15, CP_C_16};
+
+} // namespace
+
+class AutoCalibration : public CalibSheet {
+protected:
+    void tick(int chan, int on = 1) { ui::SetCtrlVal(hCP, kBoxes[chan - 1], on); }
+    int box(int control)
+    {
+        int on = -1;
+        ui::GetCtrlVal(hCP, control, &on);
+        return on;
+    }
+    int configsOf(int chan)
+    {
+        int n = 0;
+        for (const auto &c : m().configs) n += c.chan == chan;
+        return n;
+    }
+};
+
+TEST_F(AutoCalibration, NoChannelSelectedOnlyResets)
+{
+    EXPECT_EQ(calibrate(), 0);
+    EXPECT_EQ(m().calls, std::vector<std::string>{"reset"});
+    EXPECT_TRUE(op.questions.empty());
+    EXPECT_EQ(m().notices, std::vector<std::string>{"hide"});
+}
+
+TEST_F(AutoCalibration, AllBoxCalibratesEveryChannelEvenWithTheirBoxesOff)
+{
+    ui::SetCtrlVal(hCP, CP_C_ALL, 1);
+    op.answers = {1, 1};
+    EXPECT_EQ(calibrate(), 0);
+    for (int chan = 1; chan <= 16; ++chan) EXPECT_EQ(configsOf(chan), 12) << chan;
+    EXPECT_EQ(unsavedFlag, 1);
+}
+
+TEST_F(AutoCalibration, DecliningBothQuestionsChangesNothing)
+{
+    tick(3);
+    const CalcRecord before = *Calc;
+    op.answers = {0, 0};
+    EXPECT_EQ(calibrate(), -1);
+    EXPECT_EQ(op.questions, (std::vector<std::string>{kCurrentQ, kVoltageQ}));
+    EXPECT_EQ(m().calls, (std::vector<std::string>{"reset", "reset"}));
+    EXPECT_EQ(std::memcmp(&before, Calc, sizeof before), 0);
+    EXPECT_EQ(unsavedFlag, 0);
+}
+
+TEST_F(AutoCalibration, DecliningVoltageKeepsTheCurrentPoints)
+{
+    tick(2);
+    m().output = [](int, double set) { return set * 1.01; };
+    op.answers = {1, 0};
+    EXPECT_EQ(calibrate(), -1);
+    EXPECT_NEAR(Calc->point[1][0][0], -9.8 * 1.01, 1e-12);
+    EXPECT_DOUBLE_EQ(Calc->point[1][1][0], 2.0);
+    EXPECT_EQ(m().calls.back(), "reset");
+    EXPECT_EQ(m().notices.back(), "hide");
+}
+
+TEST_F(AutoCalibration, CallsTheDriverAndMultimeterInOrder)
+{
+    tick(4);
+    op.answers = {1, 1};
+    ASSERT_EQ(calibrate(), 0);
+    EXPECT_EQ(op.questions, (std::vector<std::string>{kCurrentQ, kVoltageQ}));
+    EXPECT_EQ(m().meterFunctions, (std::vector<int>{7, 5}));
+    EXPECT_EQ(m().meterRanges, (std::vector<double>{10.0, 10.0, 0.1, 10.0}));
+    const std::vector<fake::Config> expected = {
+        {4, 9.8, 9.9, 1},  {4, 0.05, 9.9, 1}, {4, -0.05, -9.9, 1}, {4, -9.8, -9.9, 1},
+        {4, 1.0, 2.0, 1},  {4, 1.0, 0.05, 1}, {4, -1.0, -0.05, 1}, {4, -1.0, -2.0, 1},
+        {4, 1.0, 9.8, 1},  {4, 1.0, 3.1, 1},  {4, -1.0, -3.1, 1},  {4, -1.0, -9.8, 1}};
+    EXPECT_EQ(m().configs, expected);
+    std::vector<std::string> calls{"reset"};
+    for (int n = 0; n < 12; ++n)
+        calls.insert(calls.end(), {"config", "switch 4 1", "switch 4 0"});
+    calls.push_back("reset");
+    EXPECT_EQ(m().calls, calls);
+    EXPECT_EQ(m().notices, (std::vector<std::string>{kWait, "hide", kWait, "hide"}));
+    EXPECT_EQ(chanOn, 0);
+    EXPECT_EQ(chanPending, 1);
+}
+
+TEST_F(AutoCalibration, StoresEachPointWithTheCodeOfItsOwnOutput)
+{
+    tick(1);
+    tick(16);
+    op.answers = {1, 1};
+    ASSERT_EQ(calibrate(), 0);
+    // The fake numbers each output's codes after its config call.
+    int call = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int ch : {0, 15}) {
+            ++call;
+            EXPECT_EQ(Calc->code[ch][0][i], 1000 + call);
+            EXPECT_NEAR(Calc->point[ch][0][i], -calibr_in[ch][0][i], 1e-12);
+        }
+    for (int r = 1; r < 3; ++r)
+        for (int i = 0; i < 4; ++i)
+            for (int ch : {0, 15}) {
+                ++call;
+                EXPECT_EQ(Calc->code[ch][r][i], 30000 + call);
+            }
+}
+
+struct Acceptance {
+    int range, point;
+    double measured;   // mA or V
+    bool stored;
+};
+
+class Reading : public AutoCalibration, public testing::WithParamInterface<Acceptance> {};
+
+TEST_P(Reading, IsStoredOnlyNearTheNominal)
+{
+    const Acceptance c = GetParam();
+    tick(6);
+    const double nominal = calibr_in[5][c.range][c.point - 1];
+    m().output = [&](int, double set) { return set == nominal ? c.measured : set; };
+    const double before = Calc->point[5][c.range][c.point - 1];
+    const uint16_t codeBefore = Calc->code[5][c.range][c.point - 1];
+    op.answers = {1, 1};
+    ASSERT_EQ(calibrate(), 0);
+    const double stored = c.range == 0 ? -c.measured : c.measured;
+    if (c.stored) {
+        EXPECT_NEAR(Calc->point[5][c.range][c.point - 1], stored, 1e-12);
+        EXPECT_NE(Calc->code[5][c.range][c.point - 1], codeBefore);
+    } else {
+        EXPECT_DOUBLE_EQ(Calc->point[5][c.range][c.point - 1], before);
+        EXPECT_EQ(Calc->code[5][c.range][c.point - 1], codeBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reading,
+                         testing::Values(Acceptance{0, 1, 9.3, true}, Acceptance{0, 1, 8.7, false},
+                                         Acceptance{0, 2, -0.9, true}, Acceptance{0, 4, -8.7, false},
+                                         Acceptance{1, 1, -2.0, false}, Acceptance{1, 1, 3.9, true},
+                                         Acceptance{1, 2, 0.099, true}, Acceptance{2, 3, -6.3, false}));
+
+TEST_F(AutoCalibration, FailingConfigEndsWithItsMessageAndKeepsEarlierPoints)
+{
+    tick(1);
+    tick(2);
+    m().output = [](int, double set) { return set * 1.02; };
+    m().failAt["config"] = 4;   // channel 2, point 2 of the current phase
+    op.answers = {1};
+    EXPECT_EQ(calibrate(), fake::kFailure);
+    EXPECT_EQ(message(), "tarvodrv_config driver status " + std::to_string(fake::kFailure));
+    EXPECT_NEAR(Calc->point[0][0][1], -0.05 * 1.02, 1e-12);
+    EXPECT_DOUBLE_EQ(Calc->point[1][0][1], -0.05);
+    EXPECT_EQ(m().calls.back(), "reset");
+    EXPECT_EQ(m().notices.back(), "hide");
+}
+
+TEST_F(AutoCalibration, FailingSwitchEndsWithItsMessage)
+{
+    tick(1);
+    m().failAt["switch"] = 2;   // switching the first output off
+    op.answers = {1};
+    EXPECT_EQ(calibrate(), fake::kFailure);
+    EXPECT_EQ(message(), "tarvodrv_switch driver status " + std::to_string(fake::kFailure));
+    EXPECT_EQ(m().calls.back(), "reset");
+}
+
+TEST_F(AutoCalibration, FailingResetAtTheStartEndsAtOnce)
+{
+    tick(1);
+    m().failAt["reset"] = 1;
+    EXPECT_EQ(calibrate(), fake::kFailure);
+    EXPECT_EQ(message(), "tarvodrv_reset driver status " + std::to_string(fake::kFailure));
+    EXPECT_TRUE(op.questions.empty());
+    EXPECT_TRUE(m().configs.empty());
+}
+
+TEST_F(AutoCalibration, WarningFromResetIsShownAndTheRunGoesOn)
+{
+    tick(1);
+    m().resetStatus = 0x3FFF0085;
+    op.answers = {1, 1};
+    EXPECT_EQ(calibrate(), 0);
+    EXPECT_EQ(m().configs.size(), 12u);
+}
+
+TEST_F(AutoCalibration, MissingReadingEndsTheRun)
+{
+    tick(1);
+    struct Case {
+        const char *failing;
+        std::deque<int> answers;
+    };
+    for (const Case &c : {Case{"measureI", {1}}, Case{"measureU", {0, 1}},
+                          Case{"measSetURange", {0, 1}}}) {
+        fake::resetModule();
+        Calc = &m().record;
+        initCalc();
+        m().failAt[c.failing] = 1;
+        op.answers = c.answers;
+        EXPECT_EQ(calibrate(), fake::kFailure) << c.failing;
+        EXPECT_EQ(m().calls.back(), "reset") << c.failing;
+        EXPECT_EQ(m().notices.back(), "hide") << c.failing;
+    }
+    // No multimeter at all: the first reading fails.
+    fake::resetModule();
+    Calc = &m().record;
+    m().meterOpen = false;
+    op.answers = {1};
+    EXPECT_EQ(calibrate(), -1);
+    EXPECT_EQ(m().configs.size(), 1u);
+}
+
+TEST_F(AutoCalibration, WithoutSessionTheStartResetFails)
+{
+    tick(1);
+    vi = 0;
+    Calc = nullptr;
+    EXPECT_LT(calibrate(), 0);
+    EXPECT_TRUE(op.questions.empty());
+}
+
+TEST_F(AutoCalibration, AllBoxAndChannelBoxesFollowEachOther)
+{
+    ui::SetCtrlVal(hCP, CP_C_ALL, 1);
+    commit(auto_cal_but, hCP, CP_C_ALL);
+    for (int control : kBoxes) EXPECT_EQ(box(control), 1);
+    tick(9, 0);
+    commit(auto_cal_once, hCP, kBoxes[8]);
+    EXPECT_EQ(box(CP_C_ALL), 0);
+    tick(9, 1);
+    commit(auto_cal_once, hCP, kBoxes[8]);
+    EXPECT_EQ(box(CP_C_ALL), 1);
+    ui::SetCtrlVal(hCP, CP_C_ALL, 0);
+    commit(auto_cal_but, hCP, CP_C_ALL);
+    for (int control : kBoxes) EXPECT_EQ(box(control), 0);
+}
