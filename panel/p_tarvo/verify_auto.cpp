@@ -1,0 +1,202 @@
+// The automatic verification run: every point of one quantity on channels 1
+// to 16, read by the multimeter and entered like a manual result.
+#include <cstdio>
+#include <string>
+
+#include "panel/gauge/gauge.h"
+#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/verification.h"
+#include "panel/p_tarvo/verify_internal.h"
+#include "panel/resources/p_tarvo.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+constexpr int channelCount = 16;
+constexpr double settleSeconds = 0.05;
+
+struct Series {
+    int voltageMode;
+    const double *points;
+    int count;
+    double leadInSeconds;
+    int meterFunction;
+    const char *cableQuestion;
+    const char *faultLine;
+    const char *faultPopup;
+    const char *passLine;
+    const char *passPopup;
+};
+
+const Series voltageSeries = {
+    1, point_U, 0, 0.05, 5,
+    "Подключите кабель для измерения напряжения",
+    "При выполнении поверки по напряжению были обнаружены несоответствия норме.\n",
+    "При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме.",
+    " Поверка напряжения завершена, неисправностей не обнаружено.\n",
+    "Поверка напряжения завершена,\nнеисправностей не обнаружено.",
+};
+
+const Series currentSeries = {
+    0, point_I, 0, 2.0, 7,
+    "Подключите кабель для измерения тока",
+    "При выполнении поверки по току были обнаружены несоответствия норме.\n",
+    "При выполнении поверки по току\nбыли обнаружены несоответствия норме.",
+    " Поверка тока завершена, неисправностей не обнаружено.\n",
+    "Поверка тока завершена,\nнеисправностей не обнаружено.",
+};
+
+void setButton(const char *label, const char *callback)
+{
+    ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_LABEL_TEXT, label);
+    ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_CALLBACK_NAME, callback);
+}
+
+void endRun()
+{
+    setButton("Старт", "setP");
+    stop_pov = 0;
+}
+
+std::string pointText(const Series &series, double point)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f %s", point, series.voltageMode ? "В" : "мА");
+    return text;
+}
+
+// U_Z must hold the very value the module gets, or the recorded set value
+// would not be the one applied.
+bool showsFaithfully(double point)
+{
+    ui::SetCtrlVal(hPP, PP_U_Z, point);
+    double shown = 0.0;
+    return ui::GetCtrlVal(hPP, PP_U_Z, &shown) >= 0 && shown == point;
+}
+
+std::string lastSkipNote;
+
+void reportMissedReading(const Series &series, int channel, double point)
+{
+    std::string meterText;
+    ui::GetCtrlVal(hMP, MP_MSG, &meterText);
+    char text[160];
+    std::snprintf(text, sizeof text, "Канал %d, %s: мультиметр не дал отсчёта, шаг пропущен",
+                  channel, pointText(series, point).c_str());
+    std::string note = text;
+    if (!meterText.empty() && meterText != lastSkipNote)
+        note += " (" + meterText + ")";
+    lastSkipNote = note;
+    verify::showStatus(note);
+}
+
+bool takeReading(const Series &series, double *reading)
+{
+    if (series.voltageMode)
+        return measureU(reading) >= 0;
+    double amperes = 0.0;
+    if (measureI(&amperes) < 0)
+        return false;
+    *reading = amperes * 1000.0;
+    return true;
+}
+
+enum class StepEnd { next, skipPoint };
+
+StepEnd runStep(const Series &series, int channel, double point)
+{
+    ui::SetCtrlVal(hPP, PP_CHAN, static_cast<unsigned>(channel));
+    ui::SetCtrlVal(hPP, PP_U_Z, point);
+
+    if (verify::configureChannel(series.voltageMode, channel, point) < 0)
+        return StepEnd::skipPoint;
+    Delay(settleSeconds);
+    if (channel != chanOn)
+        setChan(hPP, PP_CHAN, ui::EVENT_COMMIT, nullptr, 0, 0);
+    if (tarvodrv_switch(vi, 0, 0) < 0)
+        return StepEnd::skipPoint;
+    Delay(settleSeconds);
+    if (tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1) < 0)
+        return StepEnd::skipPoint;
+    if (series.voltageMode)
+        Delay(settleSeconds);
+
+    double reading = 0.0;
+    if (!takeReading(series, &reading)) {
+        reportMissedReading(series, channel, point);
+        return StepEnd::next;
+    }
+    ui::SetCtrlVal(hPP, PP_U_I, reading);
+    verify::enterResult(series.voltageMode, channel, point, reading);
+    return StepEnd::next;
+}
+
+// False when a stop request ended the run.
+bool runSeries(const Series &series)
+{
+    for (int p = 0; p < series.count; ++p) {
+        double point = series.points[p];
+        if (!showsFaithfully(point)) {
+            verify::showStatus("Точка " + pointText(series, point) +
+                               " вне диапазона поля «заданное» (-10…10), пропущена");
+            continue;
+        }
+        if (series.voltageMode)
+            measSetURange(point);
+        for (int channel = 1; channel <= channelCount; ++channel) {
+            ui::ProcessSystemEvents();
+            if (stop_pov)
+                return false;
+            if (runStep(series, channel, point) == StepEnd::skipPoint)
+                break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+namespace verify {
+
+void runAutomatic()
+{
+    if (!vi || !hasMultimeter()) {
+        showStatus(vi ? "Автоповерка невозможна: не выбран мультиметр."
+                      : "Автоповерка невозможна: модуль ТАРВО не открыт.");
+        return;
+    }
+    setButton("Остановить", "setStop");
+
+    int mode = 1;
+    ui::GetCtrlVal(hPP, PP_MODE, &mode);
+    Series series = mode ? voltageSeries : currentSeries;
+    series.count = mode ? points_U : points_I;
+
+    if (ui::YesNoPopup("Переключение кабеля", series.cableQuestion) != 1) {
+        endRun();
+        return;
+    }
+    if (!series.voltageMode)
+        ui::SetCtrlVal(hPP, PP_R, 1000);
+    setModeP(hPP, PP_MODE, ui::EVENT_COMMIT, nullptr, 0, 0);
+    Delay(series.leadInSeconds);
+    configMultimeter(series.meterFunction);
+    lastSkipNote.clear();
+
+    if (!runSeries(series)) {
+        endRun();
+        return;
+    }
+
+    if (fault_pov) {
+        fault_pov = 0;
+        WriteLOG(logFile, "%s", series.faultLine);
+        ui::MessagePopup("ТАРВО", series.faultPopup);
+    } else {
+        WriteLOG(logFile, "%s", series.passLine);
+        ui::MessagePopup("ТАРВО", series.passPopup);
+    }
+    endRun();
+}
+
+} // namespace verify

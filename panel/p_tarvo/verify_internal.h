@@ -1,0 +1,41 @@
+// Pieces the verification sheet's own files share; nothing outside them uses these.
+#pragma once
+
+#include <string>
+
+namespace verify {
+
+// Limit a result is judged against: current always uses MaxDeltaI, voltage
+// switches limits at a magnitude of 2.01 V.
+double limitFor(int voltageMode, double setValue);
+// An error equal to the limit passes; the tiny margin keeps a decimal
+// "equal" (1.002 - 1.0 against 0.002) from failing on binary rounding.
+bool outOfTolerance(double error, double limit);
+
+// One result: table row, tolerance test, protocol line and, when out of
+// tolerance, the question whether to go on.
+void enterResult(int voltageMode, int channel, double setValue, double reading);
+// The protocol part of a result (heading first when due, then the line).
+void recordResult(int voltageMode, unsigned short channel, double setValue, double reading,
+                  double error, int fault);
+
+// The automatic run behind "Старт".
+void runAutomatic();
+
+// Status line of the main panel.
+void showStatus(const std::string &text);
+
+// Puts a channel into the mode with the set value and the full-scale limit of
+// the set value's sign; the driver's status.
+int configureChannel(int voltageMode, int channel, double setValue);
+
+// The protocol file on disk: code page 1251, CR LF line ends, appended to.
+// Kept apart because the platform's file helpers live in a namespace that
+// shares its name with the shell's module record.
+int openProtocolFile(const char *path);   // handle > 0, or -1
+void writeProtocolFile(int handle, const char *utf8);
+void closeProtocolFile(int handle);
+
+} // namespace verify
+
+extern "C" void Delay(double seconds);

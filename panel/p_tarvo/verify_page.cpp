@@ -1,0 +1,221 @@
+// The verification sheet: mode and channel, the manual set, the entry of a
+// reading, and the switch between manual and automatic work.
+#include <string>
+
+#include "panel/gauge/gauge.h"
+#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/verification.h"
+#include "panel/p_tarvo/verify_internal.h"
+#include "panel/resources/p_tarvo.h"
+#include "platform/ui/ui.h"
+
+int auto_pov = 0;
+int stop_pov = 0;
+int fault_pov = 0;
+int header_pov = 1;
+
+namespace {
+
+int readMode()
+{
+    int mode = 1;
+    ui::GetCtrlVal(hPP, PP_MODE, &mode);
+    return mode;
+}
+
+unsigned short readChannel()
+{
+    unsigned short channel = 1;
+    ui::GetCtrlVal(hPP, PP_CHAN, &channel);
+    return channel;
+}
+
+double readDouble(int control)
+{
+    double value = 0.0;
+    ui::GetCtrlVal(hPP, control, &value);
+    return value;
+}
+
+void setVisible(int control, bool visible)
+{
+    ui::SetCtrlAttribute(hPP, control, ui::ATTR_CTRL_VISIBLE, visible ? 1 : 0);
+}
+
+void showManualControls(bool manual)
+{
+    setVisible(PP_INPUT, manual);
+    setVisible(PP_U_I, manual);
+    setVisible(PP_R, manual);
+    ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_LABEL_TEXT, manual ? "Установить" : "Старт");
+}
+
+void manualSet()
+{
+    unsigned short channel = readChannel();
+    int mode = readMode();
+    double setValue = readDouble(PP_U_Z);
+
+    if (mode) {
+        ui::SetCtrlVal(hPP, PP_U_I, setValue);
+    } else {
+        int resistance = 1000;
+        ui::GetCtrlVal(hPP, PP_R, &resistance);
+        ui::SetCtrlVal(hPP, PP_U_I, resistance * setValue / 1000.0);
+    }
+
+    if (vi) {
+        if (verify::configureChannel(mode, channel, setValue) < 0)
+            return;
+        if (channel != chanOn)
+            setChan(hPP, PP_CHAN, ui::EVENT_COMMIT, nullptr, 0, 0);
+    }
+    ui::SetActiveCtrl(hPP, PP_U_I);
+    stop_pov = 0;
+}
+
+} // namespace
+
+namespace verify {
+
+void showStatus(const std::string &text)
+{
+    ui::SetCtrlVal(hMP, MP_MSG, text);
+}
+
+int configureChannel(int voltageMode, int channel, double setValue)
+{
+    double limit = setValue < 0.0 ? -10.0 : 10.0;
+    if (voltageMode)
+        return tarvodrv_config(vi, static_cast<ViInt16>(channel), limit, setValue, 1);
+    return tarvodrv_config(vi, static_cast<ViInt16>(channel), setValue, limit, 0);
+}
+
+} // namespace verify
+
+int setModeP(int, int, int event, void *, int, int)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    header_pov = 1;
+    bool voltage = readMode() != 0;
+    setVisible(PP_TABLE_U, voltage);
+    setVisible(PP_TABLE_I, !voltage);
+    setVisible(PP_R, !voltage && !auto_pov);
+    ui::SetCtrlVal(hPP, PP_ED_IZM, voltage ? "B" : "мА");
+    ui::DefaultCtrl(hPP, PP_CHAN);
+    ui::DefaultCtrl(hPP, PP_U_Z);
+    ui::DefaultCtrl(hPP, PP_U_I);
+    if (auto_pov)
+        setVisible(PP_U_I, false);
+    return 0;
+}
+
+int setChan(int, int, int event, void *, int, int)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    unsigned short channel = readChannel();
+    if (vi) {
+        if (tarvodrv_switch(vi, 0, 0) < 0)
+            return 0;
+        if (tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1) < 0)
+            return 0;
+        chanOn = channel;
+    }
+    ui::SetActiveCtrl(hPP, PP_U_Z);
+    return 0;
+}
+
+int vavChgU_Z(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT || event == ui::EVENT_VAL_CHANGED)
+        ui::SetActiveCtrl(hPP, PP_SET);
+    return 0;
+}
+
+int vavChgU_I(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT || event == ui::EVENT_VAL_CHANGED)
+        ui::SetActiveCtrl(hPP, PP_INPUT);
+    return 0;
+}
+
+int setP(int, int, int event, void *, int, int)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    if (auto_pov)
+        verify::runAutomatic();
+    else
+        manualSet();
+    return 0;
+}
+
+int inputP(int, int, int event, void *, int, int)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    int mode = readMode();
+    unsigned short channel = readChannel();
+    double setValue = readDouble(PP_U_Z);
+    double reading = readDouble(PP_U_I);
+    if (!mode) {
+        int resistance = 1000;
+        ui::GetCtrlVal(hPP, PP_R, &resistance);
+        if (resistance == 0) {
+            verify::showStatus("R = 0 Ом: ток вычислить нельзя, результат не записан. "
+                               "Задайте сопротивление нагрузки.");
+            ui::SetActiveCtrl(hPP, PP_R);
+            return 0;
+        }
+        reading = reading / resistance * 1000.0;
+    }
+    verify::enterResult(mode, channel, setValue, reading);
+    return 0;
+}
+
+int auto_p(int, int, int event, void *, int, int)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    int ticked = 0;
+    ui::GetCtrlVal(hPP, PP_auto_p, &ticked);
+    if (vi) {
+        if (ticked && !hasMultimeter()) {
+            auto_pov = 0;
+            ui::SetCtrlVal(hPP, PP_auto_p, 0);
+            verify::showStatus("Автоповерка невозможна: не выбран мультиметр "
+                               "(меню «Инструмент», «Выбор мультиметра»).");
+            return 0;
+        }
+        auto_pov = ticked;
+    }
+    if (!hasMultimeter())
+        return 0;
+    showManualControls(!auto_pov);
+    return 0;
+}
+
+int setStop(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT)
+        stop_pov = 1;
+    return 0;
+}
+
+void registerVerificationCallbacks()
+{
+    ui::registerCallback("setModeP", setModeP);
+    ui::registerCallback("setChan", setChan);
+    ui::registerCallback("vavChgU_Z", vavChgU_Z);
+    ui::registerCallback("vavChgU_I", vavChgU_I);
+    ui::registerCallback("setP", setP);
+    ui::registerCallback("setStop", setStop);
+    ui::registerCallback("inputP", inputP);
+    ui::registerCallback("auto_p", auto_p);
+    ui::registerCallback("writeLog", writeLog);
+    ui::registerCallback("cancelP", cancelP);
+    ui::registerCallback("selFName", selFName);
+    ui::registerCallback("okMsgCB", okMsgCB);
+}

@@ -1,0 +1,75 @@
+// Verification points and limits: built-in values, replaced at start-up from
+// the points file when it can be read.
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "panel/p_tarvo/verification.h"
+#include "panel/p_tarvo/verify_internal.h"
+#include "platform/core/ini.h"
+
+int points_I = 8;
+double point_I[256] = {10.0, 1.0, 0.1, 0.02, -10.0, -1.0, -0.1, -0.02};
+int points_U = 12;
+double point_U[256] = {10.0, 7.0, 3.0, 2.99, 0.1, 0.01, -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};
+double MaxDeltaU_2 = 0.002;
+double MaxDeltaU_10 = 0.002;
+double MaxDeltaI = 0.02;
+
+namespace {
+
+constexpr int maxPoints = 256;
+
+void readLimit(const tarvo::IniFile &ini, const char *item, double *limit)
+{
+    double value = 0.0;
+    if (ini.getDouble("MAXDELTA", item, &value) > 0 && std::isfinite(value))
+        *limit = value;
+}
+
+// The list ends at the first item that is missing or not a finite number.
+void readList(const tarvo::IniFile &ini, const char *section, double *points, int *count)
+{
+    *count = 0;
+    while (*count < maxPoints) {
+        char item[16];
+        std::snprintf(item, sizeof item, "p%d", *count);
+        double value = 0.0;
+        if (ini.getDouble(section, item, &value) <= 0 || !std::isfinite(value))
+            break;
+        points[(*count)++] = value;
+    }
+}
+
+} // namespace
+
+void LoadPoints(const char *path)
+{
+    if (path == nullptr || *path == '\0')
+        return;
+    std::optional<tarvo::IniFile> ini = tarvo::IniFile::read(path);
+    if (!ini)
+        return;
+    readLimit(*ini, "dU2", &MaxDeltaU_2);
+    readLimit(*ini, "dU10", &MaxDeltaU_10);
+    readLimit(*ini, "dI", &MaxDeltaI);
+    readList(*ini, "I", point_I, &points_I);
+    readList(*ini, "U", point_U, &points_U);
+}
+
+namespace verify {
+
+double limitFor(int voltageMode, double setValue)
+{
+    if (!voltageMode)
+        return MaxDeltaI;
+    return std::fabs(setValue) >= 2.01 ? MaxDeltaU_10 : MaxDeltaU_2;
+}
+
+bool outOfTolerance(double error, double limit)
+{
+    // Written so that a reading that is not a number never passes.
+    return !(std::fabs(error) <= limit + std::fabs(limit) * 1e-9);
+}
+
+} // namespace verify

@@ -1,0 +1,87 @@
+// One verification result: its table row, its judgement against the limit
+// and its protocol line.
+#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/verification.h"
+#include "panel/p_tarvo/verify_internal.h"
+#include "panel/resources/p_tarvo.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+constexpr int errorColour = 0xFF0000;
+
+void scrollToRow(int table, int row)
+{
+    // The window keeps a few rows in view; the last ones should be those.
+    int height = 0;
+    int first = row;
+    if (ui::GetCtrlAttribute(hPP, table, ui::ATTR_CTRL_HEIGHT, &height) >= 0) {
+        int visibleRows = height / 20 - 1;
+        if (visibleRows > 1)
+            first = row - visibleRows + 1;
+    }
+    ui::SetCtrlAttribute(hPP, table, ui::ATTR_FIRST_VISIBLE_ROW, first > 1 ? first : 1);
+}
+
+} // namespace
+
+namespace verify {
+
+void enterResult(int voltageMode, int channel, double setValue, double reading)
+{
+    int table = voltageMode ? PP_TABLE_U : PP_TABLE_I;
+    double error = reading - setValue;
+
+    ui::InsertTableRows(hPP, table, -1, 1);
+    int row = 0;
+    ui::GetNumTableRows(hPP, table, &row);
+    ui::SetTableCellVal(hPP, table, ui::MakePoint(1, row), static_cast<double>(channel));
+    ui::SetTableCellVal(hPP, table, ui::MakePoint(2, row), setValue);
+    ui::SetTableCellVal(hPP, table, ui::MakePoint(3, row), reading);
+    ui::SetTableCellVal(hPP, table, ui::MakePoint(4, row), error);
+
+    bool fault = outOfTolerance(error, limitFor(voltageMode, setValue));
+    if (fault) {
+        fault_pov = 1;
+        ui::SetTableCellAttribute(hPP, table, ui::MakePoint(4, row), ui::ATTR_TEXT_COLOR,
+                                  errorColour);
+    }
+    scrollToRow(table, row);
+
+    recordResult(voltageMode, static_cast<unsigned short>(channel), setValue, reading, error,
+                 fault ? 1 : 0);
+    ui::SetActiveCtrl(hPP, PP_U_Z);
+}
+
+void recordResult(int voltageMode, unsigned short channel, double setValue, double reading,
+                  double error, int fault)
+{
+    const char *verdict = fault ? "не норма" : "норма";
+    if (header_pov) {
+        header_pov = 0;
+        if (voltageMode)
+            WriteLOG(logFile, "канал          Uз            Uх           A(U)x\n");
+        else
+            WriteLOG(logFile, "канал         Iз            Iх            A(I)x\n");
+    }
+    if (voltageMode)
+        WriteLOG(logFile, "%d      %10.4fВ   %10.4fВ   %10.4fВ %s\n", channel, setValue, reading,
+                 error, verdict);
+    else
+        WriteLOG(logFile, "%d     %10.4fмА  %10.4fмА  %10.4fмА %s\n", channel, setValue, reading,
+                 error, verdict);
+
+    if (fault && ui::YesNoPopup("Не норма",
+                                "Полученное значение не соответствует норме.\nПродолжить?") != 1)
+        stop_pov = 1;
+}
+
+} // namespace verify
+
+void writeResults(unsigned short channel, double setValue, double reading, double error,
+                  int fault)
+{
+    int mode = 1;
+    ui::GetCtrlVal(hPP, PP_MODE, &mode);
+    verify::recordResult(mode, channel, setValue, reading, error, fault);
+}
