@@ -1,0 +1,175 @@
+// The calibration sheet in the whole program, driven by a scripted operator
+// on the simulated bench, with the waits on a virtual clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "interfaces/visa.h"
+#include "panel/p_tarvo/shell.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
+#include "tests/calibration/failing_visa.h"
+#include "tests/calibration/sim_access.h"
+#include "tests/calibration/virtual_time.h"
+
+// The program's wait (platform/core/clock.h cannot sit beside shell.h).
+extern "C" void Delay(double seconds);
+
+namespace {
+
+const char kModule[] = "VXI0::8::INSTR";
+
+const char kOpen[] = R"(
+pick SI LIST 0
+press SI OK
+)";
+
+const char kQuit[] = R"(
+press MP EXIT
+expect-popup "Завершить работу с ТАРВО?" yes
+)";
+
+// Channel 2, range 0, point 1 measured as 9.7 mA.
+const char kCalibratePoint[] = R"(
+set CP CHAN 2
+cell CP TABLE 1 1
+press CP CALIBR
+set VP OUTPUT 9.7
+press VP COMMANDBUTTON
+expect-cell CP TABLE 1 2 9.7
+)";
+
+const char kWriteFlash[] = R"(
+press CP FALSH
+expect-popup "Записать данные в флэш-ППЗУ?" yes
+)";
+
+// Arms a register failure the moment the operator confirms the write.
+class ArmingOperator : public ui::ScriptedOperator {
+public:
+    ArmingOperator(const std::string &text, int failAt) : ScriptedOperator(text), failAt_(failAt) {}
+    int confirmPopup(const std::string &title, const std::string &message) override
+    {
+        const int answer = ScriptedOperator::confirmPopup(title, message);
+        if (answer && message == "Записать данные в флэш-ППЗУ?" && failAt_) {
+            calibtest::failEepromWriteAt(failAt_);
+            failAt_ = 0;
+        }
+        return answer;
+    }
+
+private:
+    int failAt_;
+};
+
+class BenchRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarvo-calib-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        stateDir_ = pattern;
+        setenv("TARVO_STATE_DIR", stateDir_.c_str(), 1);
+        setenv("TARVO_BENCH", CALIB_BENCH_FILE, 1);
+        calibtest::restartBench();
+        calibtest::installVirtualClock();
+        calibtest::installFailingVisa();
+    }
+    void TearDown() override
+    {
+        calibtest::removeFailingVisa();
+        std::filesystem::remove_all(stateDir_);
+    }
+
+    // One start of the program to its end; the transcript of what the operator saw.
+    std::string run(const std::string &script, int failAt = 0)
+    {
+        // A new start: nothing of an earlier run on screen.
+        for (int panel : ui::Model::instance().panelHandles()) ui::DiscardPanel(panel);
+        ArmingOperator op(script, failAt);
+        ui::setFrontend(&op);
+        int rc = -1;
+        try {
+            rc = WinMain(nullptr, nullptr, nullptr, 0);
+        } catch (const ui::ScriptStopped &e) {
+            ADD_FAILURE() << e.what() << "\n" << op.transcriptText();
+        }
+        ui::setFrontend(nullptr);
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(op.finished()) << op.transcriptText();
+        return op.transcriptText();
+    }
+
+    static uint16_t word(unsigned address)
+    {
+        return calibtest::eepromWord(kModule, address);
+    }
+
+    std::string stateDir_;
+};
+
+} // namespace
+
+TEST_F(BenchRun, WrittenPointIsThereAtTheNextStart)
+{
+    run(std::string(kOpen) + kCalibratePoint + kWriteFlash + "expect MP MSG \"\"\n" + kQuit);
+    EXPECT_EQ(word(0), 0xF141);   // the tag, low word first
+    run(std::string(kOpen) + "set CP CHAN 2\nexpect-cell CP TABLE 1 2 9.7\n" + kQuit);
+}
+
+TEST_F(BenchRun, LeavingWithUnwrittenChangesOffersTheWrite)
+{
+    run(std::string(kOpen) + kCalibratePoint + R"(
+press MP EXIT
+expect-popup "Завершить работу с ТАРВО?" yes
+expect-popup "Записать данные в флэш-ППЗУ?" no
+)");
+    // Nothing changed: no second question on the way out.
+    run(std::string(kOpen) + kQuit);
+}
+
+TEST_F(BenchRun, FailedWriteIsReportedAndLeavesTheMemoryProtected)
+{
+    // Word 300 of the image, in the middle of its address bits.
+    const int failAt = 15 + 300 * 31 + 8;
+    const std::string transcript =
+        run(std::string(kOpen) + kCalibratePoint + kWriteFlash + R"(
+press MP EXIT
+expect-popup "Завершить работу с ТАРВО?" yes
+expect-popup "Записать данные в флэш-ППЗУ?" no
+)", failAt);
+    // The last status line of the write is the failure, not the cleared line.
+    std::istringstream lines(transcript);
+    std::string line, lastStatus;
+    bool writing = false;
+    while (std::getline(lines, line)) {
+        if (line.find("Идет запись коэффициентов во флэш") != std::string::npos) writing = true;
+        if (writing && line.rfind("status: ", 0) == 0) lastStatus = line;
+        if (line.find("press MP EXIT") != std::string::npos) break;
+    }
+    EXPECT_NE(lastStatus, "");
+    EXPECT_NE(lastStatus, "status: \"\"");
+    EXPECT_EQ(word(0), 0xF141);
+    for (unsigned n = 300; n < 984; ++n) ASSERT_EQ(word(n), 0xFFFF) << n;
+
+    // A write command without a new enable must not reach the memory.
+    ViSession rm = 0, vi = 0;
+    ASSERT_GE(viOpenDefaultRM(&rm), 0);
+    ASSERT_GE(viOpen(rm, kModule, VI_NULL, 0, &vi), 0);
+    ViUInt16 ctl = 0;
+    ASSERT_GE(viIn16(vi, VI_A16_SPACE, 4, &ctl), 0);
+    viOut16(vi, VI_A16_SPACE, 4, ctl | 0x40);
+    const unsigned address = 500, data = 0x1234;
+    auto bit = [&](int b) { viOut16(vi, VI_A16_SPACE, 8, b ? 0xFFF1 : 0xFFF0); };
+    bit(1), bit(0), bit(1);
+    for (int i = 9; i >= 0; --i) bit((address >> i) & 1);
+    for (int i = 0; i < 16; ++i) bit((data >> i) & 1);
+    viOut16(vi, VI_A16_SPACE, 4, ctl & 0xFFBF);
+    Delay(0.011);
+    viClose(vi);
+    viClose(rm);
+    EXPECT_EQ(word(address), 0xFFFF);
+}

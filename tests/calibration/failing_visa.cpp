@@ -1,0 +1,90 @@
+#include "tests/calibration/failing_visa.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/visa/backend.h"
+#include "platform/visa/default_backend.h"
+
+namespace calibtest {
+
+namespace {
+
+int failAt = 0;   // 0 = not armed
+int seen = 0;
+
+class FailingInstrument : public tarvo::visa::Instrument {
+public:
+    explicit FailingInstrument(std::shared_ptr<tarvo::visa::Instrument> inner)
+        : inner_(std::move(inner)) {}
+    std::string resourceName() const override { return inner_->resourceName(); }
+    ViStatus getAttribute(ViAttr attr, void *value) override
+    {
+        return inner_->getAttribute(attr, value);
+    }
+    ViStatus in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value) override
+    {
+        return inner_->in16(space, offset, value);
+    }
+    ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value) override
+    {
+        if (failAt && (offset == 4 || offset == 8) && ++seen == failAt) return VI_ERROR_IO;
+        return inner_->out16(space, offset, value);
+    }
+    ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written) override
+    {
+        return inner_->write(data, count, written);
+    }
+    ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got) override
+    {
+        return inner_->read(buffer, count, got);
+    }
+
+private:
+    std::shared_ptr<tarvo::visa::Instrument> inner_;
+};
+
+class FailingBackend : public tarvo::visa::Backend {
+public:
+    ViStatus prepare() override { return inner() ? inner()->prepare() : VI_ERROR_SYSTEM_ERROR; }
+    unsigned long generation() const override { return inner() ? inner()->generation() : 0; }
+    std::vector<std::string> resources() const override
+    {
+        return inner() ? inner()->resources() : std::vector<std::string>{};
+    }
+    ViStatus open(const std::string &name,
+                  std::shared_ptr<tarvo::visa::Instrument> &instrument) override
+    {
+        std::shared_ptr<tarvo::visa::Instrument> real;
+        const ViStatus st = inner() ? inner()->open(name, real) : VI_ERROR_RSRC_NFOUND;
+        if (st >= 0) instrument = std::make_shared<FailingInstrument>(real);
+        return st;
+    }
+
+private:
+    static tarvo::visa::Backend *inner() { return tarvo::visa::defaultBackend(); }
+};
+
+FailingBackend backend;
+
+} // namespace
+
+void installFailingVisa()
+{
+    failAt = 0;
+    seen = 0;
+    tarvo::visa::setBackend(&backend);
+}
+
+void removeFailingVisa() { tarvo::visa::setBackend(nullptr); }
+
+void failEepromWriteAt(int n)
+{
+    failAt = n;
+    seen = 0;
+}
+
+int eepromWritesSeen() { return seen; }
+
+} // namespace calibtest

@@ -1,0 +1,14 @@
+#include "tests/calibration/sim_access.h"
+
+#include "sim/bench/bench_control.h"
+
+namespace calibtest {
+
+void restartBench() { tarvo::sim::resetBench(); }
+
+std::uint16_t eepromWord(const std::string &resource, unsigned address)
+{
+    return tarvo::sim::peekEeprom(resource, address).value_or(0xDEAD);
+}
+
+} // namespace calibtest
