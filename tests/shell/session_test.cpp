@@ -1,0 +1,155 @@
+// The session with the source module across re-opens, and what a change of
+// tab sheet does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/verification.h"
+#include "panel/resources/p_tarvo.h"
+#include "panel/si/si.h"
+#include "platform/ui/ui.h"
+#include "tests/shell/program_run.h"
+
+namespace {
+
+using shelltest::countOf;
+using shelltest::prepareBench;
+using shelltest::runProgram;
+
+const char kInitFailed[] =
+    "message pop-up \"Панель внешней калибровки ТАРВО\": \"          Ошибка инициализации.\\n"
+    "Устройство занято либо не сконфигурировано\\n          Менеджером Ресурсов.\"";
+
+TEST(Session, FailedReopenClosesTheOldSessionAndLeavesDemonstrationMode)
+{
+    prepareBench(shelltest::testBench("two-sources.yaml"));
+    const auto run = runProgram(R"(
+expect-rows SI LIST 2
+pick SI LIST 0
+expect MP LED on
+expect MP S 2
+menu MNU_SELECT_TARVO
+pick SI LIST 1
+expect-popup "          Ошибка инициализации.\nУстройство занято либо не сконфигурировано\n          Менеджером Ресурсов."
+expect MP LED off
+press MP EXIT
+)");
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    EXPECT_EQ(run.returned, 0);
+    EXPECT_EQ(countOf(run.transcript, kInitFailed), 1) << run.transcript;
+    // The failure is reported once, by its own message; the start-up one is not repeated.
+    EXPECT_EQ(countOf(run.transcript, "демонстрационном"), 0);
+    EXPECT_EQ(vi, 0u);
+    EXPECT_EQ(Calc, nullptr);
+    // No record keeps a session that was closed.
+    for (const InstrRecord &r : Instruments)
+        EXPECT_EQ(r.Session, 0u) << r.Address;
+    // The exit asked nothing: demonstration mode.
+    EXPECT_EQ(countOf(run.transcript, "confirmation"), 0);
+}
+
+TEST(Session, CancelledReselectionKeepsTheOpenSession)
+{
+    prepareBench("");
+    const auto run = runProgram(R"(
+press SI OK
+menu MNU_SELECT_TARVO
+press SI CANCEL
+expect MP LED on
+menu MNU_EXIT
+answer yes
+)");
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    EXPECT_EQ(countOf(run.transcript, "notice:"), 1);
+    EXPECT_EQ(countOf(run.transcript, "confirmation"), 1);
+}
+
+TEST(Session, AdcRangeIsOfferedOnceOverTwoOpens)
+{
+    prepareBench("");
+    const auto run = runProgram(R"(
+press SI OK
+expect-rows CP DIAP 4
+menu MNU_SELECT_TARVO
+press SI OK
+expect MP LED on
+expect-rows CP DIAP 4
+set CP DIAP "АЦП"
+menu MNU_EXIT
+answer yes
+)");
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    int items = 0;
+    ui::GetNumListItems(hCP, CP_DIAP, &items);
+    ASSERT_EQ(items, 4);
+    std::string label;
+    int value = -1;
+    ui::GetLabelFromIndex(hCP, CP_DIAP, 3, &label);
+    ui::GetValueFromIndex(hCP, CP_DIAP, 3, &value);
+    EXPECT_EQ(label, "АЦП");
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(countOf(run.transcript, "notice:"), 2);
+}
+
+TEST(TabChange, ProtocolOpensOnTheFirstVisitOfVerificationOnly)
+{
+    prepareBench("");
+    const auto run = runProgram(R"(
+press SI OK
+tab MP PP
+tab MP CP
+set CP CHAN 5
+tab MP PP
+set PP CHAN 3
+tab MP CP
+menu MNU_EXIT
+answer yes
+)");
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    const std::string protocol = shelltest::readCp1251File(shelltest::workDir() + "/tarvo.log");
+    EXPECT_EQ(countOf(protocol, "Протокол проверки погрешности модуля ТАРВО"), 1) << protocol;
+    // Back on the calibration sheet: nothing is on, and its channel is armed.
+    EXPECT_EQ(chanOn, 0);
+    EXPECT_EQ(chanPending, 5);
+    // Every switch succeeded on the module, so the status line is clear.
+    std::string statusLine = "?";
+    ui::GetCtrlVal(hMP, MP_MSG, &statusLine);
+    EXPECT_EQ(statusLine, "");
+}
+
+TEST(TabChange, EnteringVerificationSwitchesItsChannelOn)
+{
+    prepareBench("");
+    const auto run = runProgram(R"(
+press SI OK
+tab MP PP
+menu MNU_EXIT
+answer yes
+)");
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    EXPECT_EQ(chanOn, 1);
+    EXPECT_NE(logFile, 0);
+}
+
+TEST(TabChange, DemonstrationModeReportsTheDriversRefusal)
+{
+    prepareBench("none");
+    const auto run = runProgram(R"(
+answer ok
+tab MP PP
+tab MP CP
+press MP EXIT
+)");
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    ViChar refusal[TARVODRV_TEXT_LEN] = {};
+    tarvodrv_error_message(VI_NULL, tarvodrv_switch(VI_NULL, 0, 0), refusal);
+    ASSERT_NE(std::string(refusal), "");
+    std::string statusLine;
+    ui::GetCtrlVal(hMP, MP_MSG, &statusLine);
+    EXPECT_EQ(statusLine, refusal);
+    EXPECT_EQ(chanOn, 0);
+    EXPECT_EQ(chanPending, 1);
+}
+
+} // namespace
