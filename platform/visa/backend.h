@@ -1,0 +1,54 @@
+// The boundary between the VISA calls and whatever answers them: the
+// simulated bench by default, a system VISA library could be another backend.
+#pragma once
+
+#include "interfaces/visa.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvo::visa {
+
+// One resource as a session sees it. Several sessions to one resource share
+// one Instrument, as they share one device on a real bus.
+class Instrument {
+public:
+    virtual ~Instrument() = default;
+    virtual std::string resourceName() const = 0;
+    // value points to storage of the attribute's own type (see interfaces/visa.h).
+    virtual ViStatus getAttribute(ViAttr attr, void *value) = 0;
+    virtual ViStatus in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value);
+    virtual ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value);
+    // One complete message per write; a read takes what the last message left.
+    virtual ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written);
+    virtual ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got);
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Runs at every viOpenDefaultRM: the backend may (re)load its configuration.
+    virtual ViStatus prepare() = 0;
+    // Changes whenever the instruments were replaced; sessions to older ones go stale.
+    virtual unsigned long generation() const = 0;
+    // Every resource, in the order a search returns them.
+    virtual std::vector<std::string> resources() const = 0;
+    // name as the caller wrote it; VI_ERROR_RSRC_NFOUND when there is no such resource.
+    virtual ViStatus open(const std::string &name, std::shared_ptr<Instrument> &instrument) = 0;
+};
+
+// Routes every later call to backend (not owned); nullptr goes back to the
+// default backend, loaded on demand. Either way every open session is closed.
+void setBackend(Backend *backend);
+
+// Closes every session, find list and resource manager session of the process.
+void closeAllSessions();
+
+} // namespace tarvo::visa
+
+// What a backend library exports so the VISA layer can load it by name.
+extern "C" {
+typedef tarvo::visa::Backend *(*TarvoVisaBackendEntry)();
+}
+#define TARVO_VISA_BACKEND_ENTRY "tarvo_visa_backend"

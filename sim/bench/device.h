@@ -1,0 +1,66 @@
+// One simulated instrument as VISA sessions reach it: its identity (the
+// attributes), the VXI configuration registers of crate modules, and a
+// message channel for message-based instruments.
+#pragma once
+
+#include "platform/visa/backend.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tarvo::sim {
+
+struct Identity {
+    std::string resource;
+    ViUInt16 interfaceType = VI_INTF_VXI;
+    // Crate modules only.
+    int slot = -1;
+    int manufacturer = 0;
+    int model = 0;
+    int mainframeLa = 0;
+    int la = 0;
+    // Network boxes only.
+    std::string tcpipAddress;
+};
+
+class Device : public visa::Instrument {
+public:
+    static constexpr unsigned kA16Window = 0x40; // a VXI device's share of A16
+    static constexpr double kIoTimeout = 2.0;    // seconds, VISA's usual default
+
+    explicit Device(Identity identity) : identity_(std::move(identity)) {}
+
+    std::string resourceName() const override { return identity_.resource; }
+    ViStatus getAttribute(ViAttr attr, void *value) override;
+    ViStatus in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value) override;
+    ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value) override;
+    ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written) override;
+    ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got) override;
+
+    const Identity &identity() const { return identity_; }
+
+protected:
+    bool isCrateModule() const
+    {
+        return identity_.interfaceType == VI_INTF_VXI || identity_.interfaceType == VI_INTF_GPIB_VXI;
+    }
+    virtual bool messageBased() const { return false; }
+    // Every command gets one reply: the answer, "OK" or "ERR <n>".
+    virtual std::string handleMessage(const std::string &command);
+    // Registers past the VXI configuration registers.
+    virtual std::uint16_t readRegister(unsigned offset);
+    virtual void writeRegister(unsigned offset, std::uint16_t value);
+
+private:
+    Identity identity_;
+    std::string output_;
+    bool replyPending_ = false;
+};
+
+// A crate module with nothing behind its configuration registers.
+class PlainModule final : public Device {
+public:
+    using Device::Device;
+};
+
+} // namespace tarvo::sim

@@ -1,0 +1,18 @@
+// Where a bench keeps its EEPROM state files. In order: the folder named by
+// TARVO_STATE_DIR; the bench file's state_dir ("user" = $XDG_STATE_HOME/tarvo,
+// else ~/.local/state/tarvo; any other value is a folder relative to the
+// bench file); else the bench file's own folder.
+#pragma once
+
+#include "sim/bench/bench_spec.h"
+
+#include <string>
+
+namespace tarvo::sim {
+
+std::string stateFolder(const BenchSpec &bench);
+// The state file of one module; with TARVO_STATE_DIR only the file name of
+// eeprom counts, so tests can move every state file into a folder of their own.
+std::string stateFile(const BenchSpec &bench, const std::string &eeprom);
+
+} // namespace tarvo::sim

@@ -1,0 +1,17 @@
+// Talking to a message-based instrument: one command, one reply.
+#pragma once
+
+#include "interfaces/visa.h"
+
+#include <string>
+
+namespace tarvo::drivers {
+
+// Sends command and reads the whole reply.
+ViStatus query(ViSession vi, const std::string &command, std::string &reply);
+
+// Reads the "ERR <n>" replies of the simulated instruments into statuses:
+// 0 for an answer that is not an error.
+int instrumentError(const std::string &reply);
+
+} // namespace tarvo::drivers
