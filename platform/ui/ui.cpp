@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <map>
 
@@ -225,6 +227,48 @@ int bindCallback(const char *fn, const Panel *p, Control *c)
     return 0;
 }
 
+// The file parsed last, kept while its text is unchanged: the program loads
+// several panels from one file in a row.
+int readCached(const std::string &path, const UirContents **out, std::string *error)
+{
+    static std::string cachedPath, cachedText;
+    static UirContents cached;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot be opened";
+        return UIE_FILE;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (cachedPath != path || cachedText != text.str()) {
+        cachedPath.clear();
+        if (int rc = readUirText(text.str(), path, &cached, error))
+            return rc;
+        cachedPath = path;
+        cachedText = text.str();
+    }
+    *out = &cached;
+    return 0;
+}
+
+std::unique_ptr<Panel> clonePanel(const Panel &from)
+{
+    auto p = std::make_unique<Panel>();
+    p->resourceId = from.resourceId;
+    p->constant = from.constant;
+    p->title = from.title;
+    p->top = from.top;
+    p->left = from.left;
+    p->height = from.height;
+    p->width = from.width;
+    p->closeCtrl = from.closeCtrl;
+    p->backColor = from.backColor;
+    p->zOrder = from.zOrder;
+    for (auto &c : from.controls)
+        p->controls.push_back(std::make_unique<Control>(*c));
+    return p;
+}
+
 Frontend &operatorFor(const std::string &what)
 {
     if (!currentFrontend)
@@ -250,24 +294,24 @@ int LoadPanel(int parent, const std::string &file, int resourceId)
 {
     if (parent && !model().panel(parent))
         return setError(UIE_BAD_PANEL, "LoadPanel: unknown parent panel " + std::to_string(parent));
-    UirContents contents;
+    const UirContents *contents = nullptr;
     std::string error;
-    if (int rc = readUirFile(file, &contents, &error))
+    if (int rc = readCached(file, &contents, &error))
         return setError(rc, "LoadPanel: " + error);
-    auto it = std::find_if(contents.panels.begin(), contents.panels.end(),
+    auto it = std::find_if(contents->panels.begin(), contents->panels.end(),
                            [&](auto &p) { return p.panel->resourceId == resourceId; });
-    if (it == contents.panels.end())
+    if (it == contents->panels.end())
         return setError(UIE_BAD_RESOURCE, "LoadPanel: " + file + " has no panel with resource number " +
                                               std::to_string(resourceId));
-    std::unique_ptr<Panel> panel = std::move(it->panel);
+    std::unique_ptr<Panel> panel = clonePanel(*it->panel);
     for (auto &c : panel->controls)
         if (int rc = bindCallback("LoadPanel", panel.get(), c.get()))
             return setError(rc, lastErrorText() + " (" + file + ")");
     std::unique_ptr<MenuBar> bar;
     if (!it->menuBar.empty()) {
-        for (auto &b : contents.menuBars)
+        for (auto &b : contents->menuBars)
             if (b->constant == it->menuBar)
-                bar = std::move(b);
+                bar = std::make_unique<MenuBar>(*b);
         for (auto &menu : bar->menus) {
             auto bindMenu = [&](const std::string &cb, MenuCallback *out) {
                 if (cb.empty())

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace ui {
@@ -362,9 +363,16 @@ int readUirFile(const std::string &path, UirContents *out, std::string *error)
         *error = path + ": cannot be opened";
         return UIE_FILE;
     }
+    std::stringstream text;
+    text << in.rdbuf();
+    return readUirText(text.str(), path, out, error);
+}
+
+int readUirText(const std::string &text, const std::string &path, UirContents *out, std::string *error)
+{
     Reader reader(path);
     try {
-        YAML::Node root = YAML::Load(in);
+        YAML::Node root = YAML::Load(text);
         reader.onlyKeys(root, "top level", {"menubars", "panels"});
         UirContents contents;
         std::set<int> resources;

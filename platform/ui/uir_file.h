@@ -24,5 +24,7 @@ struct UirContents {
 // 0, or UIE_FILE / UIE_BAD_RESOURCE with *error naming the file, the panel,
 // the control and the field at fault.
 int readUirFile(const std::string &path, UirContents *out, std::string *error);
+// The same for a text already read; path only names it in messages.
+int readUirText(const std::string &text, const std::string &path, UirContents *out, std::string *error);
 
 } // namespace ui
