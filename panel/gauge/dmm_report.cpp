@@ -1,0 +1,84 @@
+// The one status report of the multimeter layer, and the examined call
+// sequences built on it.
+#include "panel/gauge/gauge.h"
+
+#include <cstring>
+
+#include "panel/gauge/dmm_steps.h"
+#include "panel/p_tarvo/shell.h"
+#include "panel/resources/p_tarvo.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+// The error_message entry of the first kind with an open session.
+decltype(&hpe1412_error_message) messageSource()
+{
+    if (viHP1412)
+        return p_hpe1412_error_message;
+    if (viHP3458)
+        return p_hp3458a_error_message;
+    if (viDMM)
+        return p_voltra_error_message;
+    if (viDMM1)
+        return p_voltrix_error_message;
+    if (viM_DMM1)
+        return p_mvoltrix_error_message;
+    return nullptr;
+}
+
+constexpr std::size_t statusLineLength = 255;
+
+// Length of the longest prefix of text[0..length) that is at most limit bytes
+// and does not end inside a multi-byte character.
+std::size_t cutAtCharacter(const char *text, std::size_t length, std::size_t limit)
+{
+    if (length <= limit)
+        return length;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+} // namespace
+
+void reportDmmError(const char *label, ViStatus status)
+{
+    if (status == 0)
+        return;
+
+    // The driver's buffer is 256 characters by contract; the slack and our own
+    // terminator keep an over-long or unterminated text from running past it.
+    char message[1024] = {};
+    if (auto errorMessage = messageSource())
+        errorMessage(0, status, message);
+    message[sizeof message - 1] = '\0';
+
+    const char *labelText = label ? label : "";
+    const std::size_t labelLength = std::strcspn(labelText, "(");
+
+    char line[statusLineLength + 1] = {};
+    std::size_t used = cutAtCharacter(labelText, labelLength, statusLineLength);
+    std::memcpy(line, labelText, used);
+    const std::size_t messageLength = std::strlen(message);
+    const std::size_t taken = cutAtCharacter(message, messageLength, statusLineLength - used);
+    std::memcpy(line + used, message, taken);
+    used += taken;
+    line[used] = '\0';
+
+    ui::SetCtrlVal(hMP, MP_MSG, line);
+}
+
+ViStatus runDmmSteps(std::initializer_list<DmmStep> steps)
+{
+    ViStatus result = 0;
+    for (const DmmStep &step : steps) {
+        result = step.call();
+        dmmStatus = result;
+        reportDmmError(step.label, result);
+        if (result < 0)
+            break;
+    }
+    return result;
+}
