@@ -1,4 +1,4 @@
-// Discovery against a listed set of resources: which are kept, how they are
+// Discovery against a listed set of resources (mezzanines: see the bench tests): which are kept, how they are
 // described, and that nothing ever runs past a field or the table.
 #include <gtest/gtest.h>
 
@@ -18,8 +18,6 @@ using fakevisa::usbBox;
 
 int discover(std::vector<fakevisa::Resource> resources)
 {
-    // No carrier driver for these resources: mezzanines are tested on a bench.
-    setenv("TARVO_DRIVER_PATH", "/nonexistent", 1);
     fakevisa::Backend backend(std::move(resources));
     return FindVISAinstruments();
 }
@@ -117,7 +115,7 @@ TEST(Discovery, CarrierBoxesCarrySerialAndFirmware)
 
 TEST(Discovery, LongNamesAreCutWholeCharactersWithinTheirFields)
 {
-    const std::string name = "VXI0::" + std::string(110, '9') + "::INSTR";
+    const std::string name = "VXI0::" + std::string(120, '9') + "::INSTR";
     ASSERT_EQ(discover({crateModule(name, 0x10D, 3)}), 1);
     EXPECT_EQ(std::strlen(Instruments[0].Address), 127u);
     EXPECT_LE(std::strlen(Instruments[0].Description), 127u);

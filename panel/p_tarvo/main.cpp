@@ -1,0 +1,112 @@
+// Entry of the panel program. With a display it opens the window; without one,
+// or when TARVO_SCRIPT names an operator script, the scripted operator runs the
+// program headless and the terminal shows what the operator would see.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/verification.h"
+#include "panel/resources/p_tarvo.h"
+#include "platform/ui/model.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool envSet(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+// Lines of the on-screen protocol, echoed as they appear.
+class ProtocolEcho final : public ui::ModelObserver {
+public:
+    void controlChanged(int panel, int control, ui::Change what) override
+    {
+        if (panel != hCHLP || control != CHLP_LOG
+            || (what != ui::Change::Lines && what != ui::Change::Value))
+            return;
+        const ui::Control *log = ui::Model::instance().control(panel, control);
+        if (!log)
+            return;
+        if (log->lines.size() < printed_)
+            printed_ = 0;
+        for (; printed_ < log->lines.size(); ++printed_)
+            std::cout << "protocol: " << log->lines[printed_] << std::endl;
+    }
+
+private:
+    std::size_t printed_ = 0;
+};
+
+fs::path programFolder() { return fs::path(uirPath()).parent_path(); }
+
+int runWindow(int &argc, char **argv)
+{
+    ui::qt::Application app(argc, argv, ui::qt::Application::Mode::Window);
+    app.install();
+    return WinMain(nullptr, nullptr, nullptr, 1);
+}
+
+void reportWhereThingsAre(const ui::ScriptedOperator &op)
+{
+    std::error_code ec;
+    if (fs::exists(logName, ec))
+        std::cout << "Protocol file: " << fs::absolute(logName, ec).string() << std::endl;
+    const std::string marker = "picture: ";
+    for (const std::string &line : op.transcript()) {
+        if (line.rfind(marker, 0) != 0)
+            continue;
+        const std::size_t arrow = line.find(" -> ");
+        if (arrow != std::string::npos)
+            std::cout << "Picture: " << fs::absolute(line.substr(arrow + 4), ec).string() << std::endl;
+    }
+}
+
+int runHeadless(int &argc, char **argv)
+{
+    const std::string script = envSet("TARVO_SCRIPT")
+                                   ? std::string(std::getenv("TARVO_SCRIPT"))
+                                   : (programFolder() / "unattended.script").string();
+    ui::qt::Application app(argc, argv, ui::qt::Application::Mode::Offscreen);
+    ui::setPictureRenderer(&app.renderer());
+    ProtocolEcho echo;
+    ui::Model::instance().addObserver(&echo);
+    int result = 1;
+    try {
+        ui::ScriptedOperator op(ui::ScriptedOperator::readScriptFile(script), script, true);
+        ui::setFrontend(&op);
+        std::cout << "Operator script: " << script << std::endl;
+        result = WinMain(nullptr, nullptr, nullptr, 0);
+        ui::setFrontend(nullptr);
+        reportWhereThingsAre(op);
+    } catch (const ui::ScriptStopped &e) {
+        ui::setFrontend(nullptr);
+        std::cerr << "The run stopped: " << e.what() << std::endl;
+        result = 1;
+    }
+    ui::Model::instance().removeObserver(&echo);
+    ui::setPictureRenderer(nullptr);
+    return result;
+}
+
+} // namespace
+
+int main()
+{
+    registerAllCallbacks();
+    // Qt wants the arguments; the program itself reads no command line.
+    static char name[] = "p_tarvo";
+    char *argv[] = {name, nullptr};
+    int argc = 1;
+    const bool display = envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+    if (display && !envSet("TARVO_SCRIPT") && ui::qt::Application::displayAvailable())
+        return runWindow(argc, argv);
+    return runHeadless(argc, argv);
+}
