@@ -1,0 +1,9 @@
+// Helpers that need the platform's namespace, kept out of files that see the
+// shell's globals (whose module record shares that namespace's name).
+#pragma once
+
+#include <string>
+
+std::string readWholeFile(const std::string &path);
+// UTF-8 text in code page 1251 with CR LF line ends, as the protocol file holds it.
+std::string inFileForm(const std::string &utf8);

@@ -1,0 +1,15 @@
+// The shell's program-wide state as the verification sheet uses it.
+#include "panel/p_tarvo/shell.h"
+
+ViSession vi = 0;
+InstrRecord *tarvo = nullptr;
+CalcRecord *Calc = nullptr;
+ViStatus status = 0;
+int hMP, hCP, hPP, hABOUT, hVP, hER, hSELFTEST, hCHLP;
+int hTab;
+short quitFlag = 0;
+int unsavedFlag = 0;
+int chanOn = 0;
+int chanPending = 1;
+
+const char *uirPath() { return VERIFY_UIR_PATH; }
