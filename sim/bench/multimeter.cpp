@@ -140,7 +140,8 @@ std::string Multimeter::fetch(double timeout)
         Delay(timeout);
         return kTimeout;
     }
-    Delay(remaining);
+    if (remaining > 0.0)
+        Delay(remaining);
     armed_ = false;
     return formatReadings(readings_);
 }

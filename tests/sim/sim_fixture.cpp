@@ -1,0 +1,70 @@
+#include "tests/sim/sim_fixture.h"
+
+#include "platform/visa/backend.h"
+#include "sim/bench/bench_control.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace simtest {
+
+namespace fs = std::filesystem;
+
+std::string shippedBench(const std::string &name) { return std::string(TARVO_TEST_BENCH_DIR) + "/" + name; }
+
+void BenchTest::SetUp()
+{
+    char pattern[] = "/tmp/tarvo-sim-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder = pattern;
+    stateDir = folder + "/state";
+    ::setenv("TARVO_STATE_DIR", stateDir.c_str(), 1);
+    ::unsetenv("TARVO_DRIVER_PATH");
+    scopedClock_ = std::make_unique<tarvo::ScopedClock>(clock);
+    useBench(shippedBench("default.yaml"));
+}
+
+void BenchTest::TearDown()
+{
+    tarvo::visa::closeAllSessions();
+    tarvo::sim::resetBench();
+    scopedClock_.reset();
+    ::unsetenv("TARVO_BENCH");
+    ::unsetenv("TARVO_STATE_DIR");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+void BenchTest::useBench(const std::string &file)
+{
+    ::setenv("TARVO_BENCH", file.c_str(), 1);
+    tarvo::sim::resetBench();
+}
+
+std::string BenchTest::writeFile(const std::string &name, const std::string &text) const
+{
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string BenchTest::useBenchText(const std::string &text, const std::string &name)
+{
+    const std::string path = writeFile(name, text);
+    useBench(path);
+    return path;
+}
+
+DriverLibrary::DriverLibrary(const std::string &logicalName) : handle_(tarvo::loadLibrary(logicalName))
+{
+    EXPECT_NE(handle_, nullptr) << logicalName << ": " << tarvo::lastLibraryError();
+}
+
+DriverLibrary::~DriverLibrary()
+{
+    if (handle_)
+        tarvo::freeLibrary(handle_);
+}
+
+} // namespace simtest
