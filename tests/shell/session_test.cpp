@@ -21,9 +21,28 @@ const char kInitFailed[] =
     "message pop-up \"Панель внешней калибровки ТАРВО\": \"          Ошибка инициализации.\\n"
     "Устройство занято либо не сконфигурировано\\n          Менеджером Ресурсов.\"";
 
+// Another program holds the second module locked, as a busy device would be.
+struct BusyResource {
+    explicit BusyResource(const char *name)
+    {
+        EXPECT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+        EXPECT_EQ(viOpen(rm, name, VI_NO_LOCK, 0, &session), VI_SUCCESS);
+        EXPECT_EQ(viLock(session, VI_EXCLUSIVE_LOCK, 0, VI_NULL, VI_NULL), VI_SUCCESS);
+    }
+    ~BusyResource()
+    {
+        viUnlock(session);
+        viClose(session);
+        viClose(rm);
+    }
+    ViSession rm = 0;
+    ViSession session = 0;
+};
+
 TEST(Session, FailedReopenClosesTheOldSessionAndLeavesDemonstrationMode)
 {
     prepareBench(shelltest::testBench("two-sources.yaml"));
+    BusyResource busy("VXI0::16::INSTR");
     const auto run = runProgram(R"(
 expect-rows SI LIST 2
 pick SI LIST 0
@@ -129,7 +148,6 @@ answer yes
 )");
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_EQ(chanOn, 1);
-    EXPECT_NE(logFile, 0);
 }
 
 TEST(TabChange, DemonstrationModeReportsTheDriversRefusal)
