@@ -1,0 +1,115 @@
+#include "platform/ui/qt/application.h"
+
+#include "platform/ui/qt/picture_renderer.h"
+#include "platform/ui/qt/projection.h"
+#include "platform/ui/qt/window_frontend.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace ui::qt {
+
+namespace {
+
+bool envSet(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+// One look everywhere, whatever the desktop's theme: the panels are laid out
+// in pixels and the pictures should match the window.
+void setLook(QApplication &app)
+{
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    // The panels' pixel geometry was laid out for a narrow sans face with a
+    // 16-pixel line; a wide fallback face gets a smaller size instead.
+    QFont font;
+    font.setFamilies({QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(12);
+    if (QFontInfo(font).family().startsWith(QStringLiteral("DejaVu")))
+        font.setPixelSize(11);
+    QApplication::setFont(font);
+    app.setQuitOnLastWindowClosed(false);
+}
+
+} // namespace
+
+bool Application::displayAvailable()
+{
+    if (envSet("QT_QPA_PLATFORM")) {
+        const char *platform = std::getenv("QT_QPA_PLATFORM");
+        return std::strncmp(platform, "offscreen", 9) != 0 && std::strncmp(platform, "minimal", 7) != 0;
+    }
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+}
+
+Application::Application(int &argc, char **argv, Mode mode) : mode_(mode)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app) {
+        if (mode == Mode::Offscreen)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        ownApp_ = std::make_unique<QApplication>(argc, argv);
+        app = ownApp_.get();
+        // Standard dialogs (the file chooser) in the operator's language.
+        translator_ = std::make_unique<QTranslator>();
+        if (translator_->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator_.get());
+    }
+    setLook(*app);
+    projection_ = std::make_unique<Projection>(mode == Mode::Window);
+    frontend_ = std::make_unique<WindowFrontend>(*projection_);
+    renderer_ = std::make_unique<WidgetPictureRenderer>(*projection_);
+}
+
+Application::~Application()
+{
+    if (ui::frontend() == frontend_.get())
+        ui::setFrontend(nullptr);
+    if (ui::pictureRenderer() == renderer_.get())
+        ui::setPictureRenderer(nullptr);
+    renderer_.reset();
+    frontend_.reset();
+    projection_.reset();
+    if (translator_)
+        QCoreApplication::removeTranslator(translator_.get());
+    translator_.reset();
+    ownApp_.reset();
+}
+
+Frontend &Application::frontend()
+{
+    return *frontend_;
+}
+
+PictureRenderer &Application::renderer()
+{
+    return *renderer_;
+}
+
+Projection &Application::projection()
+{
+    return *projection_;
+}
+
+void Application::install()
+{
+    ui::setFrontend(frontend_.get());
+    ui::setPictureRenderer(renderer_.get());
+}
+
+} // namespace ui::qt

@@ -1,0 +1,310 @@
+#include "platform/ui/qt/panel_view.h"
+
+#include "platform/ui/qt/control_view.h"
+#include "platform/ui/qt/projection.h"
+#include "platform/ui/qt/text_format.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ui::qt {
+
+namespace {
+
+// Closing the window operates the panel's close control; the window itself
+// stays until the program hides it.
+class PanelWindow : public QWidget {
+public:
+    PanelWindow(int handle, Qt::WindowFlags flags) : QWidget(nullptr, flags), handle_(handle) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        Model::instance().operatorClose(handle_);
+    }
+
+private:
+    int handle_;
+};
+
+// A window without a title and without a close control is a notice: no
+// frame controls, and it never takes the focus from the panel at work.
+Qt::WindowFlags windowFlags(const Panel &p)
+{
+    if (p.closeCtrl == 0 && p.title.empty())
+        return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    if (p.closeCtrl == 0)
+        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+}
+
+} // namespace
+
+PanelView::PanelView(Projection &projection, int handle) : projection_(projection), handle_(handle)
+{
+    canvas_ = new QWidget;
+    canvas_->setAutoFillBackground(true);
+    canvas_->setProperty("tarvoPanel", handle);
+    refreshPanel();
+    syncControls();
+    refreshZOrder();
+    refreshTabOrder();
+}
+
+PanelView::~PanelView()
+{
+    controls_.clear();
+    delete window_.data();
+    delete canvas_.data();
+}
+
+bool PanelView::isSheet() const
+{
+    const Panel *p = Model::instance().panel(handle_);
+    return sheet_ || (p && p->hostPanel != 0);
+}
+
+QWidget *PanelView::pictureWidget() const
+{
+    return window_ ? window_.data() : canvas_.data();
+}
+
+ControlView *PanelView::controlView(int id) const
+{
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second.get();
+}
+
+QWidget *PanelView::takeAsSheet()
+{
+    sheet_ = true;
+    dropWindow();
+    return canvas_;
+}
+
+void PanelView::refreshPanel()
+{
+    const Panel *p = Model::instance().panel(handle_);
+    if (!p || !canvas_)
+        return;
+    canvas_->setFixedSize(std::max(1, p->width), std::max(1, p->height));
+    QPalette pal = canvas_->palette();
+    pal.setColor(QPalette::Window, rgbColor(p->backColor));
+    canvas_->setPalette(pal);
+
+    if (isSheet()) {
+        dropWindow();
+        return;
+    }
+    if (p->parent != 0) {
+        // A child panel lies on its parent's surface.
+        dropWindow();
+        PanelView *host = projection_.view(p->parent);
+        if (host && host->canvas() && canvas_->parentWidget() != host->canvas())
+            canvas_->setParent(host->canvas());
+        canvas_->move(p->left, p->top);
+        return;
+    }
+    if (!window_ || window_->windowFlags() != windowFlags(*p))
+        buildWindow();
+    window_->setWindowTitle(fromUtf8(p->title));
+    if (p->menuBar != shownMenuBar_)
+        buildMenuBar(*p);
+    const QPoint at(p->left, p->top);
+    if (at != placedAt_) {
+        window_->move(at);
+        placedAt_ = at;
+    }
+    window_->adjustSize();
+}
+
+void PanelView::buildWindow()
+{
+    const Panel *p = Model::instance().panel(handle_);
+    const bool wasVisible = window_ && window_->isVisible();
+    dropWindow();
+    window_ = new PanelWindow(handle_, windowFlags(*p));
+    window_->setAttribute(Qt::WA_ShowWithoutActivating, p->closeCtrl == 0 && p->title.empty());
+    window_->setProperty("tarvoPanel", handle_);
+    auto *layout = new QVBoxLayout(window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(canvas_);
+    canvas_->show();
+    shownMenuBar_ = 0;
+    placedAt_ = QPoint(-1, -1);
+    if (wasVisible && projection_.showsWindows())
+        window_->show();
+}
+
+void PanelView::dropWindow()
+{
+    if (!window_)
+        return;
+    if (canvas_ && canvas_->parentWidget() == window_) {
+        canvas_->hide();
+        canvas_->setParent(nullptr);
+    }
+    delete window_.data();
+    menuBar_ = nullptr;
+    shownMenuBar_ = 0;
+}
+
+void PanelView::buildMenuBar(const Panel &p)
+{
+    delete menuBar_.data();
+    shownMenuBar_ = p.menuBar;
+    const MenuBar *bar = Model::instance().menuBar(p.menuBar);
+    if (!bar || !window_)
+        return;
+    menuBar_ = new QMenuBar(window_);
+    const int barHandle = bar->handle;
+    auto choose = [barHandle](int item) { Model::instance().operatorChooseMenu(barHandle, item); };
+    for (const Menu &menu : bar->menus) {
+        if (menu.items.empty()) {
+            QAction *action = menuBar_->addAction(mnemonicText(menu.text));
+            const int item = menu.id;
+            QObject::connect(action, &QAction::triggered, menuBar_, [choose, item] { choose(item); });
+            continue;
+        }
+        QMenu *sub = menuBar_->addMenu(mnemonicText(menu.text));
+        for (const MenuItem &entry : menu.items) {
+            QAction *action = sub->addAction(mnemonicText(entry.text));
+            action->setEnabled(!entry.dimmed);
+            const int item = entry.id;
+            QObject::connect(action, &QAction::triggered, menuBar_, [choose, item] { choose(item); });
+        }
+    }
+    static_cast<QVBoxLayout *>(window_->layout())->setMenuBar(menuBar_);
+}
+
+void PanelView::syncControls()
+{
+    const Panel *p = Model::instance().panel(handle_);
+    if (!p)
+        return;
+    for (auto it = controls_.begin(); it != controls_.end();) {
+        if (!p->control(it->first))
+            it = controls_.erase(it);
+        else
+            ++it;
+    }
+    for (const auto &c : p->controls)
+        ensureControl(*c);
+}
+
+void PanelView::ensureControl(const Control &c)
+{
+    auto it = controls_.find(c.id);
+    if (it != controls_.end() && it->second->kind() == c.kind && it->second->builtAsIndicator() == c.indicator)
+        return;
+    if (it != controls_.end())
+        controls_.erase(it);
+    auto view = ControlView::make(*this, c);
+    if (view)
+        controls_.emplace(c.id, std::move(view));
+}
+
+void PanelView::refreshControl(int id, Change what)
+{
+    const Control *c = Model::instance().control(handle_, id);
+    ControlView *view = controlView(id);
+    if (!c || !view || view->kind() != c->kind || view->builtAsIndicator() != c->indicator ||
+        what == Change::Created) {
+        syncControls();
+        refreshZOrder();
+        refreshTabOrder();
+        return;
+    }
+    view->refresh(what);
+    if (what == Change::ZOrder)
+        refreshZOrder();
+}
+
+void PanelView::refreshZOrder()
+{
+    const Panel *p = Model::instance().panel(handle_);
+    if (!p)
+        return;
+    // Back to front: whatever the order does not name first, then the order.
+    for (const auto &[id, view] : controls_) {
+        if (std::find(p->zOrder.begin(), p->zOrder.end(), id) == p->zOrder.end())
+            view->raise();
+    }
+    for (auto it = p->zOrder.rbegin(); it != p->zOrder.rend(); ++it) {
+        if (ControlView *view = controlView(*it))
+            view->raise();
+    }
+}
+
+void PanelView::refreshTabOrder()
+{
+    const Panel *p = Model::instance().panel(handle_);
+    if (!p)
+        return;
+    std::vector<const Control *> order;
+    for (const auto &c : p->controls)
+        order.push_back(c.get());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Control *a, const Control *b) { return a->tabPosition < b->tabPosition; });
+    QWidget *previous = nullptr;
+    for (const Control *c : order) {
+        ControlView *view = controlView(c->id);
+        QWidget *w = view ? view->widget() : nullptr;
+        if (!w || w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void PanelView::setShown(bool shown)
+{
+    if (isSheet())
+        return;
+    const Panel *p = Model::instance().panel(handle_);
+    if (p && p->parent != 0) {
+        canvas_->setVisible(shown);
+        return;
+    }
+    if (!window_ || !projection_.showsWindows())
+        return;
+    if (!shown) {
+        window_->hide();
+        return;
+    }
+    window_->show();
+    window_->raise();
+    if (!window_->testAttribute(Qt::WA_ShowWithoutActivating))
+        window_->activateWindow();
+}
+
+void PanelView::setModal(bool modal)
+{
+    if (!window_)
+        return;
+    const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (window_->windowModality() == wanted)
+        return;
+    const bool visible = window_->isVisible();
+    if (visible)
+        window_->hide();
+    window_->setWindowModality(wanted);
+    if (visible)
+        window_->show();
+}
+
+void PanelView::focusControl(int id)
+{
+    ControlView *view = controlView(id);
+    if (view && view->widget())
+        view->widget()->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace ui::qt

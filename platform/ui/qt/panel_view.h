@@ -1,0 +1,65 @@
+// One model panel as widgets: its surface (the canvas with the controls)
+// and, for a top-level panel, the window around it with its menu bar. A tab
+// sheet has no window: its surface is a page of the host's tab control.
+#pragma once
+
+#include "platform/ui/model.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+class QMenuBar;
+
+namespace ui::qt {
+
+class ControlView;
+class Projection;
+
+class PanelView {
+public:
+    PanelView(Projection &projection, int handle);
+    ~PanelView();
+    PanelView(const PanelView &) = delete;
+    PanelView &operator=(const PanelView &) = delete;
+
+    int handle() const { return handle_; }
+    Projection &projection() const { return projection_; }
+    QWidget *canvas() const { return canvas_; }
+    QWidget *window() const { return window_; }
+    // What a picture of the panel shows: the window, or the sheet's surface.
+    QWidget *pictureWidget() const;
+    ControlView *controlView(int id) const;
+    bool isSheet() const;
+    // A tab control takes the surface as its page: no window from now on.
+    QWidget *takeAsSheet();
+
+    void refreshPanel();
+    void refreshControl(int id, Change what);
+    void refreshZOrder();
+    void setShown(bool shown);
+    void setModal(bool modal);
+    void focusControl(int id);
+
+private:
+    void buildWindow();
+    void dropWindow();
+    void buildMenuBar(const Panel &panel);
+    void syncControls();
+    void ensureControl(const Control &control);
+    void refreshTabOrder();
+
+    Projection &projection_;
+    int handle_;
+    QPointer<QWidget> canvas_;
+    QPointer<QWidget> window_;
+    QPointer<QMenuBar> menuBar_;
+    int shownMenuBar_ = 0;
+    QPoint placedAt_{-1, -1};
+    bool sheet_ = false;
+    std::map<int, std::unique_ptr<ControlView>> controls_;
+};
+
+} // namespace ui::qt

@@ -1,0 +1,156 @@
+#include "platform/ui/qt/projection.h"
+
+#include "platform/ui/qt/panel_view.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ui::qt {
+
+Projection::Projection(bool showWindows) : showWindows_(showWindows)
+{
+    Model &model = Model::instance();
+    model.addObserver(this);
+    for (int handle : model.panelHandles())
+        view(handle);
+    popupsChanged();
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        focusConnection_ = QObject::connect(app, &QApplication::focusChanged, app,
+                                            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
+    }
+}
+
+Projection::~Projection()
+{
+    QObject::disconnect(focusConnection_);
+    Model::instance().removeObserver(this);
+    // Hosts first would orphan their sheets' pages; sheets go first.
+    for (auto it = views_.begin(); it != views_.end();) {
+        if (it->second->isSheet())
+            it = views_.erase(it);
+        else
+            ++it;
+    }
+    views_.clear();
+}
+
+PanelView *Projection::view(int panel)
+{
+    auto it = views_.find(panel);
+    if (it != views_.end())
+        return it->second.get();
+    const Panel *p = Model::instance().panel(panel);
+    if (!p || building_.count(panel))
+        return nullptr;
+    building_.insert(panel);
+    auto made = std::make_unique<PanelView>(*this, panel);
+    building_.erase(panel);
+    PanelView *raw = made.get();
+    views_.emplace(panel, std::move(made));
+    if (p->visible)
+        raw->setShown(true);
+    return raw;
+}
+
+QWidget *Projection::sheetCanvas(int panel)
+{
+    PanelView *v = view(panel);
+    return v ? v->takeAsSheet() : nullptr;
+}
+
+QWidget *Projection::pictureWidget(int panel)
+{
+    PanelView *v = view(panel);
+    return v ? v->pictureWidget() : nullptr;
+}
+
+QWidget *Projection::dialogParent()
+{
+    const std::vector<int> &popups = Model::instance().popupStack();
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+        PanelView *v = view(*it);
+        if (v && v->window() && v->window()->isVisible())
+            return v->window();
+    }
+    QWidget *active = QApplication::activeWindow();
+    for (const auto &[handle, v] : views_) {
+        if (v->window() && v->window() == active)
+            return active;
+    }
+    for (const auto &[handle, v] : views_) {
+        if (v->window() && v->window()->isVisible() &&
+            !v->window()->testAttribute(Qt::WA_ShowWithoutActivating))
+            return v->window();
+    }
+    return nullptr;
+}
+
+void Projection::panelCreated(int panel)
+{
+    view(panel);
+}
+
+void Projection::panelChanged(int panel)
+{
+    if (PanelView *v = view(panel))
+        v->refreshPanel();
+}
+
+void Projection::panelShown(int panel)
+{
+    if (PanelView *v = view(panel))
+        v->setShown(true);
+}
+
+void Projection::panelHidden(int panel)
+{
+    if (PanelView *v = view(panel))
+        v->setShown(false);
+}
+
+void Projection::panelDiscarded(int panel)
+{
+    views_.erase(panel);
+}
+
+void Projection::controlChanged(int panel, int control, Change what)
+{
+    if (PanelView *v = view(panel))
+        v->refreshControl(control, what);
+}
+
+void Projection::activeControlChanged(int panel, int control)
+{
+    PanelView *v = view(panel);
+    if (!v)
+        return;
+    placingFocus_ = true;
+    v->focusControl(control);
+    placingFocus_ = false;
+}
+
+void Projection::popupsChanged()
+{
+    const std::vector<int> &popups = Model::instance().popupStack();
+    for (const auto &[handle, v] : views_)
+        v->setModal(std::find(popups.begin(), popups.end(), handle) != popups.end());
+}
+
+void Projection::onFocusChanged(QWidget *now)
+{
+    if (placingFocus_)
+        return;
+    for (QWidget *w = now; w; w = w->parentWidget()) {
+        const QVariant control = w->property("tarvoControl");
+        if (control.isValid()) {
+            Model::instance().operatorFocus(w->property("tarvoPanel").toInt(), control.toInt());
+            return;
+        }
+        if (w->isWindow())
+            return;
+    }
+}
+
+} // namespace ui::qt

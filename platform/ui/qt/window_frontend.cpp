@@ -1,0 +1,148 @@
+#include "platform/ui/qt/window_frontend.h"
+
+#include "platform/ui/model.h"
+#include "platform/ui/qt/projection.h"
+#include "platform/ui/qt/text_format.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace ui::qt {
+
+bool WindowFrontend::waitForInput(double timeoutSeconds)
+{
+    Model &model = Model::instance();
+    QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    QTimer wake;
+    if (timeoutSeconds >= 0) {
+        const auto ms = static_cast<qint64>(timeoutSeconds * 1000.0);
+        deadline = QDeadlineTimer(ms);
+        // The loop sleeps until an event comes; this one is the timeout.
+        wake.setSingleShot(true);
+        wake.start(static_cast<int>(std::min<qint64>(ms, 1 << 30)));
+    }
+    while (!model.hasPendingInput() && !quitting_ && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return model.hasPendingInput();
+}
+
+void WindowFrontend::pumpInput()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int WindowFrontend::messagePopup(const std::string &title, const std::string &message)
+{
+    QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(message), QMessageBox::NoButton,
+                    projection_.dialogParent());
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return 0;
+}
+
+int WindowFrontend::question(const std::string &title, const std::string &message)
+{
+    QMessageBox box(QMessageBox::Question, fromUtf8(title), fromUtf8(message), QMessageBox::NoButton,
+                    projection_.dialogParent());
+    QPushButton *yes = box.addButton(QStringLiteral("&Да"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("&Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return box.clickedButton() == yes ? 1 : 0;
+}
+
+int WindowFrontend::confirmPopup(const std::string &title, const std::string &message)
+{
+    return question(title, message);
+}
+
+int WindowFrontend::yesNoPopup(const std::string &title, const std::string &message)
+{
+    return question(title, message);
+}
+
+int WindowFrontend::fileSelectPopup(const FileSelectOptions &o, std::string *path)
+{
+    const QString startDir = o.defaultDirectory.empty() ? QDir::currentPath() : fromUtf8(o.defaultDirectory);
+    QFileDialog dialog(projection_.dialogParent(), fromUtf8(o.title), startDir);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+    dialog.setOption(QFileDialog::ReadOnly, !o.allowMakeDirectory);
+
+    QStringList filters;
+    const QString types = fromUtf8(o.fileTypeList).trimmed();
+    if (!types.isEmpty())
+        filters << types;
+    if (!o.restrictExtension)
+        filters << QStringLiteral("*");
+    dialog.setNameFilters(filters);
+    // A plain name is the proposed file; a pattern only filters.
+    const QString spec = fromUtf8(o.defaultFileSpec);
+    if (!spec.isEmpty() && !spec.contains(u'*') && !spec.contains(u'?'))
+        dialog.selectFile(spec);
+
+    if (o.restrictDirectory) {
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, startDir](const QString &dir) {
+            if (QDir(dir) != QDir(startDir))
+                dialog.setDirectory(startDir);
+        });
+    }
+    if (!o.allowCancel) {
+        if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+            if (QPushButton *cancel = buttons->button(QDialogButtonBox::Cancel))
+                cancel->hide();
+        }
+    }
+
+    dialog.setWindowModality(Qt::ApplicationModal);
+    for (;;) {
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            break;
+        if (o.allowCancel)
+            return VAL_NO_FILE_SELECTED;
+    }
+    QString chosen = dialog.selectedFiles().constFirst();
+    if (o.restrictExtension && !types.isEmpty()) {
+        // "*.log" keeps the file to that extension.
+        const QString wanted = types.section(u';', 0, 0).trimmed();
+        if (wanted.startsWith(QStringLiteral("*.")) && !chosen.endsWith(wanted.mid(1), Qt::CaseInsensitive))
+            chosen += wanted.mid(1);
+    }
+    const QByteArray utf8 = QDir::toNativeSeparators(chosen).toUtf8();
+    if (path)
+        *path = std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return QFileInfo::exists(chosen) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+}
+
+void WindowFrontend::setWaitCursor(bool on)
+{
+    if (on == waitCursorShown_)
+        return;
+    waitCursorShown_ = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void WindowFrontend::quit(int)
+{
+    quitting_ = true;
+    if (auto *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
+} // namespace ui::qt

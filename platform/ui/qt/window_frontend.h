@@ -1,0 +1,34 @@
+// The operator at the window: waits on the Qt event loop, answers pop-ups
+// in Qt dialogs and shows the wait cursor.
+#pragma once
+
+#include "platform/ui/frontend.h"
+
+namespace ui::qt {
+
+class Projection;
+
+class WindowFrontend : public Frontend {
+public:
+    explicit WindowFrontend(Projection &projection) : projection_(projection) {}
+
+    bool waitForInput(double timeoutSeconds) override;
+    void pumpInput() override;
+
+    int messagePopup(const std::string &title, const std::string &message) override;
+    int confirmPopup(const std::string &title, const std::string &message) override;
+    int yesNoPopup(const std::string &title, const std::string &message) override;
+    int fileSelectPopup(const FileSelectOptions &options, std::string *path) override;
+
+    void setWaitCursor(bool on) override;
+    void quit(int code) override;
+
+private:
+    int question(const std::string &title, const std::string &message);
+
+    Projection &projection_;
+    bool waitCursorShown_ = false;
+    bool quitting_ = false;
+};
+
+} // namespace ui::qt
