@@ -42,10 +42,11 @@ void TarvoModule::persist(const MicrowireEeprom::Contents &contents)
 
 void TarvoModule::reset()
 {
-    // Outputs go to zero; the relays keep their state so that a program that
-    // still counts a channel as switched on is not misled.
+    // The start state: every output off and at zero, so no channel left on
+    // adds to what a later measurement of another channel sees.
     for (Channel &c : channels_)
         c = Channel{};
+    outputs_ = 0;
     channel_ = 0;
     adcResult_ = 0;
 }

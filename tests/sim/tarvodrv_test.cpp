@@ -186,7 +186,7 @@ TEST_F(DriverTest, SwitchSetsTheRelaysOneByOneAndAllOff)
     EXPECT_EQ(reg16(reg::kOutputs), 0);
 }
 
-TEST_F(DriverTest, ResetZeroesTheOutputsButKeepsTheRelaysAndTheRecord)
+TEST_F(DriverTest, ResetSwitchesEveryOutputOffAndKeepsTheRecord)
 {
     fillDefaults(*calc);
     ASSERT_EQ(tarvodrv_config(vi, 5, 2.0, 4.0, 1), VI_SUCCESS);
@@ -195,7 +195,7 @@ TEST_F(DriverTest, ResetZeroesTheOutputsButKeepsTheRelaysAndTheRecord)
     ASSERT_EQ(tarvodrv_reset(vi), VI_SUCCESS);
     EXPECT_EQ(channelReg(5, reg::kVoltageDac), reg::kCodeZero);
     EXPECT_EQ(channelReg(5, reg::kCurrentDac), reg::kCodeZero);
-    EXPECT_EQ(reg16(reg::kOutputs), 0x0010);
+    EXPECT_EQ(reg16(reg::kOutputs), 0);
     EXPECT_EQ(std::memcmp(&before, calc, sizeof before), 0);
 }
 
