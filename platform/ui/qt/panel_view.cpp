@@ -5,6 +5,7 @@
 #include "platform/ui/qt/text_format.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -280,6 +281,9 @@ void PanelView::setShown(bool shown)
         return;
     }
     window_->show();
+    // The offscreen platform has no stacking and says so on every call.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        return;
     window_->raise();
     if (!window_->testAttribute(Qt::WA_ShowWithoutActivating))
         window_->activateWindow();

@@ -3,11 +3,46 @@
 #include "platform/ui/qt/panel_view.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace ui::qt {
+
+namespace {
+
+// Only the operator moves the focus as far as the model is concerned: a
+// click, the tab key or a shortcut. Focus that Qt hands out when a window
+// opens, or that the program placed, is no operator input.
+class FocusWatcher : public QObject {
+public:
+    explicit FocusWatcher(std::function<void(QWidget *)> onFocus) : onFocus_(std::move(onFocus)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            switch (static_cast<QFocusEvent *>(event)->reason()) {
+            case Qt::MouseFocusReason:
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                onFocus_(static_cast<QWidget *>(watched));
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> onFocus_;
+};
+
+} // namespace
 
 Projection::Projection(bool showWindows) : showWindows_(showWindows)
 {
@@ -16,15 +51,13 @@ Projection::Projection(bool showWindows) : showWindows_(showWindows)
     for (int handle : model.panelHandles())
         view(handle);
     popupsChanged();
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        focusConnection_ = QObject::connect(app, &QApplication::focusChanged, app,
-                                            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
-    }
+    focusWatcher_ = std::make_unique<FocusWatcher>([this](QWidget *now) { onFocusChanged(now); });
+    QCoreApplication::instance()->installEventFilter(focusWatcher_.get());
 }
 
 Projection::~Projection()
 {
-    QObject::disconnect(focusConnection_);
+    QCoreApplication::instance()->removeEventFilter(focusWatcher_.get());
     Model::instance().removeObserver(this);
     // Hosts first would orphan their sheets' pages; sheets go first.
     for (auto it = views_.begin(); it != views_.end();) {

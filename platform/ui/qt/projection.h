@@ -6,8 +6,7 @@
 
 #include "platform/ui/model.h"
 
-#include <QMetaObject>
-#include <QPointer>
+#include <QObject>
 
 #include <map>
 #include <memory>
@@ -50,7 +49,7 @@ private:
     bool showWindows_;
     std::map<int, std::unique_ptr<PanelView>> views_;
     std::set<int> building_;
-    QMetaObject::Connection focusConnection_;
+    std::unique_ptr<QObject> focusWatcher_;
     bool placingFocus_ = false;
 };
 
