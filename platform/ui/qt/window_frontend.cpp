@@ -27,6 +27,7 @@ bool WindowFrontend::waitForInput(double timeoutSeconds)
         deadline = QDeadlineTimer(ms);
         // The loop sleeps until an event comes; this one is the timeout.
         wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
         wake.start(static_cast<int>(std::min<qint64>(ms, 1 << 30)));
     }
     while (!model.hasPendingInput() && !quitting_ && !deadline.hasExpired())
