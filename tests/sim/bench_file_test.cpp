@@ -35,6 +35,8 @@ struct BadBench {
     const char *problem;
 };
 
+void PrintTo(const BadBench &b, std::ostream *os) { *os << b.field << ": " << b.problem; }
+
 const char *const kCrateHead = "crates:\n  - interface: 2\n    mainframe_la: 0\n    modules:\n";
 
 class BadBenchTest : public ::testing::TestWithParam<BadBench> {};

@@ -141,7 +141,7 @@ TEST_F(EepromTest, ReadCommandShiftsOutDummyZeroThenBitsInStoredOrder)
 // reordered word.
 CalcRecord sampleRecord()
 {
-    CalcRecord calc{};
+    alignas(8) CalcRecord calc{};
     fillDefaults(calc);
     for (int ch = 0; ch < 16; ++ch)
         for (int r = 0; r < 3; ++r)
@@ -154,7 +154,7 @@ CalcRecord sampleRecord()
 
 TEST_F(EepromTest, WholeImageWrittenLikeTheProgramReadsBackThroughTheDriver)
 {
-    CalcRecord written = sampleRecord();
+    alignas(8) CalcRecord written = sampleRecord();
     ASSERT_EQ(writeFlash(vi, imageWords(written), CALC_IMAGE_WORDS), VI_SUCCESS);
     EXPECT_NE(written.checksum, 0u);
 
@@ -191,7 +191,7 @@ TEST_F(EepromTest, ChecksumGoesToTheLastTwoWordsLeastSignificantFirst)
 
 TEST_F(EepromTest, ContentsSurviveARestartOfTheBench)
 {
-    CalcRecord written = sampleRecord();
+    alignas(8) CalcRecord written = sampleRecord();
     ASSERT_EQ(writeFlash(vi, imageWords(written), CALC_IMAGE_WORDS), VI_SUCCESS);
     const std::string file = *tarvo::sim::eepromStateFile(kModule);
     EXPECT_EQ(std::filesystem::file_size(file), 2048u);

@@ -196,6 +196,8 @@ struct Kind {
     const char *overloadText;
 };
 
+void PrintTo(const Kind &kind, std::ostream *os) { *os << kind.name; }
+
 const char *const kMeterBlock = "meter: {noise: 1e-5, resolution: 1e-7, line_period: 0.02, overhead: 0.005}";
 
 std::string benchFor(const Kind &kind)

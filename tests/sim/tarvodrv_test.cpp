@@ -68,7 +68,7 @@ TEST_F(DriverTest, EveryCallWithoutASessionIsRefusedAndChangesNothing)
 {
     ASSERT_EQ(tarvodrv_switch(vi, 4, 1), VI_SUCCESS);
     ASSERT_EQ(tarvodrv_config(vi, 4, 1.0, 2.0, 1), VI_SUCCESS);
-    const CalcRecord before = *calc;
+    alignas(8) const CalcRecord before = *calc;
     const ViUInt16 outputs = reg16(reg::kOutputs);
     const ViUInt16 code = channelReg(4, reg::kVoltageDac);
 
@@ -191,7 +191,7 @@ TEST_F(DriverTest, ResetSwitchesEveryOutputOffAndKeepsTheRecord)
     fillDefaults(*calc);
     ASSERT_EQ(tarvodrv_config(vi, 5, 2.0, 4.0, 1), VI_SUCCESS);
     ASSERT_EQ(tarvodrv_switch(vi, 5, 1), VI_SUCCESS);
-    const CalcRecord before = *calc;
+    alignas(8) const CalcRecord before = *calc;
     ASSERT_EQ(tarvodrv_reset(vi), VI_SUCCESS);
     EXPECT_EQ(channelReg(5, reg::kVoltageDac), reg::kCodeZero);
     EXPECT_EQ(channelReg(5, reg::kCurrentDac), reg::kCodeZero);

@@ -13,6 +13,8 @@ struct Match {
     bool matches;
 };
 
+void PrintTo(const Match &m, std::ostream *os) { *os << m.expression << " ~ " << m.name; }
+
 class PatternTest : public ::testing::TestWithParam<Match> {};
 
 TEST_P(PatternTest, MatchesWholeNamesWithoutRegardToCase)

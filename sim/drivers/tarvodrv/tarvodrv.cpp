@@ -32,7 +32,9 @@ constexpr ViStatus kErrorSelfTestHung = kInstrumentError + 0x11;
 
 struct Session {
     ViSession rm = VI_NULL;
-    CalcRecord calc{}; // stays at one address while the session is open
+    // Stays at one address while the session is open; aligned so that the
+    // doubles of the packed layout are too, for everyone who reads them.
+    alignas(8) CalcRecord calc{};
 };
 
 std::map<ViSession, std::unique_ptr<Session>> &sessions()
