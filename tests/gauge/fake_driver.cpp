@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace fake {
 
@@ -26,6 +27,19 @@ void installAll()
 {
 #define TARVO_DMM_POINTER(name) install<#name>(p_##name);
 #define TARVO_DMM_POINTER_AS(name, alias) install<#name>(alias);
+#include "panel/gauge/dmm_entries.inc"
+#undef TARVO_DMM_POINTER
+#undef TARVO_DMM_POINTER_AS
+}
+
+void installFamily(const std::string &prefix)
+{
+#define TARVO_DMM_POINTER(name)                                                                \
+    if (std::string_view(#name).starts_with(prefix))                                          \
+        install<#name>(p_##name);
+#define TARVO_DMM_POINTER_AS(name, alias)                                                      \
+    if (std::string_view(#name).starts_with(prefix))                                          \
+        install<#name>(alias);
 #include "panel/gauge/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS

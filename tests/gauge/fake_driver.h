@@ -31,6 +31,8 @@ extern double reading;
 void reset();
 // Every pointer of the layer to the recording stand-in.
 void installAll();
+// The pointers of one family (entries starting with prefix) to the stand-in.
+void installFamily(const std::string &prefix);
 // Every pointer of the layer to null, every session closed.
 void clearLayer();
 // Every entry point of the layer by exported name, with whether its pointer is set.
