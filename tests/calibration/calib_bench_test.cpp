@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "interfaces/visa.h"
 #include "panel/p_tarvo/shell.h"
-#include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "tests/calibration/failing_visa.h"
 #include "tests/calibration/sim_access.h"
@@ -24,7 +27,6 @@ const char kModule[] = "VXI0::8::INSTR";
 
 const char kOpen[] = R"(
 pick SI LIST 0
-press SI OK
 )";
 
 const char kQuit[] = R"(
@@ -65,13 +67,38 @@ private:
     int failAt_;
 };
 
+// One start of the program to its end; the transcript of what the operator
+// saw. The program runs once per process, as it does for the operator.
+std::string runProgram(const std::string &script, int failAt = 0)
+{
+    registerAllCallbacks();
+    ArmingOperator op(script, failAt);
+    ui::setFrontend(&op);
+    int rc = -1;
+    try {
+        rc = WinMain(nullptr, nullptr, nullptr, 0);
+    } catch (const ui::ScriptStopped &e) {
+        ADD_FAILURE() << e.what() << "\n" << op.transcriptText();
+    }
+    ui::setFrontend(nullptr);
+    EXPECT_EQ(rc, 0) << ui::lastErrorText();
+    EXPECT_TRUE(op.finished()) << op.transcriptText();
+    return op.transcriptText();
+}
+
+const char kSecondStart[] = "CALIB_SECOND_START";
+
 class BenchRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        static bool used = false;
+        if (used) GTEST_SKIP() << "the program runs once per process; ctest gives each test its own";
+        used = true;
         char pattern[] = "/tmp/tarvo-calib-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         stateDir_ = pattern;
+        ASSERT_EQ(chdir(pattern), 0);   // the program's files go to its working folder
         setenv("TARVO_STATE_DIR", stateDir_.c_str(), 1);
         setenv("TARVO_BENCH", CALIB_BENCH_FILE, 1);
         calibtest::restartBench();
@@ -80,27 +107,29 @@ protected:
     }
     void TearDown() override
     {
+        if (stateDir_.empty()) return;
         calibtest::removeFailingVisa();
         std::filesystem::remove_all(stateDir_);
     }
 
-    // One start of the program to its end; the transcript of what the operator saw.
-    std::string run(const std::string &script, int failAt = 0)
+    std::string run(const std::string &script, int failAt = 0) { return runProgram(script, failAt); }
+
+    // Starts the program again in a new process on the same bench and state:
+    // this test program, running only SecondStart.Run with the given script.
+    int startAgain(const std::string &script)
     {
-        // A new start: nothing of an earlier run on screen.
-        for (int panel : ui::Model::instance().panelHandles()) ui::DiscardPanel(panel);
-        ArmingOperator op(script, failAt);
-        ui::setFrontend(&op);
-        int rc = -1;
-        try {
-            rc = WinMain(nullptr, nullptr, nullptr, 0);
-        } catch (const ui::ScriptStopped &e) {
-            ADD_FAILURE() << e.what() << "\n" << op.transcriptText();
+        const std::string file = stateDir_ + "/second-start.script";
+        std::ofstream(file) << script;
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv(kSecondStart, file.c_str(), 1);
+            const char *args[] = {"/proc/self/exe", "--gtest_filter=SecondStart.Run", nullptr};
+            execv("/proc/self/exe", const_cast<char *const *>(args));
+            _exit(127);
         }
-        ui::setFrontend(nullptr);
-        EXPECT_EQ(rc, 0);
-        EXPECT_TRUE(op.finished()) << op.transcriptText();
-        return op.transcriptText();
+        int status = -1;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     static uint16_t word(unsigned address)
@@ -117,7 +146,18 @@ TEST_F(BenchRun, WrittenPointIsThereAtTheNextStart)
 {
     run(std::string(kOpen) + kCalibratePoint + kWriteFlash + "expect MP MSG \"\"\n" + kQuit);
     EXPECT_EQ(word(0), 0xF141);   // the tag, low word first
-    run(std::string(kOpen) + "set CP CHAN 2\nexpect-cell CP TABLE 1 2 9.7\n" + kQuit);
+    EXPECT_EQ(startAgain(std::string(kOpen) + "set CP CHAN 2\nexpect-cell CP TABLE 1 2 9.7\n" + kQuit), 0);
+}
+
+// The second start of a test above; on its own it has nothing to do.
+TEST(SecondStart, Run)
+{
+    const char *file = std::getenv(kSecondStart);
+    if (!file) GTEST_SKIP() << "runs only as the second start of another test";
+    std::ifstream in(file);
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    calibtest::installVirtualClock();
+    runProgram(script);
 }
 
 TEST_F(BenchRun, LeavingWithUnwrittenChangesOffersTheWrite)
@@ -127,8 +167,8 @@ press MP EXIT
 expect-popup "Завершить работу с ТАРВО?" yes
 expect-popup "Записать данные в флэш-ППЗУ?" no
 )");
-    // Nothing changed: no second question on the way out.
-    run(std::string(kOpen) + kQuit);
+    // Nothing changed at the next start: no second question on the way out.
+    EXPECT_EQ(startAgain(std::string(kOpen) + kQuit), 0);
 }
 
 TEST_F(BenchRun, FailedWriteIsReportedAndLeavesTheMemoryProtected)

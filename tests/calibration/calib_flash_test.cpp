@@ -252,3 +252,17 @@ TEST_F(CalibSheet, ResetToDefaultsRestoresTheTableButNotTheMemory)
     EXPECT_TRUE(m().registerAccesses.empty());
     EXPECT_EQ(unsavedFlag, 1);
 }
+
+TEST_F(CalibSheet, FailedWriteStaysInViewWhenTheResetOnlyWarns)
+{
+    m().registerFailAt = 100;
+    m().resetStatus = 0x3FFF0085;
+    op.answers = {1, 1};
+    commit(FlashCallback, hCP, CP_FALSH);
+    EXPECT_EQ(message(), "driver status " + std::to_string(fake::kFailure));
+    // Without a failure the warning is what the operator sees.
+    m().registerFailAt = 0;
+    commit(FlashCallback, hCP, CP_FALSH);
+    EXPECT_EQ(message(), "driver status " + std::to_string(0x3FFF0085));
+    EXPECT_EQ(unsavedFlag, 0);
+}
