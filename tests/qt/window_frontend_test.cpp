@@ -2,11 +2,15 @@
 // as dialogs, the wait cursor.
 #include "qt_fixture.h"
 
+#include "platform/ui/qt/tools/demo_panels.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +52,29 @@ TEST_F(WindowFrontendTest, WaitingEndsWithTheTimeoutOrWithOperatorInput)
 
     QuitUserInterface(0);
     EXPECT_EQ(WaitForEvent(-1.0), 0) << "after the quit no wait blocks";
+}
+
+TEST_F(WindowFrontendTest, ChoosingATabSheetEndsTheWaitThoughItQueuesNoEvent)
+{
+    std::string error;
+    ASSERT_EQ(demo::registerNullCallbacks(TARVO_UIR_SOURCE, &error), 0) << error;
+    demo::ProgramPanels p;
+    ASSERT_EQ(demo::loadProgramPanels(TARVO_UIR_SOURCE, &p), 0) << lastErrorText();
+    DisplayPanel(p.mp);
+    openWindow();
+    auto *tabs = widgetOf<QTabWidget>(p.mp, "CANVAS");
+    ASSERT_NE(tabs, nullptr);
+
+    QTimer::singleShot(10, tabs, [tabs] {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    });
+    bool timedOut = false;
+    QTimer::singleShot(30000, tabs, [&timedOut] { timedOut = true; });
+    EXPECT_EQ(WaitForEvent(60.0), 0);
+    EXPECT_FALSE(timedOut) << "the wait ran on after the operator's choice";
+    int sheet = 0;
+    GetActiveTabSheet(p.mp, p.tab, &sheet);
+    EXPECT_EQ(sheet, p.pp);
 }
 
 TEST_F(WindowFrontendTest, MessageAndQuestionsShowTheirTitleAndTextExactly)

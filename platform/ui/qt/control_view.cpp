@@ -2,6 +2,7 @@
 
 #include "platform/ui/qt/control_kinds.h"
 #include "platform/ui/qt/panel_view.h"
+#include "platform/ui/qt/projection.h"
 #include "platform/ui/qt/text_format.h"
 
 #include <QLabel>
@@ -82,6 +83,8 @@ void ControlView::act(int status)
 {
     if (status < 0)
         refresh(Change::Value);
+    else
+        owner_.projection().noteOperatorAction();
 }
 
 void ControlView::refreshAll()
