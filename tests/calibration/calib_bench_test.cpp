@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -147,6 +148,46 @@ TEST_F(BenchRun, WrittenPointIsThereAtTheNextStart)
     run(std::string(kOpen) + kCalibratePoint + kWriteFlash + "expect MP MSG \"\"\n" + kQuit);
     EXPECT_EQ(word(0), 0xF141);   // the tag, low word first
     EXPECT_EQ(startAgain(std::string(kOpen) + "set CP CHAN 2\nexpect-cell CP TABLE 1 2 9.7\n" + kQuit), 0);
+}
+
+namespace {
+
+// A double of the record as the EEPROM holds it, low word first.
+double imageDouble(unsigned recordOffset)
+{
+    const unsigned first = (recordOffset - 0x188) / 2;
+    uint64_t bits = 0;
+    for (unsigned n = 0; n < 4; ++n)
+        bits |= static_cast<uint64_t>(calibtest::eepromWord(kModule, first + n)) << (16 * n);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// point[ch][0][i] of the record.
+unsigned currentPointOffset(int ch, int i) { return 0x190 + (ch * 3 * 4 + i) * 8; }
+
+} // namespace
+
+TEST_F(BenchRun, AutomaticCalibrationTakesNearReadingsAndSkipsFarOnes)
+{
+    run(std::string(kOpen) + R"(
+menu MNU_SELECT_HP1412
+press SI OK
+check CP C_3 on
+check CP C_4 on
+press CP CALIBR_AUTO
+expect-popup "Подключите кабель для измерения тока мультиметром" yes
+expect-popup "Подключите кабель для измерения напряжения мультиметром" no
+)" + kWriteFlash + kQuit);
+    // Channel 3 reads 9.3 mA for 9.8: taken, with the record's inverted sign.
+    EXPECT_NEAR(imageDouble(currentPointOffset(2, 0)), -9.3, 1e-3);
+    // At 0.05 mA its limit of -0.45 mA flows with the sign of the 9.9 V set:
+    // 0.45 mA, within 1 mA, taken.
+    EXPECT_NEAR(imageDouble(currentPointOffset(2, 1)), -0.45, 1e-3);
+    // Channel 4 reads 8.32 mA for 9.8: skipped, the default stays.
+    EXPECT_DOUBLE_EQ(imageDouble(currentPointOffset(3, 0)), -9.8);
+    EXPECT_NEAR(imageDouble(currentPointOffset(3, 1)), -0.455, 1e-3);
 }
 
 // The second start of a test above; on its own it has nothing to do.
