@@ -208,8 +208,23 @@ press MP EXIT
 expect-popup "Завершить работу с ТАРВО?" yes
 expect-popup "Записать данные в флэш-ППЗУ?" no
 )");
-    // Nothing changed at the next start: no second question on the way out.
-    EXPECT_EQ(startAgain(std::string(kOpen) + kQuit), 0);
+    // Nothing was written: the next start shows the fresh record's defaults,
+    // and with nothing changed there is no second question on the way out.
+    EXPECT_EQ(startAgain(std::string(kOpen) + R"(
+expect-cell CP TABLE 1 2 9.8
+expect-cell CP TABLE 2 2 0.05
+expect-cell CP TABLE 3 2 -0.05
+expect-cell CP TABLE 4 2 -9.8
+set CP DIAP 2
+expect-cell CP TABLE 2 1 3.1
+expect-cell CP TABLE 2 2 3.1
+set CP DIAP 3
+expect-cell CP TABLE 1 1 5
+expect-cell CP TABLE 1 2 0.883
+expect-cell CP TABLE 2 2 0.883
+expect-cell CP TABLE 3 2 0.883
+expect-cell CP TABLE 4 2 0.883
+)" + kQuit), 0);
 }
 
 TEST_F(BenchRun, FailedWriteIsReportedAndLeavesTheMemoryProtected)
