@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "panel/gauge/gauge.h"
+#include "platform/core/dynlib.h"
 #include "tests/gauge/fake_driver.h"
 
 namespace {
@@ -89,6 +90,15 @@ TEST_F(Binding, MissingEntryPointLeavesEveryPointerOfThatFamilyNull)
             }
         }
     }
+}
+
+TEST_F(Binding, TheBenchsVoltrixWithoutItsReadingEntryDoesNotBind)
+{
+    const std::string broken = tarvo::programDirectory() + "/broken";
+    setenv("TARVO_DRIVER_PATH", broken.c_str(), 1);
+    fake::installAll();
+    EXPECT_EQ(loadLibs(0x164), -1);
+    EXPECT_EQ(boundOf("voltrix_").first, 0);
 }
 
 TEST_F(Binding, AFailedBindingBindsAgainOnceTheLibraryIsWhole)
