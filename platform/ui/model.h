@@ -253,6 +253,8 @@ public:
     int operatorScrollTable(int panel, int control, int firstVisibleRow);
 
     bool hasPendingInput() const { return !queue_.empty(); }
+    // Drops input nobody will handle (a new operator starts a new run).
+    void discardPendingInput() { queue_.clear(); }
     // Runs every queued event through its callback (ProcessSystemEvents).
     void dispatchPending();
 

@@ -283,7 +283,16 @@ Frontend &operatorFor(const std::string &what)
 void registerCallback(const std::string &n, CtrlCallback fn) { ctrlCallbacks()[n] = fn; }
 void registerMenuCallback(const std::string &n, MenuCallback fn) { menuCallbacks()[n] = fn; }
 
-void setFrontend(Frontend *f) { currentFrontend = f; }
+// A new operator starts a new run: the end of the last run and its unhandled
+// input do not carry over.
+void setFrontend(Frontend *f)
+{
+    if (f != currentFrontend) {
+        model().setQuit(false);
+        model().discardPendingInput();
+    }
+    currentFrontend = f;
+}
 Frontend *frontend() { return currentFrontend; }
 void setPictureRenderer(PictureRenderer *r) { currentRenderer = r; }
 PictureRenderer *pictureRenderer() { return currentRenderer; }

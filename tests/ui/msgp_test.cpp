@@ -83,7 +83,7 @@ TEST(MessagePanel, FiveLinesOfTextGiveAFiveLineNotice)
         << "the operator cannot type into the notice";
 }
 
-TEST(MessagePanel, ASecondDisplayReplacesTheTextAndTheHeightFollows)
+TEST(MessagePanel, TwoDisplaysInARowTheSecondTextReplacesTheFirstAndTheHeightFollows)
 {
     msgpDisplay("один\nдва\nтри\nчетыре\nпять\nшесть");
     int tall;
@@ -102,7 +102,9 @@ TEST(MessagePanel, ASecondDisplayReplacesTheTextAndTheHeightFollows)
 
 TEST(MessagePanel, HideHidesAndTheNextDisplayReusesThePanel)
 {
+    msgpDisplay("первый");
     int panel = msgpPanel();
+    EXPECT_TRUE(shown());
     msgpHide();
     EXPECT_FALSE(shown());
     msgpDisplay("снова");

@@ -323,3 +323,20 @@ TEST_F(Script, TabsAndFileSelection)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Script, ASecondRunInTheSameProcessStartsAfresh)
+{
+    ScriptedOperator first("press MP EXIT\n");
+    EXPECT_EQ(run(first), "");
+    EXPECT_TRUE(Model::instance().quitRequested());
+    quitFlag = 0;
+    events.clear();
+    ScriptedOperator second("set MP LEVEL 2\nclose MP\n");
+    EXPECT_EQ(run(second), "");
+    EXPECT_TRUE(second.finished());
+    EXPECT_EQ(events, (std::vector<std::string>{"changed level 2", "commit level 2", "exit"}));
+}
+
+} // namespace
