@@ -62,6 +62,10 @@ expect-label PP SET "Старт"
             ASSERT_EQ(cell(PP_TABLE_U, 2, p * 16 + ch), point_U[p]);
             ASSERT_NEAR(cell(PP_TABLE_U, 3, p * 16 + ch), point_U[p], 0.002);
         }
+    int firstShown = 0;
+    ui::GetCtrlAttribute(hPP, PP_TABLE_U, ui::ATTR_FIRST_VISIBLE_ROW, &firstShown);
+    EXPECT_GT(firstShown, 180) << "the newest rows are in view";
+    EXPECT_LE(firstShown, 192);
     std::string protocol = readProtocol();
     EXPECT_EQ(countOf(protocol, " норма\r\n"), 192);
     EXPECT_EQ(countOf(protocol, "канал          Uз            Uх           A(U)x\r\n"), 1);
