@@ -29,7 +29,7 @@ void MicrowireEeprom::clock(bool dataIn, double now)
     switch (phase_) {
     case Phase::Idle:
         // A busy chip ignores commands; leading zeros before the start bit are dropped.
-        if (dataIn && now >= busyUntil_) {
+        if (dataIn && !busy(now)) {
             phase_ = Phase::Opcode;
             opcode_ = 0;
             bits_ = 0;
@@ -127,6 +127,7 @@ void MicrowireEeprom::commit(double now)
     case Pending::None:
         return;
     }
+    busySince_ = now;
     busyUntil_ = now + kWriteTime;
     if (persist_)
         persist_(words_);
@@ -139,7 +140,7 @@ bool MicrowireEeprom::dataOut(double now) const
     if (phase_ == Phase::Reading)
         return out_;
     if (phase_ == Phase::Idle)
-        return now >= busyUntil_;
+        return !busy(now);
     return true;
 }
 

@@ -36,11 +36,14 @@ private:
 
     void addressComplete();
     void commit(double now);
+    // A clock swapped for one whose time lies before the cycle ends it too.
+    bool busy(double now) const { return now >= busySince_ && now < busyUntil_; }
 
     Contents words_;
     Persist persist_;
     bool selected_ = false;
     bool enabled_ = false;
+    double busySince_ = 0.0;
     double busyUntil_ = -1.0;
     Phase phase_ = Phase::Idle;
     unsigned opcode_ = 0;

@@ -121,7 +121,8 @@ void Multimeter::arm()
     readings_.clear();
     for (int i = 0; i < triggerCount_; ++i)
         readings_.push_back(takeReading());
-    readyAt_ = currentClock().now() + delay + triggerCount_ * perReading;
+    armedAt_ = currentClock().now();
+    readyAt_ = armedAt_ + delay + triggerCount_ * perReading;
     armed_ = true;
 }
 
@@ -135,7 +136,9 @@ std::string Multimeter::fetch(double timeout)
         Delay(std::isinf(timeout) ? kNoTriggerTimeout : timeout);
         return kTimeout;
     }
-    const double remaining = std::max(0.0, readyAt_ - currentClock().now());
+    // Time that runs backwards means another clock took over: the readings are done.
+    const double now = currentClock().now();
+    const double remaining = now < armedAt_ ? 0.0 : std::max(0.0, readyAt_ - now);
     if (remaining > timeout) {
         Delay(timeout);
         return kTimeout;

@@ -59,6 +59,7 @@ private:
     int triggerSource_ = 0;
 
     bool armed_ = false;
+    double armedAt_ = 0.0;
     double readyAt_ = 0.0;
     std::vector<double> readings_;
 };

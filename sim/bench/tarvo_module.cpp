@@ -82,7 +82,7 @@ std::uint16_t TarvoModule::readRegister(unsigned offset)
     case reg::kRevision:
         return static_cast<std::uint16_t>(spec_.revision);
     case reg::kSelfTest:
-        if (now() < selfTestDoneAt_)
+        if (now() >= selfTestStart_ && now() < selfTestDoneAt_)
             return reg::kSelfTestRunning;
         return static_cast<std::uint16_t>(spec_.selfTest);
     default:
@@ -130,7 +130,8 @@ void TarvoModule::writeRegister(unsigned offset, std::uint16_t value)
         }
         break;
     case reg::kSelfTest:
-        selfTestDoneAt_ = now() + reg::kSelfTestTime;
+        selfTestStart_ = now();
+        selfTestDoneAt_ = selfTestStart_ + reg::kSelfTestTime;
         break;
     default:
         break;

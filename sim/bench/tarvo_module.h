@@ -58,6 +58,7 @@ private:
     std::uint16_t control_ = 0;
     unsigned channel_ = 0;
     std::int16_t adcResult_ = 0;
+    double selfTestStart_ = 0.0;
     double selfTestDoneAt_ = -1.0;
     double load_ = kOpenCircuit; // what the terminals were last wired to
     bool warnedPersist_ = false;

@@ -103,6 +103,19 @@ TEST_F(EepromTest, CommandsDuringTheSelfTimedWriteAreIgnored)
     EXPECT_EQ(stored(1), 0xFFFF);
 }
 
+TEST_F(EepromTest, ASwappedClockDoesNotLeaveTheChipBusy)
+{
+    enable();
+    tarvo::VirtualClock later;
+    later.delay(100.0);
+    tarvo::setClock(&later);
+    writeWord(0, 0x1111);
+    tarvo::setClock(&clock); // back to a clock whose time lies before that write
+    writeWord(1, 0x2222);
+    EXPECT_EQ(stored(0), 0x1111);
+    EXPECT_EQ(stored(1), 0x2222);
+}
+
 TEST_F(EepromTest, IncompleteWriteCommandIsDropped)
 {
     enable();
