@@ -18,7 +18,7 @@ std::string lower(std::string text)
     return text;
 }
 
-std::string meterIdn(const MeterSpec &meter)
+std::string meterIdn(const MeterConfig &meter)
 {
     std::string serial = meter.serial;
     if (serial.empty()) {
@@ -36,16 +36,16 @@ std::string meterIdn(const MeterSpec &meter)
     return serial;
 }
 
-std::unique_ptr<Multimeter> makeMeter(const MeterSpec &spec, const std::shared_ptr<TarvoModule> &source)
+std::unique_ptr<Multimeter> makeMeter(const MeterConfig &config, const std::shared_ptr<TarvoModule> &source)
 {
-    return std::make_unique<Multimeter>(spec, meterIdn(spec), source);
+    return std::make_unique<Multimeter>(config, meterIdn(config), source);
 }
 
-std::map<int, Carrier::Mezzanine> makeMezzanines(const std::vector<MezzanineSpec> &specs,
+std::map<int, Carrier::Mezzanine> makeMezzanines(const std::vector<MezzanineConfig> &configs,
                                                  const std::shared_ptr<TarvoModule> &source)
 {
     std::map<int, Carrier::Mezzanine> mezzanines;
-    for (const MezzanineSpec &m : specs) {
+    for (const MezzanineConfig &m : configs) {
         Carrier::Mezzanine &mez = mezzanines[m.position];
         mez.type = m.type;
         if (m.meter)
@@ -56,17 +56,17 @@ std::map<int, Carrier::Mezzanine> makeMezzanines(const std::vector<MezzanineSpec
 
 } // namespace
 
-Bench::Bench(const BenchSpec &spec)
+Bench::Bench(const BenchConfig &config)
 {
     // Sources first: every multimeter needs the module it observes.
     std::shared_ptr<TarvoModule> source;
-    for (const CrateSpec &crate : spec.crates) {
-        for (const ModuleSpec &m : crate.modules) {
+    for (const CrateConfig &crate : config.crates) {
+        for (const ModuleConfig &m : crate.modules) {
             if (m.kind != ModuleKind::Tarvo)
                 continue;
             Identity id{vxiResourceName(crate, m.la), static_cast<ViUInt16>(crate.interfaceType), m.slot,
                         m.manufacturer, m.model, crate.mainframeLa, m.la, {}};
-            auto module = std::make_shared<TarvoModule>(id, m.tarvo, stateFile(spec, m.tarvo.eeprom));
+            auto module = std::make_shared<TarvoModule>(id, m.tarvo, stateFile(config, m.tarvo.eeprom));
             if (!source)
                 source = module;
             devices_.push_back(module);
@@ -74,8 +74,8 @@ Bench::Bench(const BenchSpec &spec)
     }
     std::vector<std::shared_ptr<Device>> ordered;
     std::size_t nextModule = 0;
-    for (const CrateSpec &crate : spec.crates) {
-        for (const ModuleSpec &m : crate.modules) {
+    for (const CrateConfig &crate : config.crates) {
+        for (const ModuleConfig &m : crate.modules) {
             Identity id{vxiResourceName(crate, m.la), static_cast<ViUInt16>(crate.interfaceType), m.slot,
                         m.manufacturer, m.model, crate.mainframeLa, m.la, {}};
             switch (m.kind) {
@@ -96,19 +96,19 @@ Bench::Bench(const BenchSpec &spec)
             }
         }
     }
-    for (const GpibMeterSpec &g : spec.gpib) {
+    for (const GpibMeterConfig &g : config.gpib) {
         Identity id;
         id.resource = g.resource;
         id.interfaceType = VI_INTF_GPIB;
         ordered.push_back(std::make_shared<MeterInstrument>(id, makeMeter(g.meter, source)));
     }
-    for (const BoxSpec &box : spec.usb) {
+    for (const BoxConfig &box : config.usb) {
         Identity id;
         id.resource = box.resource;
         id.interfaceType = VI_INTF_USB;
         ordered.push_back(std::make_shared<Carrier>(id, box.idn, makeMezzanines(box.mezzanines, source)));
     }
-    for (const BoxSpec &box : spec.network) {
+    for (const BoxConfig &box : config.network) {
         Identity id;
         id.resource = box.resource;
         id.interfaceType = VI_INTF_TCPIP;

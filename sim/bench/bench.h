@@ -2,7 +2,7 @@
 // VISA resource name. The multimeters observe the bench's first TARVO module.
 #pragma once
 
-#include "sim/bench/bench_spec.h"
+#include "sim/bench/bench_config.h"
 #include "sim/bench/device.h"
 
 #include <memory>
@@ -16,7 +16,7 @@ class TarvoModule;
 class Bench {
 public:
     // Throws BenchError (e.g. an unreadable EEPROM state file).
-    explicit Bench(const BenchSpec &spec);
+    explicit Bench(const BenchConfig &config);
 
     // Crate modules first, then GPIB, USB and network instruments, each in file order.
     std::vector<std::string> resources() const;

@@ -17,7 +17,7 @@
 
 namespace tarvo::sim {
 
-std::string vxiResourceName(const CrateSpec &crate, int la)
+std::string vxiResourceName(const CrateConfig &crate, int la)
 {
     return (crate.interfaceType == 3 ? "GPIB-VXI" : "VXI") + std::to_string(crate.board) +
            "::" + std::to_string(la) + "::INSTR";
@@ -173,10 +173,10 @@ int defaultModel(ModuleKind kind)
     return 0;
 }
 
-MeterSpec readMeter(const Reader &r, const YAML::Node &node, const std::string &field, MeterKind kind,
+MeterConfig readMeter(const Reader &r, const YAML::Node &node, const std::string &field, MeterKind kind,
                     const std::string &resource)
 {
-    MeterSpec meter;
+    MeterConfig meter;
     meter.kind = kind;
     meter.seed = seedFromName(resource + "/meter");
     if (kind == MeterKind::Hp3458a)
@@ -204,10 +204,10 @@ MeterSpec readMeter(const Reader &r, const YAML::Node &node, const std::string &
     return meter;
 }
 
-std::vector<MezzanineSpec> readMezzanines(const Reader &r, const YAML::Node &list, const std::string &field,
+std::vector<MezzanineConfig> readMezzanines(const Reader &r, const YAML::Node &list, const std::string &field,
                                           const std::string &carrier)
 {
-    std::vector<MezzanineSpec> result;
+    std::vector<MezzanineConfig> result;
     if (!list.IsDefined() || list.IsNull())
         return result;
     r.sequence(list, field);
@@ -216,7 +216,7 @@ std::vector<MezzanineSpec> readMezzanines(const Reader &r, const YAML::Node &lis
         const YAML::Node node = list[i];
         const std::string at = Reader::item(field, i);
         r.mapping(node, at, {"position", "type", "kind", "meter"});
-        MezzanineSpec mez;
+        MezzanineConfig mez;
         mez.position = static_cast<int>(r.integer(r.required(node, at, "position"), at + ".position", 1, 4));
         if (!positions.insert(mez.position).second)
             r.fail(node["position"], at + ".position", "duplicate mezzanine position " + std::to_string(mez.position));
@@ -238,9 +238,9 @@ std::vector<MezzanineSpec> readMezzanines(const Reader &r, const YAML::Node &lis
     return result;
 }
 
-PathErrorSpec readPathErrors(const Reader &r, const YAML::Node &node, const std::string &field)
+PathErrorConfig readPathErrors(const Reader &r, const YAML::Node &node, const std::string &field)
 {
-    PathErrorSpec path;
+    PathErrorConfig path;
     if (!node.IsDefined() || node.IsNull())
         return path;
     r.mapping(node, field, {"gain", "offset", "nonlinearity"});
@@ -253,9 +253,9 @@ PathErrorSpec readPathErrors(const Reader &r, const YAML::Node &node, const std:
     return path;
 }
 
-ErrorSpec readErrors(const Reader &r, const YAML::Node &node, const std::string &field, const std::string &resource)
+ErrorConfig readErrors(const Reader &r, const YAML::Node &node, const std::string &field, const std::string &resource)
 {
-    ErrorSpec errors;
+    ErrorConfig errors;
     errors.seed = seedFromName(resource + "/errors");
     if (!node.IsDefined() || node.IsNull())
         return errors;
@@ -272,7 +272,7 @@ ErrorSpec readErrors(const Reader &r, const YAML::Node &node, const std::string 
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = Reader::item(listField, i);
             r.mapping(list[i], at, {"channel", "current", "voltage", "fine"});
-            ChannelErrorSpec channel;
+            ChannelErrorConfig channel;
             channel.channel = static_cast<int>(r.integer(r.required(list[i], at, "channel"), at + ".channel", 1, 16));
             if (!seen.insert(channel.channel).second)
                 r.fail(list[i]["channel"], at + ".channel", "channel " + std::to_string(channel.channel) + " given twice");
@@ -285,9 +285,9 @@ ErrorSpec readErrors(const Reader &r, const YAML::Node &node, const std::string 
     return errors;
 }
 
-TarvoSpec readTarvo(const Reader &r, const YAML::Node &node, const std::string &field, const std::string &resource)
+TarvoConfig readTarvo(const Reader &r, const YAML::Node &node, const std::string &field, const std::string &resource)
 {
-    TarvoSpec tarvo;
+    TarvoConfig tarvo;
     std::string fileName;
     for (char c : resource.substr(0, resource.rfind("::INSTR")))
         fileName += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '-';
@@ -313,7 +313,7 @@ TarvoSpec readTarvo(const Reader &r, const YAML::Node &node, const std::string &
     return tarvo;
 }
 
-ModuleSpec readModule(const Reader &r, const YAML::Node &node, const std::string &field, const CrateSpec &crate)
+ModuleConfig readModule(const Reader &r, const YAML::Node &node, const std::string &field, const CrateConfig &crate)
 {
     static const std::map<ModuleKind, std::vector<const char *>> kindFields = {
         {ModuleKind::Tarvo, {"eeprom", "errors", "adc", "self_test", "revision"}},
@@ -326,7 +326,7 @@ ModuleSpec readModule(const Reader &r, const YAML::Node &node, const std::string
     r.mapping(node, field,
               {"slot", "la", "kind", "manufacturer", "model", "eeprom", "errors", "adc", "self_test", "revision",
                "meter", "mezzanines", "idn"});
-    ModuleSpec module;
+    ModuleConfig module;
     const std::string kindText = r.text(r.required(node, field, "kind"), field + ".kind");
     const auto kind = kModuleKinds.find(kindText);
     if (kind == kModuleKinds.end())
@@ -377,10 +377,10 @@ ModuleSpec readModule(const Reader &r, const YAML::Node &node, const std::string
     return module;
 }
 
-CrateSpec readCrate(const Reader &r, const YAML::Node &node, const std::string &field)
+CrateConfig readCrate(const Reader &r, const YAML::Node &node, const std::string &field)
 {
     r.mapping(node, field, {"interface", "board", "mainframe_la", "modules"});
-    CrateSpec crate;
+    CrateConfig crate;
     crate.interfaceType = static_cast<int>(r.integer(r.required(node, field, "interface"), field + ".interface", 0, 99));
     if (crate.interfaceType != 2 && crate.interfaceType != 3)
         r.fail(node["interface"], field + ".interface", "expected 2 (VXI) or 3 (GPIB-VXI)");
@@ -395,7 +395,7 @@ CrateSpec readCrate(const Reader &r, const YAML::Node &node, const std::string &
     std::set<int> slots;
     for (std::size_t i = 0; i < modules.size(); ++i) {
         const std::string at = Reader::item(field + ".modules", i);
-        ModuleSpec module = readModule(r, modules[i], at, crate);
+        ModuleConfig module = readModule(r, modules[i], at, crate);
         if (module.slot >= 0 && !slots.insert(module.slot).second)
             r.fail(modules[i]["slot"], at + ".slot", "duplicate slot " + std::to_string(module.slot) + " in this crate");
         crate.modules.push_back(std::move(module));
@@ -416,13 +416,13 @@ bool isIPv4(const std::string &text)
     return parts == 4 && text.back() != '.';
 }
 
-BoxSpec readBox(const Reader &r, const YAML::Node &node, const std::string &field, bool network)
+BoxConfig readBox(const Reader &r, const YAML::Node &node, const std::string &field, bool network)
 {
     if (network)
         r.mapping(node, field, {"resource", "address", "idn", "mezzanines"});
     else
         r.mapping(node, field, {"resource", "idn", "mezzanines"});
-    BoxSpec box;
+    BoxConfig box;
     box.resource = r.text(r.required(node, field, "resource"), field + ".resource");
     const char *prefix = network ? "TCPIP" : "USB";
     if (!startsWithNoCase(box.resource, prefix) || !endsWithNoCase(box.resource, "::INSTR"))
@@ -438,10 +438,10 @@ BoxSpec readBox(const Reader &r, const YAML::Node &node, const std::string &fiel
     return box;
 }
 
-GpibMeterSpec readGpib(const Reader &r, const YAML::Node &node, const std::string &field)
+GpibMeterConfig readGpib(const Reader &r, const YAML::Node &node, const std::string &field)
 {
     r.mapping(node, field, {"resource", "kind", "meter"});
-    GpibMeterSpec gpib;
+    GpibMeterConfig gpib;
     gpib.resource = r.text(r.required(node, field, "resource"), field + ".resource");
     if (!startsWithNoCase(gpib.resource, "GPIB") || startsWithNoCase(gpib.resource, "GPIB-VXI") ||
         !endsWithNoCase(gpib.resource, "::INSTR"))
@@ -465,7 +465,7 @@ void readList(const Reader &r, const YAML::Node &root, const char *key, Read rea
 }
 
 // Names, logical addresses and state files must each be unique on one bench.
-void checkUnique(const Reader &r, const YAML::Node &root, const BenchSpec &bench)
+void checkUnique(const Reader &r, const YAML::Node &root, const BenchConfig &bench)
 {
     std::map<std::string, std::string> resources;
     std::map<std::string, std::string> eeproms;
@@ -475,9 +475,9 @@ void checkUnique(const Reader &r, const YAML::Node &root, const BenchSpec &bench
             r.fail(at, field, "resource " + name + " already used by " + it->second);
     };
     for (std::size_t c = 0; c < bench.crates.size(); ++c) {
-        const CrateSpec &crate = bench.crates[c];
+        const CrateConfig &crate = bench.crates[c];
         for (std::size_t m = 0; m < crate.modules.size(); ++m) {
-            const ModuleSpec &module = crate.modules[m];
+            const ModuleConfig &module = crate.modules[m];
             const std::string field = "crates[" + std::to_string(c) + "].modules[" + std::to_string(m) + "]";
             const YAML::Node node = root["crates"][c]["modules"][m];
             claim(vxiResourceName(crate, module.la), node["la"], field + ".la");
@@ -498,7 +498,7 @@ void checkUnique(const Reader &r, const YAML::Node &root, const BenchSpec &bench
 
 } // namespace
 
-BenchSpec parseBench(const std::string &text, const std::string &file)
+BenchConfig parseBench(const std::string &text, const std::string &file)
 {
     const Reader r(file);
     YAML::Node root;
@@ -511,7 +511,7 @@ BenchSpec parseBench(const std::string &text, const std::string &file)
     }
     if (!root.IsDefined() || root.IsNull())
         throw BenchError(file + ": holds no bench description");
-    BenchSpec bench;
+    BenchConfig bench;
     bench.file = file;
     try {
         r.mapping(root, "", {"state_dir", "crates", "gpib", "usb", "network"});
@@ -530,7 +530,7 @@ BenchSpec parseBench(const std::string &text, const std::string &file)
     return bench;
 }
 
-BenchSpec readBenchFile(const std::string &path)
+BenchConfig readBenchFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -2,7 +2,7 @@
 // whose text names the file, the line and the field.
 #pragma once
 
-#include "sim/bench/bench_spec.h"
+#include "sim/bench/bench_config.h"
 
 #include <stdexcept>
 #include <string>
@@ -14,8 +14,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-BenchSpec readBenchFile(const std::string &path);
+BenchConfig readBenchFile(const std::string &path);
 // The same from text; file is the name used in messages.
-BenchSpec parseBench(const std::string &text, const std::string &file);
+BenchConfig parseBench(const std::string &text, const std::string &file);
 
 } // namespace tarvo::sim

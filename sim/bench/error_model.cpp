@@ -28,28 +28,28 @@ PathError draw(Random &random, double gainLow, double gainHigh, bool gainSigned,
     return e;
 }
 
-void override(PathError &e, const PathErrorSpec &spec)
+void override(PathError &e, const PathErrorConfig &config)
 {
-    if (spec.gain)
-        e.gain = *spec.gain;
-    if (spec.offset)
-        e.offset = *spec.offset;
-    if (spec.nonlinearity)
-        e.nonlinearity = *spec.nonlinearity;
+    if (config.gain)
+        e.gain = *config.gain;
+    if (config.offset)
+        e.offset = *config.offset;
+    if (config.nonlinearity)
+        e.nonlinearity = *config.nonlinearity;
 }
 
 } // namespace
 
-ModuleErrors makeModuleErrors(const ErrorSpec &spec)
+ModuleErrors makeModuleErrors(const ErrorConfig &config)
 {
     ModuleErrors errors;
-    Random random(spec.seed);
+    Random random(config.seed);
     for (ChannelError &channel : errors) {
-        channel.current = draw(random, 0.003, 0.006, false, 0.002, 0.015, 0.004, spec.scale);
-        channel.voltage = draw(random, 0.001, 0.004, false, 0.0005, 0.004, 0.0004, spec.scale);
-        channel.fine = draw(random, 0.0, 0.005, true, 0.0001, 0.0008, 0.00005, spec.scale);
+        channel.current = draw(random, 0.003, 0.006, false, 0.002, 0.015, 0.004, config.scale);
+        channel.voltage = draw(random, 0.001, 0.004, false, 0.0005, 0.004, 0.0004, config.scale);
+        channel.fine = draw(random, 0.0, 0.005, true, 0.0001, 0.0008, 0.00005, config.scale);
     }
-    for (const ChannelErrorSpec &given : spec.channels) {
+    for (const ChannelErrorConfig &given : config.channels) {
         ChannelError &channel = errors[given.channel - 1];
         override(channel.current, given.current);
         override(channel.voltage, given.voltage);

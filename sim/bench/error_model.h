@@ -2,7 +2,7 @@
 // its nominal law. Only the physics reads it; drivers and the program never do.
 #pragma once
 
-#include "sim/bench/bench_spec.h"
+#include "sim/bench/bench_config.h"
 
 #include <array>
 
@@ -27,6 +27,6 @@ using ModuleErrors = std::array<ChannelError, 16>;
 
 // Seeded errors within bounds that leave calibration room at full scale,
 // then explicit values from the bench file on top.
-ModuleErrors makeModuleErrors(const ErrorSpec &spec);
+ModuleErrors makeModuleErrors(const ErrorConfig &config);
 
 } // namespace tarvo::sim

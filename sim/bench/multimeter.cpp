@@ -64,8 +64,8 @@ const std::string kTimeout = "ERR 4";
 
 } // namespace
 
-Multimeter::Multimeter(const MeterSpec &spec, std::string idn, std::shared_ptr<TarvoModule> source)
-    : spec_(spec), idn_(std::move(idn)), source_(std::move(source)), noise_(spec.seed)
+Multimeter::Multimeter(const MeterConfig &config, std::string idn, std::shared_ptr<TarvoModule> source)
+    : config_(config), idn_(std::move(idn)), source_(std::move(source)), noise_(config.seed)
 {
     reset();
 }
@@ -98,17 +98,17 @@ double Multimeter::takeReading()
 {
     double truth = 0.0;
     if (function_ == Fres) {
-        truth = spec_.resistance;
+        truth = config_.resistance;
     } else if (source_) {
-        const double load = function_ == Volt ? spec_.voltageInput : spec_.currentInput;
+        const double load = function_ == Volt ? config_.voltageInput : config_.currentInput;
         const TarvoModule::Output out = source_->drive(load);
         truth = function_ == Volt ? out.volts : out.amps;
     }
     const double range = rangeFor(truth);
     if (std::fabs(truth) > kOverRange * range)
         return kOverload;
-    double reading = truth + noise_.normal() * spec_.noise * range / std::sqrt(nplc_[function_]);
-    const double step = spec_.resolution * range;
+    double reading = truth + noise_.normal() * config_.noise * range / std::sqrt(nplc_[function_]);
+    const double step = config_.resolution * range;
     if (step > 0.0)
         reading = std::round(reading / step) * step;
     return reading;
@@ -116,7 +116,7 @@ double Multimeter::takeReading()
 
 void Multimeter::arm()
 {
-    const double perReading = nplc_[function_] * spec_.linePeriod + spec_.overhead;
+    const double perReading = nplc_[function_] * config_.linePeriod + config_.overhead;
     const double delay = autoDelay_ ? kAutoDelay : triggerDelay_;
     readings_.clear();
     for (int i = 0; i < triggerCount_; ++i)

@@ -13,7 +13,7 @@
 // started, 4 time-out, 5 no multimeter at that mezzanine position.
 #pragma once
 
-#include "sim/bench/bench_spec.h"
+#include "sim/bench/bench_config.h"
 #include "sim/bench/random.h"
 
 #include <array>
@@ -31,7 +31,7 @@ public:
     static constexpr double kOverRange = 1.2;
     static constexpr double kNoTriggerTimeout = 10.0; // seconds
 
-    Multimeter(const MeterSpec &spec, std::string idn, std::shared_ptr<TarvoModule> source);
+    Multimeter(const MeterConfig &config, std::string idn, std::shared_ptr<TarvoModule> source);
 
     std::string handle(const std::string &command);
 
@@ -44,7 +44,7 @@ private:
     double takeReading();
     double rangeFor(double truth) const;
 
-    MeterSpec spec_;
+    MeterConfig config_;
     std::string idn_;
     std::shared_ptr<TarvoModule> source_;
     Random noise_;

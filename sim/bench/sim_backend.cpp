@@ -95,18 +95,18 @@ private:
         bench_.reset();
         error_.clear();
         try {
-            bench_ = std::make_unique<Bench>(readSpec());
+            bench_ = std::make_unique<Bench>(readConfig());
         } catch (const std::exception &e) {
             error_ = e.what();
             std::fprintf(stderr, "simulated bench: %s\n", error_.c_str());
         }
     }
 
-    static BenchSpec readSpec()
+    static BenchConfig readConfig()
     {
         const char *chosen = std::getenv("TARVO_BENCH");
         if (chosen && std::string(chosen) == "none")
-            return BenchSpec{};
+            return BenchConfig{};
         return readBenchFile(chosen && *chosen ? chosen : defaultBenchPath());
     }
 

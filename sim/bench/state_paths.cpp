@@ -15,7 +15,7 @@ std::string environment(const char *name)
     return value ? value : "";
 }
 
-fs::path benchFolder(const BenchSpec &bench)
+fs::path benchFolder(const BenchConfig &bench)
 {
     const fs::path file = bench.file.empty() ? fs::path(".") / "none" : fs::path(bench.file);
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -34,7 +34,7 @@ fs::path userStateFolder()
 
 } // namespace
 
-std::string stateFolder(const BenchSpec &bench)
+std::string stateFolder(const BenchConfig &bench)
 {
     const std::string override = environment("TARVO_STATE_DIR");
     if (!override.empty())
@@ -46,7 +46,7 @@ std::string stateFolder(const BenchSpec &bench)
     return benchFolder(bench).string();
 }
 
-std::string stateFile(const BenchSpec &bench, const std::string &eeprom)
+std::string stateFile(const BenchConfig &bench, const std::string &eeprom)
 {
     const fs::path given(eeprom);
     if (!environment("TARVO_STATE_DIR").empty())

@@ -4,15 +4,15 @@
 // bench file); else the bench file's own folder.
 #pragma once
 
-#include "sim/bench/bench_spec.h"
+#include "sim/bench/bench_config.h"
 
 #include <string>
 
 namespace tarvo::sim {
 
-std::string stateFolder(const BenchSpec &bench);
+std::string stateFolder(const BenchConfig &bench);
 // The state file of one module; with TARVO_STATE_DIR only the file name of
 // eeprom counts, so tests can move every state file into a folder of their own.
-std::string stateFile(const BenchSpec &bench, const std::string &eeprom);
+std::string stateFile(const BenchConfig &bench, const std::string &eeprom);
 
 } // namespace tarvo::sim

@@ -23,8 +23,8 @@ double signOf(double value) { return value < 0.0 ? -1.0 : 1.0; }
 
 } // namespace
 
-TarvoModule::TarvoModule(Identity identity, const TarvoSpec &spec, std::string stateFile)
-    : Device(std::move(identity)), spec_(spec), errors_(makeModuleErrors(spec.errors)),
+TarvoModule::TarvoModule(Identity identity, const TarvoConfig &config, std::string stateFile)
+    : Device(std::move(identity)), config_(config), errors_(makeModuleErrors(config.errors)),
       stateFile_(std::move(stateFile)),
       eeprom_(loadEepromState(stateFile_), [this](const MicrowireEeprom::Contents &c) { persist(c); })
 {
@@ -61,7 +61,7 @@ std::uint16_t TarvoModule::readRegister(unsigned offset)
     switch (offset) {
     case reg::kControl: {
         std::uint16_t status = (control_ & reg::kControlEepromSelect) | reg::kStatusReady;
-        if (spec_.selfTest == 0)
+        if (config_.selfTest == 0)
             status |= reg::kStatusPassed;
         return status;
     }
@@ -80,11 +80,11 @@ std::uint16_t TarvoModule::readRegister(unsigned offset)
     case reg::kAdcResult:
         return static_cast<std::uint16_t>(adcResult_);
     case reg::kRevision:
-        return static_cast<std::uint16_t>(spec_.revision);
+        return static_cast<std::uint16_t>(config_.revision);
     case reg::kSelfTest:
         if (now() >= selfTestStart_ && now() < selfTestDoneAt_)
             return reg::kSelfTestRunning;
-        return static_cast<std::uint16_t>(spec_.selfTest);
+        return static_cast<std::uint16_t>(config_.selfTest);
     default:
         return 0;
     }
@@ -125,7 +125,7 @@ void TarvoModule::writeRegister(unsigned offset, std::uint16_t value)
             const int index = value - 1;
             // The ADC sits behind the relay: an open channel shows its source voltage.
             const double volts = (outputs_ >> index) & 1 ? channelOutput(index, load_).volts : sourceVoltage(index);
-            const double counts = std::round((volts * spec_.adcGain + spec_.adcOffset) * reg::kCodesPerUnit);
+            const double counts = std::round((volts * config_.adcGain + config_.adcOffset) * reg::kCodesPerUnit);
             adcResult_ = static_cast<std::int16_t>(std::clamp(counts, -32767.0, 32767.0));
         }
         break;

@@ -17,7 +17,7 @@ public:
     static constexpr double kOpenCircuit = 1e15; // ohms
 
     // Reads the EEPROM contents from stateFile (blank when it does not exist).
-    TarvoModule(Identity identity, const TarvoSpec &spec, std::string stateFile);
+    TarvoModule(Identity identity, const TarvoConfig &config, std::string stateFile);
 
     // What the terminals deliver into a load of the given resistance: the
     // voltage across it and the current through it. Channels switched on
@@ -49,7 +49,7 @@ private:
     Channel *selected();
     void persist(const MicrowireEeprom::Contents &contents);
 
-    TarvoSpec spec_;
+    TarvoConfig config_;
     ModuleErrors errors_;
     std::string stateFile_;
     MicrowireEeprom eeprom_;

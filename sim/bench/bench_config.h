@@ -14,33 +14,33 @@ enum class ModuleKind { Tarvo, Hpe1412, Voltra, Voltrix, Korbus, Other };
 enum class MeterKind { Hpe1412, Hp3458a, Voltra, Voltrix, Mvoltrix };
 
 // One error term per path; unset values come from the seed.
-struct PathErrorSpec {
+struct PathErrorConfig {
     std::optional<double> gain;         // relative
     std::optional<double> offset;       // V or mA
     std::optional<double> nonlinearity; // peak deviation, V or mA
 };
 
-struct ChannelErrorSpec {
+struct ChannelErrorConfig {
     int channel = 0; // 1..16
-    PathErrorSpec current, voltage, fine;
+    PathErrorConfig current, voltage, fine;
 };
 
-struct ErrorSpec {
+struct ErrorConfig {
     std::uint64_t seed = 0;
     double scale = 1.0;
-    std::vector<ChannelErrorSpec> channels;
+    std::vector<ChannelErrorConfig> channels;
 };
 
-struct TarvoSpec {
+struct TarvoConfig {
     std::string eeprom; // state file as written in the bench file
-    ErrorSpec errors;
+    ErrorConfig errors;
     double adcGain = 0.883;
     double adcOffset = 0.0; // V
     int selfTest = 0;
     int revision = 0x0103;
 };
 
-struct MeterSpec {
+struct MeterConfig {
     MeterKind kind = MeterKind::Voltra;
     double noise = 1e-5;         // standard deviation as a fraction of the range, at 1 PLC
     double resolution = 1e-7;    // fraction of the range
@@ -53,53 +53,53 @@ struct MeterSpec {
     std::string serial;
 };
 
-struct MezzanineSpec {
+struct MezzanineConfig {
     int position = 0;
     int type = 0;
-    std::optional<MeterSpec> meter; // a multimeter mezzanine
+    std::optional<MeterConfig> meter; // a multimeter mezzanine
 };
 
-struct ModuleSpec {
+struct ModuleConfig {
     int slot = 0;
     int la = 0;
     int manufacturer = kMakerId;
     int model = 0;
     ModuleKind kind = ModuleKind::Other;
-    TarvoSpec tarvo;
-    MeterSpec meter;
+    TarvoConfig tarvo;
+    MeterConfig meter;
     std::string idn;
-    std::vector<MezzanineSpec> mezzanines;
+    std::vector<MezzanineConfig> mezzanines;
 };
 
-struct CrateSpec {
+struct CrateConfig {
     int interfaceType = 2; // 2 VXI, 3 GPIB-VXI
     int board = 0;
     int mainframeLa = 0;
-    std::vector<ModuleSpec> modules;
+    std::vector<ModuleConfig> modules;
 };
 
-struct BoxSpec {
+struct BoxConfig {
     std::string resource;
     std::string idn;
     std::string address; // network boxes only
-    std::vector<MezzanineSpec> mezzanines;
+    std::vector<MezzanineConfig> mezzanines;
 };
 
-struct GpibMeterSpec {
+struct GpibMeterConfig {
     std::string resource;
-    MeterSpec meter;
+    MeterConfig meter;
 };
 
-struct BenchSpec {
+struct BenchConfig {
     std::string file;     // where it was read from; empty for the empty bench
     std::string stateDir; // as written: "user", a folder, or empty
-    std::vector<CrateSpec> crates;
-    std::vector<GpibMeterSpec> gpib;
-    std::vector<BoxSpec> usb;
-    std::vector<BoxSpec> network;
+    std::vector<CrateConfig> crates;
+    std::vector<GpibMeterConfig> gpib;
+    std::vector<BoxConfig> usb;
+    std::vector<BoxConfig> network;
 };
 
 // Resource name of a crate module.
-std::string vxiResourceName(const CrateSpec &crate, int la);
+std::string vxiResourceName(const CrateConfig &crate, int la);
 
 } // namespace tarvo::sim
