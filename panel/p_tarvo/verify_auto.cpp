@@ -52,10 +52,15 @@ void setButton(const char *label, const char *callback)
     ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_CALLBACK_NAME, callback);
 }
 
+bool running = false;
+
+// Automatic mode may have been switched off while the run went on; the
+// button then must not promise another run.
 void endRun()
 {
-    setButton("Старт", "setP");
+    setButton(auto_pov ? "Старт" : "Установить", "setP");
     stop_pov = 0;
+    running = false;
 }
 
 std::string pointText(const Series &series, double point)
@@ -158,6 +163,11 @@ bool runSeries(const Series &series)
 
 namespace verify {
 
+bool runInProgress()
+{
+    return running;
+}
+
 void runAutomatic()
 {
     if (!vi || !hasMultimeter()) {
@@ -166,6 +176,7 @@ void runAutomatic()
         return;
     }
     setButton("Остановить", "setStop");
+    running = true;
 
     int mode = 1;
     ui::GetCtrlVal(hPP, PP_MODE, &mode);

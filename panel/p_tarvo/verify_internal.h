@@ -19,8 +19,10 @@ void enterResult(int voltageMode, int channel, double setValue, double reading);
 void recordResult(int voltageMode, unsigned short channel, double setValue, double reading,
                   double error, int fault);
 
-// The automatic run behind "Старт".
+// The automatic run behind "Старт", and whether one is under way (its
+// event passes let the page's other callbacks run in the middle of it).
 void runAutomatic();
+bool runInProgress();
 
 // Status line of the main panel.
 void showStatus(const std::string &text);

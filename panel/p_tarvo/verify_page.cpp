@@ -47,7 +47,9 @@ void showManualControls(bool manual)
     setVisible(PP_INPUT, manual);
     setVisible(PP_U_I, manual);
     setVisible(PP_R, manual);
-    ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_LABEL_TEXT, manual ? "Установить" : "Старт");
+    // A run in progress keeps its stop button; its end labels the button.
+    if (!verify::runInProgress())
+        ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_LABEL_TEXT, manual ? "Установить" : "Старт");
 }
 
 void manualSet()
