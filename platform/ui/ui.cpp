@@ -287,7 +287,7 @@ void registerMenuCallback(const std::string &n, MenuCallback fn) { menuCallbacks
 // input do not carry over.
 void setFrontend(Frontend *f)
 {
-    if (f != currentFrontend) {
+    if (f && f != currentFrontend) {
         model().setQuit(false);
         model().discardPendingInput();
     }
