@@ -30,7 +30,8 @@ public:
     virtual void quit(int /*code*/) {}
 };
 
-// nullptr = no operator. The caller keeps ownership.
+// nullptr = no operator. The caller keeps ownership. Setting another operator
+// starts a new run: the quit of the last run and its unhandled input are dropped.
 void setFrontend(Frontend *frontend);
 Frontend *frontend();
 
