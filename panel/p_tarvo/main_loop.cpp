@@ -8,9 +8,15 @@
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/si.h"
+#include "platform/ui/frontend.h"
+#include "platform/ui/model.h"
 #include "platform/ui/ui.h"
 
 namespace {
+
+// The loop sleeps until input comes. A change of sheet queues no input, so
+// the sleep is bounded: the change is acted on within this time.
+constexpr double kSheetPollSeconds = 0.1;
 
 constexpr int kCellGrey = 0xE0E0E0;
 constexpr int kActiveCellMarker = 0x008080;
@@ -101,6 +107,46 @@ void checkActiveSheet()
     sheetSeenLast = sheet;
 }
 
+// Notes whether the operator changed the sheet before giving any other input
+// still pending: then the sheet's actions must run before that input does.
+// A change made after other input waits until that input has run.
+class SheetWatch final : public ui::ModelObserver {
+public:
+    SheetWatch() { ui::Model::instance().addObserver(this); }
+    ~SheetWatch() override { ui::Model::instance().removeObserver(this); }
+    SheetWatch(const SheetWatch &) = delete;
+    SheetWatch &operator=(const SheetWatch &) = delete;
+
+    void controlChanged(int panel, int control, ui::Change what) override
+    {
+        if (panel == hMP && control == hTab && what == ui::Change::Tab)
+            changedFirst_ = !ui::Model::instance().hasPendingInput();
+    }
+    bool takeChangedFirst()
+    {
+        const bool first = changedFirst_;
+        changedFirst_ = false;
+        return first;
+    }
+
+private:
+    bool changedFirst_ = false;
+};
+
+void runMainLoop()
+{
+    SheetWatch watch;
+    while (!quitFlag) {
+        ui::WaitForEvent(kSheetPollSeconds);
+        if (ui::Frontend *operatorInput = ui::frontend())
+            operatorInput->pumpInput();
+        if (watch.takeChangedFirst())
+            checkActiveSheet();
+        ui::ProcessSystemEvents();
+        checkActiveSheet();
+    }
+}
+
 } // namespace
 
 int WinMain(void *, void *, char *, int)
@@ -121,11 +167,7 @@ int WinMain(void *, void *, char *, int)
         ui::MessagePopup("ТАРВО", "Инструмент не найден\nПанель запускается в демонстрационном режиме");
 
     quitFlag = 0;
-    while (!quitFlag) {
-        ui::WaitForEvent();
-        ui::ProcessSystemEvents();
-        checkActiveSheet();
-    }
+    runMainLoop();
     shutDown();
     return 0;
 }

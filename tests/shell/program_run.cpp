@@ -58,6 +58,17 @@ RunResult runProgram(const std::string &script)
     return result;
 }
 
+int runProgramWith(ui::Frontend &operatorInterface)
+{
+    tarvo::VirtualClock clock;
+    tarvo::ScopedClock scoped(clock);
+    registerAllCallbacks();
+    ui::setFrontend(&operatorInterface);
+    const int returned = WinMain(nullptr, nullptr, nullptr, 0);
+    ui::setFrontend(nullptr);
+    return returned;
+}
+
 std::string readCp1251File(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

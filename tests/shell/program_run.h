@@ -20,6 +20,11 @@ void prepareBench(const std::string &bench);
 // The working folder of the run (protocol file, pictures).
 std::string workDir();
 RunResult runProgram(const std::string &script);
+}
+namespace ui { class Frontend; }
+namespace shelltest {
+// The same with any operator interface; returns what WinMain returned.
+int runProgramWith(ui::Frontend &operatorInterface);
 // A file written in code page 1251, as UTF-8.
 std::string readCp1251File(const std::string &path);
 // Where the tests' own bench files are.
