@@ -3,6 +3,7 @@
 #include <string>
 
 #include "panel/si/si.h"
+#include "platform/ui/model.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -51,9 +52,14 @@ bool dialogVisible()
 void runDialog()
 {
     ui::DisplayPanel(siPanel);
-    while (dialogVisible()) {
+    // Once the run-time is quitting no input comes any more: leave as a cancel.
+    while (dialogVisible() && !ui::Model::instance().quitRequested()) {
         ui::WaitForEvent();
         ui::ProcessSystemEvents();
+    }
+    if (dialogVisible()) {
+        ui::HidePanel(siPanel);
+        currentChoice = nullptr;
     }
 }
 

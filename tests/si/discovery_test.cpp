@@ -18,6 +18,7 @@ using fakevisa::usbBox;
 
 int discover(std::vector<fakevisa::Resource> resources)
 {
+    std::memset(Instruments, 0, sizeof Instruments);   // discovery starts on an empty table
     fakevisa::Backend backend(std::move(resources));
     return FindVISAinstruments();
 }
