@@ -146,7 +146,7 @@ TEST(StartUp, ClosingTheDialogIsACancel)
 close SI
 expect-popup "Инструмент не найден\nПанель запускается в демонстрационном режиме"
 expect MP LED off
-press MP EXIT
+close MP
 )");
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_EQ(run.returned, 0);
