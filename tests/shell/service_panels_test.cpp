@@ -59,11 +59,19 @@ answer yes
 TEST(ServicePanels, InDemonstrationMode)
 {
     prepareBench("none");
-    const auto run = runProgram(R"(
+    // What the driver says to the null session, as the status line must show it.
+    ViChar driverRevision[TARVODRV_TEXT_LEN] = {}, moduleRevision[TARVODRV_TEXT_LEN] = {};
+    ViChar refusal[TARVODRV_TEXT_LEN] = {};
+    tarvodrv_error_message(VI_NULL, tarvodrv_revision_query(VI_NULL, driverRevision, moduleRevision),
+                           refusal);
+    ASSERT_NE(std::string(refusal), "");
+    const auto run = runProgram(std::string(R"(
 answer ok
 press MP RESET
 expect MP MSG ""
 press MP ABOUT
+press MP RESET
+expect MP MSG ")") + refusal + R"("
 press MP SELFTEST
 expect SELFTEST RESULT 0
 expect SELFTEST MSG ""
@@ -72,11 +80,10 @@ press MP EXIT
 )");
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_FALSE(visible(hABOUT));
+    EXPECT_FALSE(visible(hSELFTEST));
     EXPECT_LT(status, 0);
-    ViChar refusal[TARVODRV_TEXT_LEN] = {};
     tarvodrv_error_message(VI_NULL, status, refusal);
     EXPECT_EQ(text(hMP, MP_MSG), refusal);
-    EXPECT_GE(countOf(run.transcript, "status: "), 1);
 }
 
 TEST(ServicePanels, InterruptPanelCloses)
