@@ -111,6 +111,25 @@ answer yes
     EXPECT_EQ(countOf(run.transcript, "notice:"), 2);
 }
 
+TEST(Session, LedIsYellowWhenAMultimeterIsOpenToo)
+{
+    prepareBench("");
+    const auto run = runProgram(R"(
+press SI OK
+menu MNU_SELECT_HP1412
+press SI OK
+menu MNU_SELECT_TARVO
+press SI OK
+expect MP LED on
+menu MNU_EXIT
+answer yes
+)");
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    int colour = 0;
+    ui::GetCtrlAttribute(hMP, MP_LED, ui::ATTR_ON_COLOR, &colour);
+    EXPECT_EQ(colour, 0xFFFF00);
+}
+
 TEST(TabChange, ProtocolOpensOnTheFirstVisitOfVerificationOnly)
 {
     prepareBench("");
