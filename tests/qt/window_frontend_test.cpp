@@ -154,6 +154,32 @@ TEST_F(WindowFrontendTest, FileSelectionTellsNewFromExistingAndCancelFromChoice)
     }
 }
 
+TEST_F(WindowFrontendTest, FileSelectionKeepsToItsExtensionAndMayForbidCancel)
+{
+    openWindow();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FileSelectOptions options;
+    options.defaultDirectory = dir.path().toStdString();
+    options.fileTypeList = "*.log";
+    options.title = "Файл протокола";
+    options.restrictExtension = true;
+    options.allowCancel = false;
+
+    bool stayed = false;
+    whenDialogOpens<QFileDialog>([&](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.log")});
+        dialog->reject();   // Escape or the close button: refused
+        stayed = dialog->isVisible();
+        dialog->selectFile(dir.filePath(QStringLiteral("protocol")));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    std::string path;
+    EXPECT_EQ(FileSelectPopup(options, &path), VAL_NEW_FILE_SELECTED);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(QDir::cleanPath(QString::fromStdString(path)), QDir::cleanPath(dir.filePath(QStringLiteral("protocol.log"))));
+}
+
 TEST_F(WindowFrontendTest, WaitCursorFollowsTheProgram)
 {
     openWindow();

@@ -17,6 +17,28 @@
 
 namespace ui::qt {
 
+namespace {
+
+// A choice that cannot be cancelled ignores Escape and the window's close
+// button as well as having no cancel button.
+class FileChooser : public QFileDialog {
+public:
+    FileChooser(QWidget *parent, const QString &title, const QString &dir, bool cancelAllowed)
+        : QFileDialog(parent, title, dir), cancelAllowed_(cancelAllowed)
+    {
+    }
+    void reject() override
+    {
+        if (cancelAllowed_)
+            QFileDialog::reject();
+    }
+
+private:
+    bool cancelAllowed_;
+};
+
+} // namespace
+
 bool WindowFrontend::waitForInput(double timeoutSeconds)
 {
     Model &model = Model::instance();
@@ -80,7 +102,7 @@ int WindowFrontend::yesNoPopup(const std::string &title, const std::string &mess
 int WindowFrontend::fileSelectPopup(const FileSelectOptions &o, std::string *path)
 {
     const QString startDir = o.defaultDirectory.empty() ? QDir::currentPath() : fromUtf8(o.defaultDirectory);
-    QFileDialog dialog(projection_.dialogParent(), fromUtf8(o.title), startDir);
+    FileChooser dialog(projection_.dialogParent(), fromUtf8(o.title), startDir, o.allowCancel);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -113,12 +135,8 @@ int WindowFrontend::fileSelectPopup(const FileSelectOptions &o, std::string *pat
     }
 
     dialog.setWindowModality(Qt::ApplicationModal);
-    for (;;) {
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            break;
-        if (o.allowCancel)
-            return VAL_NO_FILE_SELECTED;
-    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return VAL_NO_FILE_SELECTED;
     QString chosen = dialog.selectedFiles().constFirst();
     if (o.restrictExtension && !types.isEmpty()) {
         // "*.log" keeps the file to that extension.
