@@ -33,6 +33,15 @@ TEST_F(PicturesTest, EveryPanelIsDrawnAtItsSizeWithoutADisplay)
         EXPECT_EQ(image.width(), m.panel(panel)->width) << m.panel(panel)->constant;
         EXPECT_EQ(image.height(), m.panel(panel)->height) << m.panel(panel)->constant;
     }
+    // The colours the program gives show in the pictures: the light-yellow
+    // notice, the light-grey dialog.
+    const auto colourAt = [&](int panel, int x, int y) {
+        const std::string path = dir.filePath(QString::number(panel) + QStringLiteral(".png")).toStdString();
+        return QImage(QString::fromStdString(path)).pixelColor(x, y);
+    };
+    EXPECT_EQ(colourAt(notice, 200, m.panel(notice)->height / 2), QColor(0xFF, 0xFF, 0xCC));
+    EXPECT_EQ(colourAt(dialog, m.panel(dialog)->width - 3, m.panel(dialog)->height - 3), QColor(0xC0, 0xC0, 0xC0));
+
     // The main window carries its menu bar above the panel.
     const std::string main = dir.filePath(QStringLiteral("mp.png")).toStdString();
     ASSERT_EQ(SavePanelPicture(p.mp, main), 0) << lastErrorText();
