@@ -117,9 +117,9 @@ int WindowFrontend::fileSelectPopup(const FileSelectOptions &o, std::string *pat
         filters << QStringLiteral("*");
     dialog.setNameFilters(filters);
     // A plain name is the proposed file; a pattern only filters.
-    const QString spec = fromUtf8(o.defaultFileSpec);
-    if (!spec.isEmpty() && !spec.contains(u'*') && !spec.contains(u'?'))
-        dialog.selectFile(spec);
+    const QString proposed = fromUtf8(o.defaultFileSpec);
+    if (!proposed.isEmpty() && !proposed.contains(u'*') && !proposed.contains(u'?'))
+        dialog.selectFile(proposed);
 
     if (o.restrictDirectory) {
         QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, startDir](const QString &dir) {
