@@ -11,8 +11,8 @@
 
 static void BM_WriteFullImageVirtualClock(benchmark::State &state)
 {
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped(clock);
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
     const ViSession session = calibbench::openRegisterModule();
     if (!session) {
         state.SkipWithError("no session to the register module");

@@ -13,7 +13,7 @@
 namespace {
 
 // Sleeps for real and adds up what was asked for.
-class CountingClock final : public tarvo::Clock {
+class CountingClock final : public tv::Clock {
 public:
     void delay(double seconds) override
     {
@@ -24,7 +24,7 @@ public:
     double asked() const { return asked_; }
 
 private:
-    tarvo::RealClock real_;
+    tv::RealClock real_;
     double asked_ = 0.0;
 };
 
@@ -33,7 +33,7 @@ private:
 static void BM_WriteFullImageRealClock(benchmark::State &state)
 {
     CountingClock clock;
-    tarvo::ScopedClock scoped(clock);
+    tv::ScopedClock scoped(clock);
     const ViSession session = calibbench::openRegisterModule();
     if (!session) {
         state.SkipWithError("no session to the register module");

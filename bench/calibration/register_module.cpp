@@ -13,7 +13,7 @@ namespace {
 const char kResource[] = "VXI0::8::INSTR";
 std::uint64_t accesses = 0;
 
-class RegisterModule : public tarvo::visa::Instrument {
+class RegisterModule : public tv::visa::Instrument {
 public:
     std::string resourceName() const override { return kResource; }
     ViStatus getAttribute(ViAttr, void *) override { return VI_ERROR_NSUP_ATTR; }
@@ -30,13 +30,13 @@ public:
     }
 };
 
-class OneModule : public tarvo::visa::Backend {
+class OneModule : public tv::visa::Backend {
 public:
     ViStatus prepare() override { return VI_SUCCESS; }
     unsigned long generation() const override { return 1; }
     std::vector<std::string> resources() const override { return {kResource}; }
     ViStatus open(const std::string &name,
-                  std::shared_ptr<tarvo::visa::Instrument> &instrument) override
+                  std::shared_ptr<tv::visa::Instrument> &instrument) override
     {
         if (name != kResource) return VI_ERROR_RSRC_NFOUND;
         instrument = module_;
@@ -54,7 +54,7 @@ ViSession rm = 0;
 
 ViSession openRegisterModule()
 {
-    tarvo::visa::setBackend(&backend);
+    tv::visa::setBackend(&backend);
     ViSession session = 0;
     if (viOpenDefaultRM(&rm) < 0 || viOpen(rm, kResource, VI_NULL, 0, &session) < 0) return 0;
     return session;
@@ -62,7 +62,7 @@ ViSession openRegisterModule()
 
 void closeRegisterModule()
 {
-    tarvo::visa::setBackend(nullptr);
+    tv::visa::setBackend(nullptr);
     rm = 0;
 }
 

@@ -22,8 +22,8 @@ public:
         char pattern[] = "/tmp/tarvo-sim-bench-XXXXXX";
         folder_ = ::mkdtemp(pattern) ? pattern : "/tmp";
         ::setenv("TARVO_STATE_DIR", folder_.c_str(), 1);
-        ::setenv("TARVO_BENCH", tarvo::sim::defaultBenchPath().c_str(), 1);
-        tarvo::sim::resetBench();
+        ::setenv("TARVO_BENCH", tv::sim::defaultBenchPath().c_str(), 1);
+        tv::sim::resetBench();
         tarvodrv_init("VXI0::8::INSTR", 1, 1, &source);
         voltra_init("VXI0::16::INSTR", 1, 1, &meter);
         voltra_voltDcNplc(meter, 100.0);
@@ -34,7 +34,7 @@ public:
     {
         voltra_close(meter);
         tarvodrv_close(source);
-        tarvo::visa::closeAllSessions();
+        tv::visa::closeAllSessions();
         std::filesystem::remove_all(folder_);
     }
 
@@ -47,8 +47,8 @@ private:
 
 void OutputSetting(benchmark::State &state)
 {
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped(clock);
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
     Bench bench;
     double volts = 0.0;
     for (auto _ : state) {
@@ -60,8 +60,8 @@ BENCHMARK(OutputSetting);
 
 void Reading(benchmark::State &state)
 {
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped(clock);
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
     Bench bench;
     double value = 0.0;
     for (auto _ : state) {

@@ -25,9 +25,9 @@ using Wall = std::chrono::steady_clock;
 
 // Passes every wait on to the clock underneath and adds up those made while
 // a run is under way.
-class CountingClock final : public tarvo::Clock {
+class CountingClock final : public tv::Clock {
 public:
-    explicit CountingClock(tarvo::Clock &inner) : inner_(inner) {}
+    explicit CountingClock(tv::Clock &inner) : inner_(inner) {}
     void delay(double seconds) override
     {
         if (counting && seconds > 0.0) {
@@ -42,7 +42,7 @@ public:
     long calls = 0;
 
 private:
-    tarvo::Clock &inner_;
+    tv::Clock &inner_;
 };
 
 const char *script = R"(
@@ -79,12 +79,12 @@ void AutomaticVoltageRun(benchmark::State &state)
 {
     registerAllCallbacks();
 #ifdef VERIFY_REAL_CLOCK
-    tarvo::RealClock base;
+    tv::RealClock base;
 #else
-    tarvo::VirtualClock base;
+    tv::VirtualClock base;
 #endif
     CountingClock clock(base);
-    tarvo::ScopedClock scoped(clock);
+    tv::ScopedClock scoped(clock);
     Wall::time_point start;
     double runSeconds = 0.0;
     verifybench::watchRuns(

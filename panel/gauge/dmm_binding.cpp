@@ -67,17 +67,17 @@ int loadLibs(int selector)
     if (!family)
         return 0;
 
-    tarvo::LibraryHandle library = tarvo::loadLibrary(family->library);
+    tv::LibraryHandle library = tv::loadLibrary(family->library);
     if (!library)
         return -1;
 
     for (const Entry &entry : entries) {
         if (!belongsTo(entry, *family))
             continue;
-        void *address = tarvo::bindEntry(library, entry.name);
+        void *address = tv::bindEntry(library, entry.name);
         if (!address) {
             // No pointer may keep an address inside a library we release.
-            tarvo::freeLibrary(library);
+            tv::freeLibrary(library);
             clearFamily(*family);
             return -1;
         }

@@ -8,6 +8,6 @@ const char *uirPath();
 
 const char *uirPath()
 {
-    static const std::string path = tarvo::programDirectory() + "/p_tarvo.uir";
+    static const std::string path = tv::programDirectory() + "/p_tarvo.uir";
     return path.c_str();
 }

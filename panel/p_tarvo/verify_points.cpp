@@ -20,7 +20,7 @@ namespace {
 
 constexpr int maxPoints = 256;
 
-void readLimit(const tarvo::IniFile &ini, const char *item, double *limit)
+void readLimit(const tv::IniFile &ini, const char *item, double *limit)
 {
     double value = 0.0;
     if (ini.getDouble("MAXDELTA", item, &value) > 0 && std::isfinite(value))
@@ -28,7 +28,7 @@ void readLimit(const tarvo::IniFile &ini, const char *item, double *limit)
 }
 
 // The list ends at the first item that is missing or not a finite number.
-void readList(const tarvo::IniFile &ini, const char *section, double *points, int *count)
+void readList(const tv::IniFile &ini, const char *section, double *points, int *count)
 {
     *count = 0;
     while (*count < maxPoints) {
@@ -47,7 +47,7 @@ void LoadPoints(const char *path)
 {
     if (path == nullptr || *path == '\0')
         return;
-    std::optional<tarvo::IniFile> ini = tarvo::IniFile::read(path);
+    std::optional<tv::IniFile> ini = tv::IniFile::read(path);
     if (!ini)
         return;
     readLimit(*ini, "dU2", &MaxDeltaU_2);

@@ -6,18 +6,18 @@ namespace verify {
 
 int openProtocolFile(const char *path)
 {
-    return tarvo::openTextFileAppend(path != nullptr ? path : "");
+    return tv::openTextFileAppend(path != nullptr ? path : "");
 }
 
 void writeProtocolFile(int handle, const char *utf8)
 {
     // A failed write changes nothing else; the line is still on screen.
-    tarvo::writeTextFile(handle, utf8);
+    tv::writeTextFile(handle, utf8);
 }
 
 void closeProtocolFile(int handle)
 {
-    tarvo::closeTextFile(handle);
+    tv::closeTextFile(handle);
 }
 
 } // namespace verify

@@ -22,7 +22,7 @@ constexpr const char kIdnPrefix[] = "KASTELINOR,KORBUS";
 constexpr int kFieldCut = 31;
 
 // The carrier driver as bound for discovery; the multimeter layer binds its own.
-tarvo::LibraryHandle korbusLibrary = nullptr;
+tv::LibraryHandle korbusLibrary = nullptr;
 decltype(&korbus_init) p_korbus_init = nullptr;
 decltype(&korbus_close) p_korbus_close = nullptr;
 decltype(&korbus_m_type_q) p_korbus_m_type_q = nullptr;
@@ -165,17 +165,17 @@ int loadKorbusLib()
 {
     if (p_korbus_m_type_q)
         return 0;
-    korbusLibrary = tarvo::loadLibrary("korbus_32.dll");
+    korbusLibrary = tv::loadLibrary("korbus_32.dll");
     if (!korbusLibrary)
         return -1;
     p_korbus_init = reinterpret_cast<decltype(p_korbus_init)>(
-        tarvo::bindEntry(korbusLibrary, "korbus_init"));
+        tv::bindEntry(korbusLibrary, "korbus_init"));
     p_korbus_close = reinterpret_cast<decltype(p_korbus_close)>(
-        tarvo::bindEntry(korbusLibrary, "korbus_close"));
+        tv::bindEntry(korbusLibrary, "korbus_close"));
     p_korbus_m_type_q = reinterpret_cast<decltype(p_korbus_m_type_q)>(
-        tarvo::bindEntry(korbusLibrary, "korbus_m_type_q"));
+        tv::bindEntry(korbusLibrary, "korbus_m_type_q"));
     if (!p_korbus_init || !p_korbus_close || !p_korbus_m_type_q) {
-        tarvo::freeLibrary(korbusLibrary);
+        tv::freeLibrary(korbusLibrary);
         korbusLibrary = nullptr;
         p_korbus_init = nullptr;
         p_korbus_close = nullptr;

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <thread>
 
-namespace tarvo {
+namespace tv {
 
 namespace {
 
@@ -67,9 +67,9 @@ void setClock(Clock *clock)
     activeClock.store(clock ? clock : &realClock);
 }
 
-} // namespace tarvo
+} // namespace tv
 
 extern "C" void Delay(double seconds)
 {
-    tarvo::currentClock().delay(seconds);
+    tv::currentClock().delay(seconds);
 }

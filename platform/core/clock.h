@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace tarvo {
+namespace tv {
 
 class Clock {
 public:
@@ -49,7 +49,7 @@ public:
     ScopedClock &operator=(const ScopedClock &) = delete;
 };
 
-} // namespace tarvo
+} // namespace tv
 
 // The program's wait, in seconds, through the current clock.
 extern "C" void Delay(double seconds);

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-namespace tarvo {
+namespace tv {
 
 namespace {
 
@@ -201,4 +201,4 @@ int closeTextFile(int handle)
     return ::close(fd) == 0 ? 0 : -1;
 }
 
-} // namespace tarvo
+} // namespace tv

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvo {
+namespace tv {
 
 // A character with no code-page equivalent, and every invalid UTF-8 sequence,
 // becomes one '?' and is counted in *unmappable (when given); nothing is
@@ -26,4 +26,4 @@ int writeTextFile(int handle, std::string_view utf8);
 // Returns 0, or -1 for a bad handle or a failed close.
 int closeTextFile(int handle);
 
-} // namespace tarvo
+} // namespace tv

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvo {
+namespace tv {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::string programDirectory()
     }
 }
 
-} // namespace tarvo
+} // namespace tv

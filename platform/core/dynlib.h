@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace tarvo {
+namespace tv {
 
 using LibraryHandle = void *;
 
@@ -26,4 +26,4 @@ std::string lastLibraryError();
 // Folder of the running executable.
 std::string programDirectory();
 
-} // namespace tarvo
+} // namespace tv

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace tarvo {
+namespace tv {
 
 namespace {
 
@@ -206,4 +206,4 @@ std::vector<std::string> IniFile::items(std::string_view section) const
     return names;
 }
 
-} // namespace tarvo
+} // namespace tv

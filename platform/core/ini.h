@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvo {
+namespace tv {
 
 class IniFile {
 public:
@@ -55,4 +55,4 @@ private:
     std::map<std::string, std::size_t> sectionIndex_; // folded name -> position in sections_
 };
 
-} // namespace tarvo
+} // namespace tv

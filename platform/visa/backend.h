@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvo::visa {
+namespace tv::visa {
 
 // One resource as a session sees it. Several sessions to one resource share
 // one Instrument, as they share one device on a real bus.
@@ -45,10 +45,10 @@ void setBackend(Backend *backend);
 // Closes every session, find list and resource manager session of the process.
 void closeAllSessions();
 
-} // namespace tarvo::visa
+} // namespace tv::visa
 
 // What a backend library exports so the VISA layer can load it by name.
 extern "C" {
-typedef tarvo::visa::Backend *(*TarvoVisaBackendEntry)();
+typedef tv::visa::Backend *(*TarvoVisaBackendEntry)();
 }
 #define TARVO_VISA_BACKEND_ENTRY "tarvo_visa_backend"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace tarvo::visa {
+namespace tv::visa {
 
 namespace {
 
@@ -40,4 +40,4 @@ Backend *defaultBackend()
     return backend;
 }
 
-} // namespace tarvo::visa
+} // namespace tv::visa

@@ -4,9 +4,9 @@
 
 #include "platform/visa/backend.h"
 
-namespace tarvo::visa {
+namespace tv::visa {
 
 // nullptr when the library or its entry point is missing (said once on stderr).
 Backend *defaultBackend();
 
-} // namespace tarvo::visa
+} // namespace tv::visa

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace tarvo::visa {
+namespace tv::visa {
 
 std::optional<ResourcePattern> ResourcePattern::compile(const std::string &expression)
 {
@@ -71,4 +71,4 @@ bool ResourcePattern::matches(const std::string &resourceName) const
     return std::regex_match(resourceName, regex_);
 }
 
-} // namespace tarvo::visa
+} // namespace tv::visa

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-namespace tarvo::visa {
+namespace tv::visa {
 
 class ResourcePattern {
 public:
@@ -20,4 +20,4 @@ private:
     std::regex regex_;
 };
 
-} // namespace tarvo::visa
+} // namespace tv::visa

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvo::visa {
+namespace tv::visa {
 
 ViStatus Instrument::in16(ViUInt16, ViBusAddress, ViUInt16 *) { return VI_ERROR_NSUP_OPER; }
 ViStatus Instrument::out16(ViUInt16, ViBusAddress, ViUInt16) { return VI_ERROR_NSUP_OPER; }
@@ -205,9 +205,9 @@ void closeAllSessions()
     l.clear();
 }
 
-} // namespace tarvo::visa
+} // namespace tv::visa
 
-using namespace tarvo::visa;
+using namespace tv::visa;
 
 extern "C" {
 

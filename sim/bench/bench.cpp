@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstdio>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::shared_ptr<TarvoModule> Bench::module(const std::string &resource) const
     return std::dynamic_pointer_cast<TarvoModule>(find(resource));
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 class TarvoModule;
 
@@ -28,4 +28,4 @@ private:
     std::vector<std::shared_ptr<Device>> devices_;
 };
 
-} // namespace tarvo::sim
+} // namespace tv::sim

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 constexpr int kMakerId = 0xC5A;
 
@@ -102,4 +102,4 @@ struct BenchConfig {
 // Resource name of a crate module.
 std::string vxiResourceName(const CrateConfig &crate, int la);
 
-} // namespace tarvo::sim
+} // namespace tv::sim

@@ -19,7 +19,7 @@
 #define TARVO_SIM_API __attribute__((visibility("default")))
 #endif
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 // Forgets the bench now; the next VISA call loads it again.
 TARVO_SIM_API void resetBench();
@@ -33,4 +33,4 @@ TARVO_SIM_API std::string defaultBenchPath();
 TARVO_SIM_API std::optional<std::uint16_t> peekEeprom(const std::string &resource, unsigned address);
 TARVO_SIM_API std::optional<std::string> eepromStateFile(const std::string &resource);
 
-} // namespace tarvo::sim
+} // namespace tv::sim

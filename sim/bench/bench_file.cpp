@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 std::string vxiResourceName(const CrateConfig &crate, int la)
 {
@@ -540,4 +540,4 @@ BenchConfig readBenchFile(const std::string &path)
     return parseBench(text.str(), path);
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

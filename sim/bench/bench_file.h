@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 class BenchError : public std::runtime_error {
 public:
@@ -18,4 +18,4 @@ BenchConfig readBenchFile(const std::string &path);
 // The same from text; file is the name used in messages.
 BenchConfig parseBench(const std::string &text, const std::string &file);
 
-} // namespace tarvo::sim
+} // namespace tv::sim

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 ViStatus Device::getAttribute(ViAttr attr, void *value)
 {
@@ -128,4 +128,4 @@ std::uint16_t Device::readRegister(unsigned) { return 0; }
 
 void Device::writeRegister(unsigned, std::uint16_t) {}
 
-} // namespace tarvo::sim
+} // namespace tv::sim

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 struct Identity {
     std::string resource;
@@ -63,4 +63,4 @@ public:
     using Device::Device;
 };
 
-} // namespace tarvo::sim
+} // namespace tv::sim

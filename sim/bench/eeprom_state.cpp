@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 MicrowireEeprom::Contents loadEepromState(const std::string &path)
 {
@@ -61,4 +61,4 @@ bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &c
     return true;
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 // A blank (erased) memory when the file does not exist; BenchError when it
 // exists but is not an EEPROM image.
@@ -14,4 +14,4 @@ MicrowireEeprom::Contents loadEepromState(const std::string &path);
 // Replaces the file as a whole; false (with reason) when it cannot be written.
 bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &contents, std::string &reason);
 
-} // namespace tarvo::sim
+} // namespace tv::sim

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 double PathError::apply(double nominal, double fullScale) const
 {
@@ -58,4 +58,4 @@ ModuleErrors makeModuleErrors(const ErrorConfig &config)
     return errors;
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

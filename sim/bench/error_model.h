@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 struct PathError {
     double gain = 0.0;         // relative
@@ -29,4 +29,4 @@ using ModuleErrors = std::array<ChannelError, 16>;
 // then explicit values from the bench file on top.
 ModuleErrors makeModuleErrors(const ErrorConfig &config);
 
-} // namespace tarvo::sim
+} // namespace tv::sim

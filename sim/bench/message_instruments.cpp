@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::string Carrier::handleMessage(const std::string &command)
     return "ERR 1";
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

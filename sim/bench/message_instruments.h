@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 class MeterInstrument final : public Device {
 public:
@@ -49,4 +49,4 @@ private:
     std::map<int, Mezzanine> mezzanines_;
 };
 
-} // namespace tarvo::sim
+} // namespace tv::sim

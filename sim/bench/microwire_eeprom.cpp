@@ -1,6 +1,6 @@
 #include "sim/bench/microwire_eeprom.h"
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 MicrowireEeprom::MicrowireEeprom(const Contents &contents, Persist persist)
     : words_(contents), persist_(std::move(persist))
@@ -144,4 +144,4 @@ bool MicrowireEeprom::dataOut(double now) const
     return true;
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

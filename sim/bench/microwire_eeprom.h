@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 class MicrowireEeprom {
 public:
@@ -56,4 +56,4 @@ private:
     int readBit_ = 0;
 };
 
-} // namespace tarvo::sim
+} // namespace tv::sim

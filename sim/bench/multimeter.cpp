@@ -11,7 +11,7 @@
 #include <limits>
 #include <sstream>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 namespace {
 
@@ -252,4 +252,4 @@ std::string Multimeter::handle(const std::string &command)
     return kUnknown;
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

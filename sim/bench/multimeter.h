@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 class TarvoModule;
 
@@ -64,4 +64,4 @@ private:
     std::vector<double> readings_;
 };
 
-} // namespace tarvo::sim
+} // namespace tv::sim

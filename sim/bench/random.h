@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 class Random {
 public:
@@ -48,4 +48,4 @@ inline std::uint64_t seedFromName(std::string_view name)
     return hash;
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 namespace {
 
@@ -149,9 +149,9 @@ std::optional<std::string> eepromStateFile(const std::string &resource)
     return module->stateFile();
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim
 
-extern "C" __attribute__((visibility("default"))) tarvo::visa::Backend *tarvo_visa_backend()
+extern "C" __attribute__((visibility("default"))) tv::visa::Backend *tarvo_visa_backend()
 {
-    return &tarvo::sim::backend();
+    return &tv::sim::backend();
 }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 namespace fs = std::filesystem;
 
@@ -56,4 +56,4 @@ std::string stateFile(const BenchConfig &bench, const std::string &eeprom)
     return (fs::path(stateFolder(bench)) / given).lexically_normal().string();
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

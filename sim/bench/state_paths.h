@@ -8,11 +8,11 @@
 
 #include <string>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 std::string stateFolder(const BenchConfig &bench);
 // The state file of one module; with TARVO_STATE_DIR only the file name of
 // eeprom counts, so tests can move every state file into a folder of their own.
 std::string stateFile(const BenchConfig &bench, const std::string &eeprom);
 
-} // namespace tarvo::sim
+} // namespace tv::sim

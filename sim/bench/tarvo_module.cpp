@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 namespace {
 
@@ -198,4 +198,4 @@ TarvoModule::Output TarvoModule::drive(double loadOhms)
     return total;
 }
 
-} // namespace tarvo::sim
+} // namespace tv::sim

@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-namespace tarvo::sim {
+namespace tv::sim {
 
 class TarvoModule final : public Device {
 public:
@@ -64,4 +64,4 @@ private:
     bool warnedPersist_ = false;
 };
 
-} // namespace tarvo::sim
+} // namespace tv::sim

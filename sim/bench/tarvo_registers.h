@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tarvo::sim::reg {
+namespace tv::sim::reg {
 
 constexpr unsigned kId = 0x00;          // R: device class, address space, maker
 constexpr unsigned kDeviceType = 0x02;  // R: model code
@@ -35,4 +35,4 @@ constexpr std::uint16_t kCodeZero = 32768;          // DAC code of zero output
 constexpr double kCodesPerUnit = 3276.7;            // codes per V or per mA
 constexpr double kFineAttenuation = 0.3;
 
-} // namespace tarvo::sim::reg
+} // namespace tv::sim::reg

@@ -14,9 +14,9 @@ namespace {
 int failAt = 0;   // 0 = not armed
 int seen = 0;
 
-class FailingInstrument : public tarvo::visa::Instrument {
+class FailingInstrument : public tv::visa::Instrument {
 public:
-    explicit FailingInstrument(std::shared_ptr<tarvo::visa::Instrument> inner)
+    explicit FailingInstrument(std::shared_ptr<tv::visa::Instrument> inner)
         : inner_(std::move(inner)) {}
     std::string resourceName() const override { return inner_->resourceName(); }
     ViStatus getAttribute(ViAttr attr, void *value) override
@@ -42,10 +42,10 @@ public:
     }
 
 private:
-    std::shared_ptr<tarvo::visa::Instrument> inner_;
+    std::shared_ptr<tv::visa::Instrument> inner_;
 };
 
-class FailingBackend : public tarvo::visa::Backend {
+class FailingBackend : public tv::visa::Backend {
 public:
     ViStatus prepare() override { return inner() ? inner()->prepare() : VI_ERROR_SYSTEM_ERROR; }
     unsigned long generation() const override { return inner() ? inner()->generation() : 0; }
@@ -54,16 +54,16 @@ public:
         return inner() ? inner()->resources() : std::vector<std::string>{};
     }
     ViStatus open(const std::string &name,
-                  std::shared_ptr<tarvo::visa::Instrument> &instrument) override
+                  std::shared_ptr<tv::visa::Instrument> &instrument) override
     {
-        std::shared_ptr<tarvo::visa::Instrument> real;
+        std::shared_ptr<tv::visa::Instrument> real;
         const ViStatus st = inner() ? inner()->open(name, real) : VI_ERROR_RSRC_NFOUND;
         if (st >= 0) instrument = std::make_shared<FailingInstrument>(real);
         return st;
     }
 
 private:
-    static tarvo::visa::Backend *inner() { return tarvo::visa::defaultBackend(); }
+    static tv::visa::Backend *inner() { return tv::visa::defaultBackend(); }
 };
 
 FailingBackend backend;
@@ -74,10 +74,10 @@ void installFailingVisa()
 {
     failAt = 0;
     seen = 0;
-    tarvo::visa::setBackend(&backend);
+    tv::visa::setBackend(&backend);
 }
 
-void removeFailingVisa() { tarvo::visa::setBackend(nullptr); }
+void removeFailingVisa() { tv::visa::setBackend(nullptr); }
 
 void failEepromWriteAt(int n)
 {

@@ -4,11 +4,11 @@
 
 namespace calibtest {
 
-void restartBench() { tarvo::sim::resetBench(); }
+void restartBench() { tv::sim::resetBench(); }
 
 std::uint16_t eepromWord(const std::string &resource, unsigned address)
 {
-    return tarvo::sim::peekEeprom(resource, address).value_or(0xDEAD);
+    return tv::sim::peekEeprom(resource, address).value_or(0xDEAD);
 }
 
 } // namespace calibtest

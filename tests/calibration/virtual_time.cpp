@@ -5,13 +5,13 @@
 namespace calibtest {
 
 namespace {
-tarvo::VirtualClock clock;
+tv::VirtualClock clock;
 }
 
 void installVirtualClock()
 {
     clock.clear();
-    tarvo::setClock(&clock);
+    tv::setClock(&clock);
 }
 
 std::vector<double> waits() { return clock.waits(); }

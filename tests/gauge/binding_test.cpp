@@ -94,7 +94,7 @@ TEST_F(Binding, MissingEntryPointLeavesEveryPointerOfThatFamilyNull)
 
 TEST_F(Binding, TheBenchsVoltrixWithoutItsReadingEntryDoesNotBind)
 {
-    const std::string broken = tarvo::programDirectory() + "/broken";
+    const std::string broken = tv::programDirectory() + "/broken";
     setenv("TARVO_DRIVER_PATH", broken.c_str(), 1);
     fake::installAll();
     EXPECT_EQ(loadLibs(0x164), -1);

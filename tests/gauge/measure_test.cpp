@@ -24,8 +24,8 @@ protected:
     }
     void TearDown() override { fake::clearLayer(); }
 
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped{clock};
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped{clock};
 };
 
 enum Kind { HP1412, HP3458, VOLTRA, VOLTRIX, MVOLTRIX };

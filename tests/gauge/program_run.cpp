@@ -68,8 +68,8 @@ void prepareBench(const std::string &bench)
 
 RunResult runProgram(const std::string &script)
 {
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped(clock);
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
     RunResult result;
     registerAllCallbacks();
     ui::ScriptedOperator op(script, "gauge script");
@@ -90,8 +90,8 @@ RunResult runProgram(const std::string &script)
 
 void onVirtualTime(const std::function<void()> &body)
 {
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped(clock);
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
     body();
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using tarvo::VirtualClock;
+using tv::VirtualClock;
 
 TEST(VirtualClock, RecordsEveryWaitAndAdvancesAtOnce)
 {
@@ -46,28 +46,28 @@ TEST(CurrentClock, DelayGoesThroughTheInstalledClockUntilTheScopeEnds)
 {
     VirtualClock clock;
     {
-        tarvo::ScopedClock scope(clock);
-        EXPECT_EQ(&tarvo::currentClock(), &clock);
+        tv::ScopedClock scope(clock);
+        EXPECT_EQ(&tv::currentClock(), &clock);
         Delay(0.5);
         Delay(120.0);
     }
     EXPECT_EQ(clock.waits(), (std::vector<double>{0.5, 120.0}));
-    EXPECT_NE(dynamic_cast<tarvo::RealClock *>(&tarvo::currentClock()), nullptr);
+    EXPECT_NE(dynamic_cast<tv::RealClock *>(&tv::currentClock()), nullptr);
 }
 
 TEST(CurrentClock, NullRestoresTheRealClock)
 {
     VirtualClock clock;
-    tarvo::setClock(&clock);
-    tarvo::setClock(nullptr);
+    tv::setClock(&clock);
+    tv::setClock(nullptr);
     Delay(0.0);
     EXPECT_TRUE(clock.waits().empty());
-    EXPECT_NE(dynamic_cast<tarvo::RealClock *>(&tarvo::currentClock()), nullptr);
+    EXPECT_NE(dynamic_cast<tv::RealClock *>(&tv::currentClock()), nullptr);
 }
 
 TEST(RealClock, SleepsAtLeastTheTimeAskedAndIgnoresNonsense)
 {
-    tarvo::RealClock clock;
+    tv::RealClock clock;
     const double before = clock.now();
     clock.delay(0.01);
     const double after = clock.now();

@@ -7,8 +7,8 @@
 
 namespace {
 
-using tarvo::cp1251ToUtf8;
-using tarvo::utf8ToCp1251;
+using tv::cp1251ToUtf8;
+using tv::utf8ToCp1251;
 
 const std::string alphabet =
     "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
@@ -93,11 +93,11 @@ protected:
 
 TEST_F(TextFile, WritesCodePage1251WithCrLfLineEnds)
 {
-    const int handle = tarvo::openTextFileAppend(path);
+    const int handle = tv::openTextFileAppend(path);
     ASSERT_GT(handle, 0);
-    EXPECT_EQ(tarvo::writeTextFile(handle, "Канал 1\nНорма ✓\r\n"), 18);
-    EXPECT_EQ(tarvo::writeTextFile(handle, ""), 0);
-    EXPECT_EQ(tarvo::closeTextFile(handle), 0);
+    EXPECT_EQ(tv::writeTextFile(handle, "Канал 1\nНорма ✓\r\n"), 18);
+    EXPECT_EQ(tv::writeTextFile(handle, ""), 0);
+    EXPECT_EQ(tv::closeTextFile(handle), 0);
     EXPECT_EQ(readBytes(path), "\xCA\xE0\xED\xE0\xEB 1\r\n\xCD\xEE\xF0\xEC\xE0 ?\r\n");
 }
 
@@ -105,44 +105,44 @@ TEST_F(TextFile, AppendsAndNeverTruncates)
 {
     writeBytes(path, "old\r\n");
     for (const char *line : {"first\n", "second\n"}) {
-        const int handle = tarvo::openTextFileAppend(path);
+        const int handle = tv::openTextFileAppend(path);
         ASSERT_GT(handle, 0);
-        EXPECT_GT(tarvo::writeTextFile(handle, line), 0);
-        EXPECT_EQ(tarvo::closeTextFile(handle), 0);
+        EXPECT_GT(tv::writeTextFile(handle, line), 0);
+        EXPECT_EQ(tv::closeTextFile(handle), 0);
     }
     EXPECT_EQ(readBytes(path), "old\r\nfirst\r\nsecond\r\n");
 }
 
 TEST_F(TextFile, TwoHandlesOnOneFileBothAppend)
 {
-    const int a = tarvo::openTextFileAppend(path);
-    const int b = tarvo::openTextFileAppend(path);
+    const int a = tv::openTextFileAppend(path);
+    const int b = tv::openTextFileAppend(path);
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     EXPECT_NE(a, b);
-    tarvo::writeTextFile(a, "a\n");
-    tarvo::writeTextFile(b, "b\n");
-    tarvo::writeTextFile(a, "c\n");
-    tarvo::closeTextFile(a);
-    tarvo::closeTextFile(b);
+    tv::writeTextFile(a, "a\n");
+    tv::writeTextFile(b, "b\n");
+    tv::writeTextFile(a, "c\n");
+    tv::closeTextFile(a);
+    tv::closeTextFile(b);
     EXPECT_EQ(readBytes(path), "a\r\nb\r\nc\r\n");
 }
 
 TEST_F(TextFile, BadHandlesAndPathsGiveMinusOne)
 {
     for (int bad : {0, -1, 999999}) {
-        EXPECT_EQ(tarvo::writeTextFile(bad, "x"), -1) << bad;
-        EXPECT_EQ(tarvo::closeTextFile(bad), -1) << bad;
+        EXPECT_EQ(tv::writeTextFile(bad, "x"), -1) << bad;
+        EXPECT_EQ(tv::closeTextFile(bad), -1) << bad;
     }
-    const int handle = tarvo::openTextFileAppend(path);
+    const int handle = tv::openTextFileAppend(path);
     ASSERT_GT(handle, 0);
-    EXPECT_EQ(tarvo::closeTextFile(handle), 0);
-    EXPECT_EQ(tarvo::closeTextFile(handle), -1);
-    EXPECT_EQ(tarvo::writeTextFile(handle, "late\n"), -1);
+    EXPECT_EQ(tv::closeTextFile(handle), 0);
+    EXPECT_EQ(tv::closeTextFile(handle), -1);
+    EXPECT_EQ(tv::writeTextFile(handle, "late\n"), -1);
 
-    EXPECT_EQ(tarvo::openTextFileAppend(""), -1);
-    EXPECT_EQ(tarvo::openTextFileAppend(dir.file("missing/folder.log")), -1);
-    EXPECT_EQ(tarvo::openTextFileAppend(dir.path().string()), -1);
+    EXPECT_EQ(tv::openTextFileAppend(""), -1);
+    EXPECT_EQ(tv::openTextFileAppend(dir.file("missing/folder.log")), -1);
+    EXPECT_EQ(tv::openTextFileAppend(dir.path().string()), -1);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ class LibraryFileName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(LibraryFileName, MapsLogicalNames)
 {
-    EXPECT_EQ(tarvo::libraryFileName(GetParam().logical), GetParam().file);
+    EXPECT_EQ(tv::libraryFileName(GetParam().logical), GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,22 +61,22 @@ private:
 
 int answerOf(const std::string &logicalName)
 {
-    tarvo::LibraryHandle library = tarvo::loadLibrary(logicalName);
+    tv::LibraryHandle library = tv::loadLibrary(logicalName);
     if (!library) {
-        ADD_FAILURE() << tarvo::lastLibraryError();
+        ADD_FAILURE() << tv::lastLibraryError();
         return -1;
     }
-    auto answer = reinterpret_cast<int (*)()>(tarvo::bindEntry(library, "probe_answer"));
+    auto answer = reinterpret_cast<int (*)()>(tv::bindEntry(library, "probe_answer"));
     const int result = answer ? answer() : -1;
-    tarvo::freeLibrary(library);
+    tv::freeLibrary(library);
     return result;
 }
 
 TEST(LoadLibrary, FindsTheLibraryBesideTheProgram)
 {
     DriverPath path(nullptr);
-    EXPECT_EQ(tarvo::findLibrary("tarvo_probe_driver.dll"),
-              tarvo::programDirectory() + "/tarvo_probe_driver.so");
+    EXPECT_EQ(tv::findLibrary("tarvo_probe_driver.dll"),
+              tv::programDirectory() + "/tarvo_probe_driver.so");
     EXPECT_EQ(answerOf("tarvo_probe_driver.dll"), 1);
 }
 
@@ -85,8 +85,8 @@ TEST(LoadLibrary, SearchesTheDriverPathFirstInOrder)
     TempDir empty;
     const std::string folders = empty.path().string() + "::" + TARVO_TEST_ALT_DRIVER_DIR;
     DriverPath path(folders.c_str());
-    EXPECT_EQ(tarvo::findLibrary("TARVO_PROBE_DRIVER.dll"), "");
-    EXPECT_EQ(tarvo::findLibrary("tarvo_probe_driver.DLL"),
+    EXPECT_EQ(tv::findLibrary("TARVO_PROBE_DRIVER.dll"), "");
+    EXPECT_EQ(tv::findLibrary("tarvo_probe_driver.DLL"),
               std::string(TARVO_TEST_ALT_DRIVER_DIR) + "/tarvo_probe_driver.so");
     EXPECT_EQ(answerOf("tarvo_probe_driver.dll"), 2);
 }
@@ -94,18 +94,18 @@ TEST(LoadLibrary, SearchesTheDriverPathFirstInOrder)
 TEST(LoadLibrary, MissingLibraryGivesNullAndSaysWhich)
 {
     DriverPath path(nullptr);
-    EXPECT_EQ(tarvo::loadLibrary("no_such_driver_32.dll"), nullptr);
-    EXPECT_NE(tarvo::lastLibraryError().find("no_such_driver_32.so"), std::string::npos)
-        << tarvo::lastLibraryError();
+    EXPECT_EQ(tv::loadLibrary("no_such_driver_32.dll"), nullptr);
+    EXPECT_NE(tv::lastLibraryError().find("no_such_driver_32.so"), std::string::npos)
+        << tv::lastLibraryError();
 }
 
 TEST(LoadLibrary, RefusesNamesThatAreNotPlainFileNames)
 {
     for (const char *name : {"", "../tarvo_probe_driver.dll", "/lib/x86_64-linux-gnu/libc.so.6",
                              "sub/tarvo_probe_driver.dll"}) {
-        EXPECT_EQ(tarvo::findLibrary(name), "") << name;
-        EXPECT_EQ(tarvo::loadLibrary(name), nullptr) << name;
-        EXPECT_FALSE(tarvo::lastLibraryError().empty()) << name;
+        EXPECT_EQ(tv::findLibrary(name), "") << name;
+        EXPECT_EQ(tv::loadLibrary(name), nullptr) << name;
+        EXPECT_FALSE(tv::lastLibraryError().empty()) << name;
     }
 }
 
@@ -114,45 +114,45 @@ TEST(LoadLibrary, AFileThatIsNoLibraryGivesNullWithTheLoaderReason)
     TempDir folder;
     writeBytes(folder.file("broken_32.so"), "not a shared object\n");
     DriverPath path(folder.path().c_str());
-    EXPECT_EQ(tarvo::loadLibrary("broken_32.dll"), nullptr);
-    EXPECT_NE(tarvo::lastLibraryError().find("broken_32.so"), std::string::npos)
-        << tarvo::lastLibraryError();
+    EXPECT_EQ(tv::loadLibrary("broken_32.dll"), nullptr);
+    EXPECT_NE(tv::lastLibraryError().find("broken_32.so"), std::string::npos)
+        << tv::lastLibraryError();
 }
 
 TEST(BindEntry, MissingEntryPointGivesNullAndSaysWhich)
 {
     DriverPath path(nullptr);
-    tarvo::LibraryHandle library = tarvo::loadLibrary("tarvo_probe_driver.dll");
-    ASSERT_NE(library, nullptr) << tarvo::lastLibraryError();
-    EXPECT_EQ(tarvo::bindEntry(library, "probe_missing_entry"), nullptr);
-    EXPECT_NE(tarvo::lastLibraryError().find("probe_missing_entry"), std::string::npos)
-        << tarvo::lastLibraryError();
-    EXPECT_NE(tarvo::bindEntry(library, "probe_answer"), nullptr);
-    EXPECT_EQ(tarvo::bindEntry(library, nullptr), nullptr);
-    EXPECT_EQ(tarvo::bindEntry(nullptr, "probe_answer"), nullptr);
-    tarvo::freeLibrary(library);
-    tarvo::freeLibrary(nullptr);
+    tv::LibraryHandle library = tv::loadLibrary("tarvo_probe_driver.dll");
+    ASSERT_NE(library, nullptr) << tv::lastLibraryError();
+    EXPECT_EQ(tv::bindEntry(library, "probe_missing_entry"), nullptr);
+    EXPECT_NE(tv::lastLibraryError().find("probe_missing_entry"), std::string::npos)
+        << tv::lastLibraryError();
+    EXPECT_NE(tv::bindEntry(library, "probe_answer"), nullptr);
+    EXPECT_EQ(tv::bindEntry(library, nullptr), nullptr);
+    EXPECT_EQ(tv::bindEntry(nullptr, "probe_answer"), nullptr);
+    tv::freeLibrary(library);
+    tv::freeLibrary(nullptr);
 }
 
 TEST(LoadLibrary, ALoadedDriverWaitsThroughTheProgramsClock)
 {
     DriverPath path(nullptr);
-    tarvo::LibraryHandle library = tarvo::loadLibrary("tarvo_probe_driver");
-    ASSERT_NE(library, nullptr) << tarvo::lastLibraryError();
-    auto wait = reinterpret_cast<void (*)(double)>(tarvo::bindEntry(library, "probe_wait"));
+    tv::LibraryHandle library = tv::loadLibrary("tarvo_probe_driver");
+    ASSERT_NE(library, nullptr) << tv::lastLibraryError();
+    auto wait = reinterpret_cast<void (*)(double)>(tv::bindEntry(library, "probe_wait"));
     ASSERT_NE(wait, nullptr);
-    tarvo::VirtualClock clock;
+    tv::VirtualClock clock;
     {
-        tarvo::ScopedClock scope(clock);
+        tv::ScopedClock scope(clock);
         wait(42.0);
     }
     EXPECT_EQ(clock.waits(), std::vector<double>{42.0});
-    tarvo::freeLibrary(library);
+    tv::freeLibrary(library);
 }
 
 TEST(ProgramDirectory, IsTheFolderOfThisTestProgram)
 {
-    const std::string folder = tarvo::programDirectory();
+    const std::string folder = tv::programDirectory();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::filesystem::exists(folder + "/test_platform"));
 }

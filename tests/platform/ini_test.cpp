@@ -7,7 +7,7 @@
 
 namespace {
 
-using tarvo::IniFile;
+using tv::IniFile;
 
 IniFile parsed(const std::string &text)
 {

@@ -74,6 +74,16 @@ TEST_F(ModelFollowTest, DimmedHiddenAndRelabelledControlsFollow)
     loadProgram();
     auto *button = widgetOf<QPushButton>(p.cp, "CHANGE_CF");
     EXPECT_FALSE(button->isEnabled()) << "dimmed in the description";
+    // A dimmed control must also look dimmed: its text keeps the style's grey
+    // whatever text colour it was given.
+    auto looksDimmed = [](QWidget *w, QPalette::ColorRole role) {
+        const QPalette &shown = w->palette();
+        return shown.color(QPalette::Disabled, role) == QApplication::palette(w).color(QPalette::Disabled, role) &&
+               shown.color(QPalette::Disabled, role) != shown.color(QPalette::Active, role);
+    };
+    EXPECT_TRUE(looksDimmed(button, QPalette::ButtonText));
+    SetCtrlAttribute(p.cp, id(p.cp, "CHAN"), ATTR_DIMMED, 1);
+    EXPECT_TRUE(looksDimmed(widgetOf<QAbstractSpinBox>(p.cp, "CHAN"), QPalette::Text));
     SetCtrlAttribute(p.cp, id(p.cp, "CHANGE_CF"), ATTR_DIMMED, 0);
     EXPECT_TRUE(button->isEnabled());
     SetCtrlAttribute(p.cp, id(p.cp, "FALSH"), ATTR_DIMMED, 1);
@@ -126,6 +136,9 @@ TEST_F(ModelFollowTest, TableCellsRowsAndColoursFollow)
     SetTableCellAttribute(p.pp, results, MakePoint(4, 2), ATTR_TEXT_COLOR, 0xFF0000);
     ASSERT_EQ(r->rowCount(), 2);
     EXPECT_EQ(r->item(1, 3)->text(), QStringLiteral("0.0123"));
+    // The channel column has decimals of its own: none.
+    SetTableCellVal(p.pp, results, MakePoint(1, 2), 16.0);
+    EXPECT_EQ(r->item(1, 0)->text(), QStringLiteral("16"));
     EXPECT_EQ(r->item(1, 3)->foreground().color(), QColor(0xFF, 0x00, 0x00));
 }
 

@@ -187,6 +187,7 @@ TEST_F(OperatorInputTest, TabsMenuTableAndClosingTheWindowReachTheModel)
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Калибровка"));
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    ProcessSystemEvents();
     int sheet = 0;
     GetActiveTabSheet(p.mp, p.tab, &sheet);
     EXPECT_EQ(sheet, p.pp);

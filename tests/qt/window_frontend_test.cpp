@@ -54,7 +54,7 @@ TEST_F(WindowFrontendTest, WaitingEndsWithTheTimeoutOrWithOperatorInput)
     EXPECT_EQ(WaitForEvent(-1.0), 0) << "after the quit no wait blocks";
 }
 
-TEST_F(WindowFrontendTest, ChoosingATabSheetEndsTheWaitThoughItQueuesNoEvent)
+TEST_F(WindowFrontendTest, ChoosingATabSheetIsInputThatEndsTheWait)
 {
     std::string error;
     ASSERT_EQ(demo::registerNullCallbacks(TARVO_UIR_SOURCE, &error), 0) << error;
@@ -70,11 +70,16 @@ TEST_F(WindowFrontendTest, ChoosingATabSheetEndsTheWaitThoughItQueuesNoEvent)
     });
     bool timedOut = false;
     QTimer::singleShot(30000, tabs, [&timedOut] { timedOut = true; });
-    EXPECT_EQ(WaitForEvent(60.0), 0);
+    EXPECT_EQ(WaitForEvent(-1.0), 1);
     EXPECT_FALSE(timedOut) << "the wait ran on after the operator's choice";
     int sheet = 0;
     GetActiveTabSheet(p.mp, p.tab, &sheet);
+    EXPECT_EQ(sheet, p.cp) << "the program has not taken the choice in yet";
+    EXPECT_EQ(tabs->currentIndex(), 1) << "but the window shows it at once";
+    EXPECT_EQ(ProcessNextEvent(), 1);
+    GetActiveTabSheet(p.mp, p.tab, &sheet);
     EXPECT_EQ(sheet, p.pp);
+    EXPECT_EQ(tabs->currentIndex(), 1);
 }
 
 TEST_F(WindowFrontendTest, MessageAndQuestionsShowTheirTitleAndTextExactly)

@@ -1,5 +1,6 @@
 // Input that arrives in one burst, as it does while the program is busy: a
-// change of sheet takes effect in the order the operator made it.
+// change of sheet takes effect in the order the operator made it, between
+// the callbacks of the input before and after it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -72,7 +73,11 @@ TEST(InputOrder, InputBeforeAChangeOfSheetRunsFirst)
     BurstOperator op({
         {chooseOk},
         {[] { return model().operatorChooseTab(hMP, hTab, 1); }},
-        {[] { return model().operatorSetValue(hPP, PP_CHAN, 4); },
+        {[] {
+             // The choice alone was input enough: the sheet's actions ran before this wait.
+             EXPECT_EQ(chanOn, 1);
+             return model().operatorSetValue(hPP, PP_CHAN, 4);
+         },
          [] { return model().operatorChooseTab(hMP, hTab, 0); }},
         {exitFromMenu},
     });

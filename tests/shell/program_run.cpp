@@ -41,8 +41,8 @@ std::string workDir() { return folder; }
 
 RunResult runProgram(const std::string &script)
 {
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped(clock);
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
     RunResult result;
     registerAllCallbacks();
     ui::ScriptedOperator op(script, "test script");
@@ -60,8 +60,8 @@ RunResult runProgram(const std::string &script)
 
 int runProgramWith(ui::Frontend &operatorInterface)
 {
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped(clock);
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
     registerAllCallbacks();
     ui::setFrontend(&operatorInterface);
     const int returned = WinMain(nullptr, nullptr, nullptr, 0);
@@ -74,7 +74,7 @@ std::string readCp1251File(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    return tarvo::cp1251ToUtf8(text.str());
+    return tv::cp1251ToUtf8(text.str());
 }
 
 std::string testBench(const std::string &name)

@@ -8,7 +8,7 @@ namespace fakevisa {
 
 namespace {
 
-class Instrument final : public tarvo::visa::Instrument {
+class Instrument final : public tv::visa::Instrument {
 public:
     explicit Instrument(Resource r) : r_(std::move(r)) {}
     std::string resourceName() const override { return r_.name; }
@@ -91,10 +91,10 @@ Resource lxiBox(const std::string &name, const std::string &ip, const std::strin
 
 Backend::Backend(std::vector<Resource> resources) : resources_(std::move(resources))
 {
-    tarvo::visa::setBackend(this);
+    tv::visa::setBackend(this);
 }
 
-Backend::~Backend() { tarvo::visa::setBackend(nullptr); }
+Backend::~Backend() { tv::visa::setBackend(nullptr); }
 
 std::vector<std::string> Backend::resources() const
 {
@@ -105,7 +105,7 @@ std::vector<std::string> Backend::resources() const
 }
 
 ViStatus Backend::open(const std::string &name,
-                       std::shared_ptr<tarvo::visa::Instrument> &instrument)
+                       std::shared_ptr<tv::visa::Instrument> &instrument)
 {
     auto known = open_.find(name);
     if (known != open_.end()) {

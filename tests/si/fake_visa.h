@@ -27,7 +27,7 @@ Resource crateModule(const std::string &name, ViUInt16 model, ViInt16 slot, ViIn
 Resource usbBox(const std::string &name, const std::string &idnReply);
 Resource lxiBox(const std::string &name, const std::string &ip, const std::string &idnReply);
 
-class Backend final : public tarvo::visa::Backend {
+class Backend final : public tv::visa::Backend {
 public:
     explicit Backend(std::vector<Resource> resources);
     ~Backend() override;
@@ -35,11 +35,11 @@ public:
     unsigned long generation() const override { return 1; }
     std::vector<std::string> resources() const override;
     ViStatus open(const std::string &name,
-                  std::shared_ptr<tarvo::visa::Instrument> &instrument) override;
+                  std::shared_ptr<tv::visa::Instrument> &instrument) override;
 
 private:
     std::vector<Resource> resources_;
-    std::map<std::string, std::shared_ptr<tarvo::visa::Instrument>> open_;
+    std::map<std::string, std::shared_ptr<tv::visa::Instrument>> open_;
 };
 
 } // namespace fakevisa

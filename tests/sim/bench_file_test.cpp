@@ -10,8 +10,8 @@
 namespace simtest {
 namespace {
 
-using tarvo::sim::BenchError;
-using tarvo::sim::parseBench;
+using tv::sim::BenchError;
+using tv::sim::parseBench;
 
 TEST_F(BenchTest, EveryShippedBenchLoads)
 {
@@ -22,7 +22,7 @@ TEST_F(BenchTest, EveryShippedBenchLoads)
         ++files;
         useBench(entry.path().string());
         ViSession rm = VI_NULL;
-        EXPECT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS) << entry.path() << ": " << tarvo::sim::lastBenchError();
+        EXPECT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS) << entry.path() << ": " << tv::sim::lastBenchError();
         viClose(rm);
     }
     EXPECT_GE(files, 11);
@@ -122,7 +122,7 @@ TEST(BenchFile, EmptyOrUnreadableFileIsNamed)
             }
         },
         BenchError);
-    EXPECT_THROW(tarvo::sim::readBenchFile("/nonexistent/bench.yaml"), BenchError);
+    EXPECT_THROW(tv::sim::readBenchFile("/nonexistent/bench.yaml"), BenchError);
 }
 
 TEST_F(BenchTest, ABadBenchFailsTheResourceManagerWithItsMessage)
@@ -131,11 +131,11 @@ TEST_F(BenchTest, ABadBenchFailsTheResourceManagerWithItsMessage)
     ViSession rm = 0x77;
     EXPECT_EQ(viOpenDefaultRM(&rm), VI_ERROR_SYSTEM_ERROR);
     EXPECT_EQ(rm, VI_NULL);
-    EXPECT_EQ(tarvo::sim::lastBenchError(), path + ":6: crates[0].modules[1].slot: duplicate slot 2 in this crate");
+    EXPECT_EQ(tv::sim::lastBenchError(), path + ":6: crates[0].modules[1].slot: duplicate slot 2 in this crate");
 
     useBench(shippedBench("default.yaml"));
     EXPECT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-    EXPECT_EQ(tarvo::sim::lastBenchError(), "");
+    EXPECT_EQ(tv::sim::lastBenchError(), "");
 }
 
 TEST_F(BenchTest, StateFilesGoWhereTheEnvironmentAndTheBenchSay)
@@ -143,17 +143,17 @@ TEST_F(BenchTest, StateFilesGoWhereTheEnvironmentAndTheBenchSay)
     const std::string module = "VXI0::8::INSTR";
     const std::string text = crate("      - {slot: 2, la: 8, kind: tarvo, eeprom: sub/m.eeprom}\n");
     useBenchText(text);
-    EXPECT_EQ(tarvo::sim::eepromStateFile(module), stateDir + "/m.eeprom") << "TARVO_STATE_DIR takes the file name";
+    EXPECT_EQ(tv::sim::eepromStateFile(module), stateDir + "/m.eeprom") << "TARVO_STATE_DIR takes the file name";
 
     ::unsetenv("TARVO_STATE_DIR");
-    EXPECT_EQ(tarvo::sim::eepromStateFile(module), folder + "/sub/m.eeprom") << "beside the bench file";
+    EXPECT_EQ(tv::sim::eepromStateFile(module), folder + "/sub/m.eeprom") << "beside the bench file";
 
     useBenchText("state_dir: kept\n" + text);
-    EXPECT_EQ(tarvo::sim::eepromStateFile(module), folder + "/kept/sub/m.eeprom");
+    EXPECT_EQ(tv::sim::eepromStateFile(module), folder + "/kept/sub/m.eeprom");
 
     ::setenv("XDG_STATE_HOME", (folder + "/xdg").c_str(), 1);
     useBenchText("state_dir: user\n" + text);
-    EXPECT_EQ(tarvo::sim::eepromStateFile(module), folder + "/xdg/tarvo/sub/m.eeprom");
+    EXPECT_EQ(tv::sim::eepromStateFile(module), folder + "/xdg/tarvo/sub/m.eeprom");
     ::unsetenv("XDG_STATE_HOME");
 }
 

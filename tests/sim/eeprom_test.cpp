@@ -58,7 +58,7 @@ protected:
         select(false);
         Delay(0.011);
     }
-    std::uint16_t stored(unsigned address) { return tarvo::sim::peekEeprom(kModule, address).value_or(0xDEAD); }
+    std::uint16_t stored(unsigned address) { return tv::sim::peekEeprom(kModule, address).value_or(0xDEAD); }
 
     ViSession rm = VI_NULL;
     ViSession vi = VI_NULL;
@@ -85,7 +85,7 @@ TEST_F(EepromTest, WriteWithoutEnableChangesNothing)
     writeWord(983, 0x5555);
     EXPECT_EQ(stored(0), 0xFFFF);
     EXPECT_EQ(stored(983), 0xFFFF);
-    EXPECT_FALSE(std::filesystem::exists(*tarvo::sim::eepromStateFile(kModule)));
+    EXPECT_FALSE(std::filesystem::exists(*tv::sim::eepromStateFile(kModule)));
 }
 
 TEST_F(EepromTest, CommandsDuringTheSelfTimedWriteAreIgnored)
@@ -106,11 +106,11 @@ TEST_F(EepromTest, CommandsDuringTheSelfTimedWriteAreIgnored)
 TEST_F(EepromTest, ASwappedClockDoesNotLeaveTheChipBusy)
 {
     enable();
-    tarvo::VirtualClock later;
+    tv::VirtualClock later;
     later.delay(100.0);
-    tarvo::setClock(&later);
+    tv::setClock(&later);
     writeWord(0, 0x1111);
-    tarvo::setClock(&clock); // back to a clock whose time lies before that write
+    tv::setClock(&clock); // back to a clock whose time lies before that write
     writeWord(1, 0x2222);
     EXPECT_EQ(stored(0), 0x1111);
     EXPECT_EQ(stored(1), 0x2222);
@@ -206,11 +206,11 @@ TEST_F(EepromTest, ContentsSurviveARestartOfTheBench)
 {
     alignas(8) CalcRecord written = sampleRecord();
     ASSERT_EQ(writeFlash(vi, imageWords(written), CALC_IMAGE_WORDS), VI_SUCCESS);
-    const std::string file = *tarvo::sim::eepromStateFile(kModule);
+    const std::string file = *tv::sim::eepromStateFile(kModule);
     EXPECT_EQ(std::filesystem::file_size(file), 2048u);
     EXPECT_EQ(file.rfind(stateDir, 0), 0u) << "state goes where TARVO_STATE_DIR says";
 
-    tarvo::sim::resetBench();
+    tv::sim::resetBench();
     std::uint16_t probe = 0;
     EXPECT_EQ(viIn16(vi, VI_A16_SPACE, 8, &probe), VI_ERROR_INV_OBJECT) << "sessions end with the bench";
 
@@ -224,14 +224,14 @@ TEST_F(EepromTest, ContentsSurviveARestartOfTheBench)
 
 TEST_F(EepromTest, DamagedStateFileIsReportedNotOverwritten)
 {
-    const std::string file = *tarvo::sim::eepromStateFile(kModule);
+    const std::string file = *tv::sim::eepromStateFile(kModule);
     std::filesystem::create_directories(stateDir);
     writeFile("short", "abc");
     std::filesystem::copy_file(folder + "/short", file);
-    tarvo::sim::resetBench();
+    tv::sim::resetBench();
     ViSession again = VI_NULL;
     EXPECT_EQ(viOpenDefaultRM(&again), VI_ERROR_SYSTEM_ERROR);
-    EXPECT_NE(tarvo::sim::lastBenchError().find(file), std::string::npos);
+    EXPECT_NE(tv::sim::lastBenchError().find(file), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(file), 3u);
 }
 

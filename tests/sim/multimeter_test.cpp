@@ -471,15 +471,15 @@ TEST_F(BenchTest, ForeignNetworkBoxIsNoCarrier)
 
 TEST_F(BenchTest, TheIncompleteVoltrixBuildLacksOnlyReadQ)
 {
-    const std::string broken = tarvo::programDirectory() + "/broken";
+    const std::string broken = tv::programDirectory() + "/broken";
     ::setenv("TARVO_DRIVER_PATH", broken.c_str(), 1);
-    EXPECT_EQ(tarvo::findLibrary("voltrix.dll"), broken + "/voltrix.so");
-    tarvo::LibraryHandle library = tarvo::loadLibrary("voltrix.dll");
-    ASSERT_NE(library, nullptr) << tarvo::lastLibraryError();
-    EXPECT_EQ(tarvo::bindEntry(library, "voltrix_read_Q"), nullptr);
+    EXPECT_EQ(tv::findLibrary("voltrix.dll"), broken + "/voltrix.so");
+    tv::LibraryHandle library = tv::loadLibrary("voltrix.dll");
+    ASSERT_NE(library, nullptr) << tv::lastLibraryError();
+    EXPECT_EQ(tv::bindEntry(library, "voltrix_read_Q"), nullptr);
     for (const char *name : {"voltrix_init", "voltrix_measure_Q", "voltrix_configure", "voltrix_trigSour"})
-        EXPECT_NE(tarvo::bindEntry(library, name), nullptr) << name;
-    tarvo::freeLibrary(library);
+        EXPECT_NE(tv::bindEntry(library, name), nullptr) << name;
+    tv::freeLibrary(library);
     ::unsetenv("TARVO_DRIVER_PATH");
 }
 

@@ -21,14 +21,14 @@ void BenchTest::SetUp()
     stateDir = folder + "/state";
     ::setenv("TARVO_STATE_DIR", stateDir.c_str(), 1);
     ::unsetenv("TARVO_DRIVER_PATH");
-    scopedClock_ = std::make_unique<tarvo::ScopedClock>(clock);
+    scopedClock_ = std::make_unique<tv::ScopedClock>(clock);
     useBench(shippedBench("default.yaml"));
 }
 
 void BenchTest::TearDown()
 {
-    tarvo::visa::closeAllSessions();
-    tarvo::sim::resetBench();
+    tv::visa::closeAllSessions();
+    tv::sim::resetBench();
     scopedClock_.reset();
     ::unsetenv("TARVO_BENCH");
     ::unsetenv("TARVO_STATE_DIR");
@@ -39,7 +39,7 @@ void BenchTest::TearDown()
 void BenchTest::useBench(const std::string &file)
 {
     ::setenv("TARVO_BENCH", file.c_str(), 1);
-    tarvo::sim::resetBench();
+    tv::sim::resetBench();
 }
 
 std::string BenchTest::writeFile(const std::string &name, const std::string &text) const
@@ -56,15 +56,15 @@ std::string BenchTest::useBenchText(const std::string &text, const std::string &
     return path;
 }
 
-DriverLibrary::DriverLibrary(const std::string &logicalName) : handle_(tarvo::loadLibrary(logicalName))
+DriverLibrary::DriverLibrary(const std::string &logicalName) : handle_(tv::loadLibrary(logicalName))
 {
-    EXPECT_NE(handle_, nullptr) << logicalName << ": " << tarvo::lastLibraryError();
+    EXPECT_NE(handle_, nullptr) << logicalName << ": " << tv::lastLibraryError();
 }
 
 DriverLibrary::~DriverLibrary()
 {
     if (handle_)
-        tarvo::freeLibrary(handle_);
+        tv::freeLibrary(handle_);
 }
 
 } // namespace simtest

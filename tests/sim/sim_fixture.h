@@ -29,10 +29,10 @@ protected:
 
     std::string folder;   // the test's own temporary folder
     std::string stateDir; // TARVO_STATE_DIR
-    tarvo::VirtualClock clock;
+    tv::VirtualClock clock;
 
 private:
-    std::unique_ptr<tarvo::ScopedClock> scopedClock_;
+    std::unique_ptr<tv::ScopedClock> scopedClock_;
 };
 
 // Entry points bound by name from a driver library loaded by its logical name.
@@ -47,13 +47,13 @@ public:
     template <typename F>
     F entry(const char *name) const
     {
-        void *address = handle_ ? tarvo::bindEntry(handle_, name) : nullptr;
+        void *address = handle_ ? tv::bindEntry(handle_, name) : nullptr;
         EXPECT_NE(address, nullptr) << name;
         return reinterpret_cast<F>(address);
     }
 
 private:
-    tarvo::LibraryHandle handle_;
+    tv::LibraryHandle handle_;
 };
 
 } // namespace simtest

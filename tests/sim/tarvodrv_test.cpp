@@ -17,7 +17,7 @@
 namespace simtest {
 namespace {
 
-namespace reg = tarvo::sim::reg;
+namespace reg = tv::sim::reg;
 constexpr const char *kModule = "VXI0::8::INSTR";
 
 class DriverTest : public BenchTest {

@@ -285,6 +285,61 @@ TEST_F(Runtime, MenusAndClosingTheWindowQueueTheirCallbacks)
     EXPECT_EQ(seen, (std::vector<Seen>{{button, EVENT_COMMIT}}));
 }
 
+// A tab choice shows the sheet at once and is queued like other input: the
+// program's active sheet changes in its turn, so a loop that dispatches one
+// event at a time sees the change between the callbacks of the input before
+// and after it.
+TEST_F(Runtime, ATabChoiceTakesEffectInItsTurnAmongTheOtherInput)
+{
+    auto &m = Model::instance();
+    int host = NewPanel(0, "HOST", "", 0, 0, 200, 200);
+    int tab = ConvertCanvasToTab(host, NewCtrl(host, CTRL_CANVAS, "CANVAS", "", 0, 0, 150, 150));
+    int first = NewPanel(0, "ONE", "one", 0, 0, 100, 100);
+    int second = NewPanel(0, "TWO", "two", 0, 0, 100, 100);
+    int onSecond = NewCtrl(second, CTRL_COMMAND_BUTTON, "GO", "Go", 10, 10, 24, 80);
+    SetCtrlAttribute(second, onSecond, ATTR_CALLBACK_NAME, "recordEvent");
+    m.controlMut(host, tab)->tab.sheets = {first, second};
+    for (int sheet : {first, second}) {
+        m.panelMut(sheet)->hostPanel = host;
+        m.panelMut(sheet)->hostTab = tab;
+        DisplayPanel(sheet);
+    }
+    DisplayPanel(host);
+    auto active = [&] {
+        int sheet = 0;
+        GetActiveTabSheet(host, tab, &sheet);
+        return sheet;
+    };
+    EXPECT_EQ(m.operatorPress(second, onSecond), UIE_BAD_PANEL) << "not the sheet on screen";
+
+    ASSERT_EQ(m.operatorPress(panel, button), 0);
+    ASSERT_EQ(m.operatorChooseTab(host, tab, 1), 0);
+    ASSERT_EQ(m.operatorPress(second, onSecond), 0) << lastErrorText() << ": the chosen sheet takes input at once";
+    EXPECT_EQ(active(), first) << "the program sees the choice only when it is dispatched";
+    EXPECT_EQ(WaitForEvent(-1.0), 1);
+
+    EXPECT_EQ(ProcessNextEvent(), 1);
+    EXPECT_EQ(seen, (std::vector<Seen>{{button, EVENT_COMMIT}}));
+    EXPECT_EQ(active(), first);
+    EXPECT_EQ(ProcessNextEvent(), 1);
+    EXPECT_EQ(seen.size(), 1u) << "the choice has no callback";
+    EXPECT_EQ(active(), second);
+    EXPECT_EQ(ProcessNextEvent(), 1);
+    EXPECT_EQ(ProcessNextEvent(), 0) << "nothing left";
+    EXPECT_EQ(seen, (std::vector<Seen>{{button, EVENT_COMMIT}, {onSecond, EVENT_COMMIT}}));
+
+    // A choice alone is input: the wait ends for it.
+    ASSERT_EQ(m.operatorChooseTab(host, tab, 0), 0);
+    EXPECT_EQ(WaitForEvent(-1.0), 1);
+    ProcessSystemEvents();
+    EXPECT_EQ(active(), first);
+
+    // Refused choices queue nothing.
+    EXPECT_EQ(m.operatorChooseTab(host, tab, 2), UIE_OUT_OF_RANGE);
+    EXPECT_EQ(m.operatorChooseTab(host, numeric, 0), UIE_BAD_CONTROL);
+    EXPECT_FALSE(m.hasPendingInput());
+}
+
 TEST_F(Runtime, OnlyACanvasBecomesATabControl)
 {
     int host = NewPanel(0, "HOST", "", 0, 0, 200, 200);

@@ -131,7 +131,7 @@ const PanelExpected panels[] = {
     {"SELFTEST", SELFTEST, "Самоконтроль", 52, 17, 126, 541, "CLOSE", 3},
     {"VP", VP, "", 262, 172, 128, 373, "COMMANDBUTTON", 4},
     {"CHLP", CHLP, "Поверка", 472, 49, 469, 640, "COMMANDBUTTON_2", 2},
-    {"ER", ER, "Прерывание", 68, 345, 141, 424, "", 39},
+    {"ER", ER, "Прерывание", 68, 345, 141, 436, "", 39},
 };
 
 // Every callback the file names, as the program registers them.
@@ -290,7 +290,15 @@ TEST_F(PanelFile, StartValuesRangesItemsAndTablesAreAsTheProgramExpects)
         EXPECT_EQ(c->table.columns[0].heading, "канал");
         EXPECT_EQ(c->table.columns[0].width, 35);
         EXPECT_EQ(c->table.columns[1].width, 100);
+        // Channel numbers are whole; the measured columns keep the table's decimals.
+        EXPECT_EQ(c->table.precisionOf(1), 0);
+        for (int x : {2, 3, 4})
+            EXPECT_EQ(c->table.precisionOf(x), 4);
     }
+    // The switch starts on voltage: only the voltage table shows, and no resistor.
+    EXPECT_TRUE(m.control(pp, PP_TABLE_U)->visible);
+    EXPECT_FALSE(m.control(pp, PP_TABLE_I)->visible);
+    EXPECT_FALSE(m.control(pp, PP_R)->visible);
     EXPECT_EQ(m.control(pp, PP_TABLE_I)->table.columns[3].heading, "А(I)x погрешность");
     EXPECT_EQ(m.control(pp, PP_TABLE_U)->table.columns[2].heading, "U измеренное");
 
@@ -449,6 +457,39 @@ TEST_F(BrokenFile, FaultsGiveANegativeResultThatNamesTheFault)
         EXPECT_NE(lastErrorText().find(path), std::string::npos) << lastErrorText();
     }
     EXPECT_TRUE(Model::instance().panelHandles().empty());
+}
+
+TEST_F(BrokenFile, TableColumnsMayCarryTheirOwnDecimals)
+{
+    const std::string table = R"(
+      - {id: 3, constant: T, kind: table, precision: 3, columns: COLUMNS, at: [30, 1, 60, 100]}
+)";
+    struct Case {
+        const char *columns;
+        int error;
+    } cases[] = {
+        {R"([["n", 30, 0], ["v", 60]])", 0},
+        {R"([["n", 30, 0, 1]])", UIE_BAD_RESOURCE},
+        {R"([["n"]])", UIE_BAD_RESOURCE},
+        {R"([["n", 30, -1]])", UIE_BAD_RESOURCE},
+        {R"([["n", 30, "x"]])", UIE_BAD_RESOURCE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.columns);
+        std::string text = goodPanel + table;
+        text.replace(text.find("COLUMNS"), 7, c.columns);
+        const int panel = loadText(text);
+        if (c.error) {
+            EXPECT_EQ(panel, c.error);
+            EXPECT_NE(lastErrorText().find("columns"), std::string::npos) << lastErrorText();
+            continue;
+        }
+        ASSERT_GT(panel, 0) << lastErrorText();
+        const Table &t = Model::instance().control(panel, 3)->table;
+        EXPECT_EQ(t.precisionOf(1), 0);
+        EXPECT_EQ(t.precisionOf(2), 3);
+        EXPECT_EQ(t.precisionOf(9), 3) << "no such column: the table's decimals";
+    }
 }
 
 TEST_F(BrokenFile, AMissingFileIsAFileError)

@@ -22,12 +22,12 @@ std::string inFileForm(const std::string &utf8)
             crlf += '\r';
         crlf += c;
     }
-    return tarvo::utf8ToCp1251(crlf);
+    return tv::utf8ToCp1251(crlf);
 }
 
 namespace {
 
-class RecordingClock final : public tarvo::Clock {
+class RecordingClock final : public tv::Clock {
 public:
     void delay(double seconds) override
     {
@@ -47,10 +47,10 @@ private:
 void fake::installRecordingClock()
 {
     static RecordingClock clock;
-    tarvo::setClock(&clock);
+    tv::setClock(&clock);
 }
 
 void fake::restoreClock()
 {
-    tarvo::setClock(nullptr);
+    tv::setClock(nullptr);
 }

@@ -39,8 +39,8 @@ void writeFile(const std::string &name, const std::string &text)
 
 RunResult runProgram(const std::string &script)
 {
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped(clock);
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
     RunResult result;
     registerAllCallbacks();
     ui::ScriptedOperator op(script, "test script");
@@ -61,7 +61,7 @@ std::string readProtocol(const std::string &name)
     std::ifstream in(folder + "/" + name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    return tarvo::cp1251ToUtf8(text.str());
+    return tv::cp1251ToUtf8(text.str());
 }
 
 int countOf(const std::string &text, const std::string &piece)

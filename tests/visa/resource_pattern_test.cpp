@@ -5,7 +5,7 @@
 
 namespace {
 
-using tarvo::visa::ResourcePattern;
+using tv::visa::ResourcePattern;
 
 struct Match {
     const char *expression;

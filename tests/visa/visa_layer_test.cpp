@@ -14,7 +14,7 @@
 
 namespace {
 
-using tarvo::visa::Instrument;
+using tv::visa::Instrument;
 
 class FakeRegisters final : public Instrument {
 public:
@@ -64,7 +64,7 @@ public:
     std::string pending;
 };
 
-class FakeBackend final : public tarvo::visa::Backend {
+class FakeBackend final : public tv::visa::Backend {
 public:
     ViStatus prepare() override { return status; }
     unsigned long generation() const override { return generationNumber; }
@@ -89,16 +89,16 @@ class VisaLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tarvo::visa::setBackend(&backend);
+        tv::visa::setBackend(&backend);
         ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
         ASSERT_EQ(viOpen(rm, "VXI0::1::INSTR", VI_NO_LOCK, 0, &regs), VI_SUCCESS);
         ASSERT_EQ(viOpen(rm, "USB0::0x1::0x2::SN::INSTR", VI_NO_LOCK, 0, &box), VI_SUCCESS);
     }
-    void TearDown() override { tarvo::visa::setBackend(nullptr); }
+    void TearDown() override { tv::visa::setBackend(nullptr); }
 
     FakeBackend backend;
-    tarvo::VirtualClock clock;
-    tarvo::ScopedClock scoped{clock};
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped{clock};
     ViSession rm = VI_NULL, regs = VI_NULL, box = VI_NULL;
 };
 

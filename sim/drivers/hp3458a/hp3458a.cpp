@@ -6,7 +6,7 @@
 
 #include "sim/drivers/support/meter_driver.h"
 
-using namespace tarvo::drivers;
+using namespace tv::drivers;
 
 namespace {
 MeterDriver &driver()

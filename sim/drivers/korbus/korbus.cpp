@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-using namespace tarvo::drivers;
+using namespace tv::drivers;
 
 namespace {
 

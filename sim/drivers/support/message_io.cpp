@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 ViStatus query(ViSession vi, const std::string &command, std::string &reply)
 {
@@ -33,4 +33,4 @@ int instrumentError(const std::string &reply)
     return code > 0 ? code : 1;
 }
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 // Sends command and reads the whole reply.
 ViStatus query(ViSession vi, const std::string &command, std::string &reply);
@@ -14,4 +14,4 @@ ViStatus query(ViSession vi, const std::string &command, std::string &reply);
 // 0 for an answer that is not an error.
 int instrumentError(const std::string &reply);
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

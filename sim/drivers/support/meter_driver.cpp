@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 namespace {
 
@@ -370,4 +370,4 @@ ViStatus MeterDriver::measure(ViSession vi, ViInt16 code, ViReal64 *reading)
     return status;
 }
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

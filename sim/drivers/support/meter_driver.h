@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 // Driver-specific statuses of the multimeter drivers.
 constexpr ViStatus kErrorOverload = kInstrumentError + 1;
@@ -75,4 +75,4 @@ private:
     std::map<ViSession, Session> sessions_;
 };
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

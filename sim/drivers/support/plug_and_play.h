@@ -3,7 +3,7 @@
 
 #include "interfaces/visa.h"
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 constexpr ViStatus kErrorParameter1 = static_cast<ViStatus>(0xBFFC0001);
 inline constexpr ViStatus errorParameter(int n) { return kErrorParameter1 + (n - 1); }
@@ -14,4 +14,4 @@ constexpr ViStatus kErrorInvalidResponse = static_cast<ViStatus>(0xBFFC0012);
 constexpr ViStatus kInstrumentError = static_cast<ViStatus>(0xBFFA0000);
 constexpr ViStatus kInstrumentWarning = static_cast<ViStatus>(0x3FFA0000);
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

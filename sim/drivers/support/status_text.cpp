@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 namespace {
 
@@ -83,4 +83,4 @@ ViStatus writeStatusText(ViStatus status, ViChar message[256], Language language
     return VI_SUCCESS;
 }
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

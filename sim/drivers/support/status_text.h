@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 enum class Language { Russian, English };
 
@@ -20,4 +20,4 @@ std::string statusText(ViStatus status, Language language, const OwnTexts &own =
 // VI_ERROR_PARAMETER3 when there is nowhere to write it.
 ViStatus writeStatusText(ViStatus status, ViChar message[256], Language language, const OwnTexts &own = {});
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

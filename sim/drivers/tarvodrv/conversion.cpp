@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 namespace {
 
@@ -54,4 +54,4 @@ VoltageSetting voltageSetting(const CalcRecord &calc, int channelIndex, double v
     return {clampCode(std::round(lineCode(calc, ch, 0, 3, v, sim::reg::kCodesPerUnit))), false};
 }
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

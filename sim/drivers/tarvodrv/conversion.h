@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 struct VoltageSetting {
     std::uint16_t code;
@@ -20,4 +20,4 @@ struct VoltageSetting {
 std::uint16_t currentCode(const CalcRecord &calc, int channelIndex, double milliamps);
 VoltageSetting voltageSetting(const CalcRecord &calc, int channelIndex, double volts);
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

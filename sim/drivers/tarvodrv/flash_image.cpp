@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 namespace reg = sim::reg;
 
@@ -82,4 +82,4 @@ void copyImageToRecord(const FlashImage &image, CalcRecord &calc)
     std::memcpy(reinterpret_cast<std::uint8_t *>(&calc) + CALC_IMAGE_OFFSET, bytes.data(), bytes.size());
 }
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

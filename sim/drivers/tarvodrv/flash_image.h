@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tarvo::drivers {
+namespace tv::drivers {
 
 using FlashImage = std::array<std::uint16_t, CALC_IMAGE_WORDS>;
 
@@ -21,4 +21,4 @@ bool imageValid(const FlashImage &image);
 
 void copyImageToRecord(const FlashImage &image, CalcRecord &calc);
 
-} // namespace tarvo::drivers
+} // namespace tv::drivers

@@ -17,8 +17,8 @@
 #include <map>
 #include <memory>
 
-using namespace tarvo::drivers;
-namespace reg = tarvo::sim::reg;
+using namespace tv::drivers;
+namespace reg = tv::sim::reg;
 
 namespace {
 

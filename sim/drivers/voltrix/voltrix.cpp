@@ -5,7 +5,7 @@
 
 #include "sim/drivers/support/meter_driver.h"
 
-using namespace tarvo::drivers;
+using namespace tv::drivers;
 
 namespace {
 MeterDriver &driver()
