@@ -1,15 +1,19 @@
 // Entry of the panel program. With a display it opens the window; without one,
 // or when TARVO_SCRIPT names an operator script, the scripted operator runs the
 // program headless and the terminal shows what the operator would see.
+// TARVO_CLOCK=virtual runs the program on simulated time: every mandated wait
+// and every reading's integration time pass at once.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "panel/p_tarvo/shell.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
+#include "platform/core/clock.h"
 #include "platform/ui/model.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/script.h"
@@ -69,6 +73,12 @@ void reportWhereThingsAre(const ui::ScriptedOperator &op)
     }
 }
 
+bool simulatedTime()
+{
+    const char *clock = std::getenv("TARVO_CLOCK");
+    return clock && std::string(clock) == "virtual";
+}
+
 int runHeadless(int &argc, char **argv)
 {
     const std::string script = envSet("TARVO_SCRIPT")
@@ -78,6 +88,10 @@ int runHeadless(int &argc, char **argv)
     ui::setPictureRenderer(&app.renderer());
     ProtocolEcho echo;
     ui::Model::instance().addObserver(&echo);
+    tv::VirtualClock virtualClock;
+    std::unique_ptr<tv::ScopedClock> simulated;
+    if (simulatedTime())
+        simulated = std::make_unique<tv::ScopedClock>(virtualClock);
     int result = 1;
     try {
         ui::ScriptedOperator op(ui::ScriptedOperator::readScriptFile(script), script, true);
@@ -86,6 +100,9 @@ int runHeadless(int &argc, char **argv)
         result = WinMain(nullptr, nullptr, nullptr, 0);
         ui::setFrontend(nullptr);
         reportWhereThingsAre(op);
+        if (simulated)
+            std::cout << "Simulated time: " << static_cast<long>(virtualClock.now() / 60.0)
+                      << " min " << static_cast<long>(virtualClock.now()) % 60 << " s" << std::endl;
     } catch (const ui::ScriptStopped &e) {
         ui::setFrontend(nullptr);
         std::cerr << "The run stopped: " << e.what() << std::endl;

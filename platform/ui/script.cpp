@@ -3,6 +3,7 @@
 #include "platform/core/clock.h"
 #include "platform/ui/values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -416,7 +417,7 @@ bool ScriptedOperator::run(const Action &a)
         double seconds;
         if (!parseNumber(a.args[0], &seconds) || seconds < 0)
             stop(a.line, "'wait' takes a number of seconds");
-        tarvo::currentClock().delay(seconds);
+        tv::currentClock().delay(seconds);
     } else if (a.verb == "picture") {
         int p = panelOf(a, 0);
         if (SavePanelPicture(p, a.args[1]) < 0)
@@ -485,20 +486,20 @@ std::string ScriptedOperator::answerPopup(PopupKind kind, const std::string &tit
 {
     std::string seen = std::string(popupName(static_cast<int>(kind))) + " pop-up " + quote(title) + ": " + quote(text);
     Answer ans;
+    // A standing rule for the title wins over the next line, so that questions
+    // asked in the middle of a long run leave the answers meant for its end.
+    const auto rule = std::find_if(rules_.begin(), rules_.end(),
+                                   [&](const auto &r) { return r.title == title; });
     if (!answers_.empty()) {
         ans = answers_.front();
         answers_.pop_front();
+    } else if (rule != rules_.end()) {
+        ans.answer = rule->answer;
     } else if (next_ < actions_.size() &&
                (actions_[next_].verb == "answer" || actions_[next_].verb == "expect-popup")) {
         ans = answerFromLine(actions_[next_++]);
     } else {
-        for (auto &rule : rules_)
-            if (rule.title == title) {
-                ans.answer = rule.answer;
-                break;
-            }
-        if (!ans.answer)
-            stop(next_ < actions_.size() ? actions_[next_].line : 0, "unexpected " + seen);
+        stop(next_ < actions_.size() ? actions_[next_].line : 0, "unexpected " + seen);
     }
     if (ans.expectText && *ans.expectText != text)
         stop(ans.line, "expected a pop-up showing " + quote(*ans.expectText) + " but got the " + seen);
