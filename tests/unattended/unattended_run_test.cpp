@@ -1,0 +1,156 @@
+// The unattended demonstration does the whole job on the default bench:
+// as found the module fails its verification, after the automatic calibration
+// and the flash write every point of every channel passes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/cp1251.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<double> voltagePoints = {10.0, 7.0, 3.0, 2.99, 0.1, 0.01,
+                                           -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};
+const std::vector<double> currentPoints = {10.0, 1.0, 0.1, 0.02, -10.0, -1.0, -0.1, -0.02};
+
+const std::string voltageHeading = "канал          Uз            Uх           A(U)x";
+const std::string currentHeading = "канал         Iз            Iх            A(I)x";
+const std::string voltageFault =
+    "При выполнении поверки по напряжению были обнаружены несоответствия норме.";
+const std::string currentFault =
+    "При выполнении поверки по току были обнаружены несоответствия норме.";
+const std::string voltageSuccess = " Поверка напряжения завершена, неисправностей не обнаружено.";
+const std::string currentSuccess = " Поверка тока завершена, неисправностей не обнаружено.";
+
+struct Series {
+    std::string heading;
+    std::vector<std::string> results;
+    std::string verdict;
+};
+
+int runProgram(const fs::path &dir)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        setenv("TARVO_SCRIPT", TARVO_SCRIPT_FILE, 1);
+        setenv("TARVO_STATE_DIR", (dir / "state").c_str(), 1);
+        setenv("TARVO_CLOCK", "virtual", 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        unsetenv("TARVO_BENCH");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        int log = open((dir / "transcript.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, 1);
+        dup2(log, 2);
+        execl(TARVO_PROGRAM, TARVO_PROGRAM, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Splits the protocol (code page 1251, CR LF) into its series.
+std::vector<Series> seriesOf(const std::string &cp1251)
+{
+    std::vector<Series> series;
+    std::istringstream lines(tv::cp1251ToUtf8(cp1251));
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_TRUE(line.ends_with('\r')) << "line without CR LF: " << line;
+        if (line.ends_with('\r'))
+            line.pop_back();
+        if (line == voltageHeading || line == currentHeading)
+            series.push_back({line, {}, {}});
+        else if (!series.empty() && series.back().verdict.empty() && !line.empty()
+                 && std::isdigit(static_cast<unsigned char>(line[0])))
+            series.back().results.push_back(line);
+        else if (!series.empty() && series.back().verdict.empty()
+                 && line.find("Поверка") != std::string::npos)
+            series.back().verdict = line;
+        else if (!series.empty() && series.back().verdict.empty()
+                 && line.find("несоответствия") != std::string::npos)
+            series.back().verdict = line;
+    }
+    return series;
+}
+
+// Every point in list order, channels 1 to 16 within each point.
+void expectRunOrder(const Series &s, const std::vector<double> &points)
+{
+    ASSERT_EQ(s.results.size(), points.size() * 16);
+    for (std::size_t i = 0; i < s.results.size(); ++i) {
+        std::istringstream fields(s.results[i]);
+        int channel = 0;
+        double set = 0.0;
+        fields >> channel >> set;
+        EXPECT_EQ(channel, static_cast<int>(i % 16) + 1) << s.results[i];
+        EXPECT_DOUBLE_EQ(set, points[i / 16]) << s.results[i];
+    }
+}
+
+int failures(const Series &s)
+{
+    int n = 0;
+    for (const std::string &line : s.results)
+        n += line.ends_with(" не норма");
+    return n;
+}
+
+TEST(UnattendedRun, FailsAsFoundAndPassesEveryPointAsLeft)
+{
+    char pattern[] = "/tmp/tarvo-unattended-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+
+    ASSERT_EQ(runProgram(dir), 0) << readFile(dir / "transcript.txt");
+    const std::vector<Series> series = seriesOf(readFile(dir / "tarvo.log"));
+    ASSERT_EQ(series.size(), 4u) << readFile(dir / "transcript.txt");
+
+    const Series &voltageAsFound = series[0], &currentAsFound = series[1];
+    const Series &voltageAsLeft = series[2], &currentAsLeft = series[3];
+    EXPECT_EQ(voltageAsFound.heading, voltageHeading);
+    EXPECT_EQ(currentAsFound.heading, currentHeading);
+    EXPECT_EQ(voltageAsLeft.heading, voltageHeading);
+    EXPECT_EQ(currentAsLeft.heading, currentHeading);
+
+    EXPECT_GT(failures(voltageAsFound), 0);
+    EXPECT_EQ(voltageAsFound.verdict, voltageFault);
+    EXPECT_GT(failures(currentAsFound), 0);
+    EXPECT_EQ(currentAsFound.verdict, currentFault);
+
+    expectRunOrder(voltageAsLeft, voltagePoints);
+    expectRunOrder(currentAsLeft, currentPoints);
+    EXPECT_EQ(failures(voltageAsLeft), 0);
+    EXPECT_EQ(failures(currentAsLeft), 0);
+    EXPECT_EQ(voltageAsLeft.verdict, voltageSuccess);
+    EXPECT_EQ(currentAsLeft.verdict, currentSuccess);
+
+    // The calibration reached the module's memory.
+    EXPECT_TRUE(fs::exists(dir / "state" / "tarvo-vxi0-8.eeprom"));
+    fs::remove_all(dir);
+}
+
+} // namespace
