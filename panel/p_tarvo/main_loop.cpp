@@ -8,15 +8,9 @@
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/si.h"
-#include "platform/ui/frontend.h"
-#include "platform/ui/model.h"
 #include "platform/ui/ui.h"
 
 namespace {
-
-// The loop sleeps until input comes. A change of sheet queues no input, so
-// the sleep is bounded: the change is acted on within this time.
-constexpr double kSheetPollSeconds = 0.1;
 
 constexpr int kCellGrey = 0xE0E0E0;
 constexpr int kActiveCellMarker = 0x008080;
@@ -107,43 +101,15 @@ void checkActiveSheet()
     sheetSeenLast = sheet;
 }
 
-// Notes whether the operator changed the sheet before giving any other input
-// still pending: then the sheet's actions must run before that input does.
-// A change made after other input waits until that input has run.
-class SheetWatch final : public ui::ModelObserver {
-public:
-    SheetWatch() { ui::Model::instance().addObserver(this); }
-    ~SheetWatch() override { ui::Model::instance().removeObserver(this); }
-    SheetWatch(const SheetWatch &) = delete;
-    SheetWatch &operator=(const SheetWatch &) = delete;
-
-    void controlChanged(int panel, int control, ui::Change what) override
-    {
-        if (panel == hMP && control == hTab && what == ui::Change::Tab)
-            changedFirst_ = !ui::Model::instance().hasPendingInput();
-    }
-    bool takeChangedFirst()
-    {
-        const bool first = changedFirst_;
-        changedFirst_ = false;
-        return first;
-    }
-
-private:
-    bool changedFirst_ = false;
-};
-
+// Input runs one event at a time so that a change of sheet, which is input
+// too, is acted on between the callbacks before and after it, never inside one.
 void runMainLoop()
 {
-    SheetWatch watch;
     while (!quitFlag) {
-        ui::WaitForEvent(kSheetPollSeconds);
-        if (ui::Frontend *operatorInput = ui::frontend())
-            operatorInput->pumpInput();
-        if (watch.takeChangedFirst())
+        if (!ui::WaitForEvent())
+            break;   // the user interface was told to quit: nothing more will come
+        while (!quitFlag && ui::ProcessNextEvent())
             checkActiveSheet();
-        ui::ProcessSystemEvents();
-        checkActiveSheet();
     }
 }
 

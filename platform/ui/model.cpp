@@ -182,7 +182,7 @@ static bool onScreen(const Model &m, const Panel *p)
             return true;
         const Panel *host = m.panel(p->hostPanel);
         const Control *tab = host ? host->control(p->hostTab) : nullptr;
-        if (!tab || tab->tab.sheets.empty() || tab->tab.sheets[tab->tab.active] != p->handle)
+        if (!tab || tab->tab.sheets.empty() || tab->tab.sheets[tab->tab.shown] != p->handle)
             return false;
         if (!tab->visible)
             return false;
@@ -347,14 +347,23 @@ int Model::operatorChooseTab(int panelHandle, int id, int sheetIndex)
         return setError(UIE_BAD_CONTROL, "operator tab refused: the tab control is dimmed or hidden");
     if (sheetIndex < 0 || sheetIndex >= static_cast<int>(c->tab.sheets.size()))
         return setError(UIE_OUT_OF_RANGE, "operator tab refused: no sheet " + std::to_string(sheetIndex));
-    int old = c->tab.active;
-    if (old == sheetIndex)
-        return 0;
-    c->tab.active = sheetIndex;
-    notifyControlChanged(panelHandle, id, Change::Tab);
-    notifyPanelHidden(c->tab.sheets[old]);
-    notifyPanelShown(c->tab.sheets[sheetIndex]);
+    const int old = c->tab.shown;
+    if (old != sheetIndex) {
+        c->tab.shown = sheetIndex;
+        notifyControlChanged(panelHandle, id, Change::Tab);
+        notifyPanelHidden(c->tab.sheets[old]);
+        notifyPanelShown(c->tab.sheets[sheetIndex]);
+    }
+    enqueue({false, panelHandle, id, EVENT_NONE, sheetIndex, 0, 0, true});
     return 0;
+}
+
+void Model::activateSheet(int panelHandle, int id, int sheetIndex)
+{
+    Control *c = controlMut(panelHandle, id);
+    // The sheets may have changed since the choice was made.
+    if (c && c->kind == CTRL_TAB && sheetIndex >= 0 && sheetIndex < static_cast<int>(c->tab.sheets.size()))
+        c->tab.active = sheetIndex;
 }
 
 int Model::operatorChooseMenu(int barHandle, int item)
@@ -413,30 +422,46 @@ int Model::operatorScrollTable(int panelHandle, int id, int first)
 
 void Model::dispatchPending()
 {
-    while (!queue_.empty()) {
-        QueuedEvent e = queue_.front();
-        queue_.pop_front();
-        if (e.menu) {
-            const MenuBar *mb = menuBar(e.menuBar);
-            if (!mb)
-                continue;
-            MenuCallback fn = nullptr;
-            for (auto &menu : mb->menus) {
-                if (menu.id == e.control && menu.items.empty())
-                    fn = menu.callback;
-                for (auto &mi : menu.items)
-                    if (mi.id == e.control)
-                        fn = mi.callback;
-            }
-            if (fn)
-                fn(e.menuBar, e.control, nullptr, e.panel);
-            continue;
-        }
-        // The callback in force when the event runs: a callback may switch it.
-        const Control *c = control(e.panel, e.control);
-        if (c && c->callback)
-            c->callback(e.panel, e.control, e.event, nullptr, e.data1, e.data2);
+    while (dispatchNext()) {
     }
+}
+
+bool Model::dispatchNext()
+{
+    if (queue_.empty())
+        return false;
+    const QueuedEvent e = queue_.front();
+    queue_.pop_front();
+    dispatch(e);
+    return true;
+}
+
+void Model::dispatch(const QueuedEvent &e)
+{
+    if (e.tabChoice) {
+        activateSheet(e.panel, e.control, e.data1);
+        return;
+    }
+    if (e.menu) {
+        const MenuBar *mb = menuBar(e.menuBar);
+        if (!mb)
+            return;
+        MenuCallback fn = nullptr;
+        for (auto &menu : mb->menus) {
+            if (menu.id == e.control && menu.items.empty())
+                fn = menu.callback;
+            for (auto &mi : menu.items)
+                if (mi.id == e.control)
+                    fn = mi.callback;
+        }
+        if (fn)
+            fn(e.menuBar, e.control, nullptr, e.panel);
+        return;
+    }
+    // The callback in force when the event runs: a callback may switch it.
+    const Control *c = control(e.panel, e.control);
+    if (c && c->callback)
+        c->callback(e.panel, e.control, e.event, nullptr, e.data1, e.data2);
 }
 
 // ---- run-time side -----------------------------------------------------------------

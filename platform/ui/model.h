@@ -3,7 +3,7 @@
 // it through ui.h; front ends (the Qt window, the scripted operator) read it,
 // follow its changes through ModelObserver, and turn what the operator does
 // into queued events with the operator* calls. Callbacks run only when the
-// program calls ProcessSystemEvents.
+// program calls ProcessSystemEvents or ProcessNextEvent.
 #pragma once
 
 #include "platform/ui/ui.h"
@@ -39,6 +39,7 @@ struct ListItem {
 struct TableColumn {
     std::string heading;
     int width = 80;
+    int precision = -1;        // decimals shown in this column; -1 = the table's
 };
 
 struct TableCell {
@@ -50,7 +51,7 @@ struct TableCell {
 
 struct Table {
     bool textCells = false;            // cells hold text instead of numbers
-    int precision = 4;                 // decimals shown for numeric cells
+    int precision = 4;                 // decimals shown for numeric cells, unless a column says
     std::vector<TableColumn> columns;
     std::vector<std::string> rowLabels;  // may be shorter than the rows
     int rowHeight = 20;
@@ -59,12 +60,23 @@ struct Table {
     int firstVisibleRow = 1;
     int numRows() const { return static_cast<int>(rows.size()); }
     int numColumns() const { return static_cast<int>(columns.size()); }
+    // Decimals shown in column x (1-based); 0 shows whole numbers.
+    int precisionOf(int x) const
+    {
+        if (x < 1 || x > numColumns() || columns[x - 1].precision < 0)
+            return precision;
+        return columns[x - 1].precision;
+    }
 };
 
 // The tab control that replaces a canvas: one sheet per loaded panel.
+// The operator's choice shows at once, and input goes to the sheet on screen;
+// the program sees the choice when it is dispatched, in turn with the input
+// around it.
 struct TabControl {
     std::vector<int> sheets;   // panel handles, in order
-    int active = 0;            // index into sheets
+    int shown = 0;             // index into sheets: the sheet on screen
+    int active = 0;            // index into sheets: the sheet the program sees
 };
 
 struct Control {
@@ -195,8 +207,9 @@ struct QueuedEvent {
     int panel = 0;
     int control = 0;            // control ID, or menu item ID for menus
     int event = EVENT_NONE;
-    int data1 = 0, data2 = 0;
+    int data1 = 0, data2 = 0;   // a tab choice: data1 is the chosen sheet's index
     int menuBar = 0;
+    bool tabChoice = false;     // no callback: the tab's active sheet changes when it runs
 };
 
 class Model {
@@ -244,6 +257,8 @@ public:
     // control 0 takes the focus off the panel's controls.
     int operatorFocus(int panel, int control);
     int operatorActivateCell(int panel, int control, Point cell);
+    // The sheet shows at once; the choice is queued like other input and the
+    // active sheet the program reads changes when it is dispatched.
     int operatorChooseTab(int panel, int tab, int sheetIndex);
     int operatorChooseMenu(int menuBar, int item);
     // Operates the panel's close control (refused when there is none).
@@ -257,6 +272,8 @@ public:
     void discardPendingInput() { queue_.clear(); }
     // Runs every queued event through its callback (ProcessSystemEvents).
     void dispatchPending();
+    // Runs the oldest queued event; false when none was queued (ProcessNextEvent).
+    bool dispatchNext();
 
     // ---- used by the run-time itself -----------------------------------------------
     Panel *panelMut(int handle);
@@ -285,6 +302,8 @@ private:
     Model() = default;
     int checkInput(int panel, int control, const Control **out);
     void enqueue(const QueuedEvent &event);
+    void dispatch(const QueuedEvent &event);
+    void activateSheet(int panel, int tab, int sheetIndex);
 
     std::map<int, std::unique_ptr<Panel>> panels_;
     std::map<int, std::unique_ptr<MenuBar>> menuBars_;

@@ -1179,8 +1179,8 @@ int SetActiveTabSheet(int panel, int tab, int sheet)
     if (it == c->tab.sheets.end())
         return setError(UIE_BAD_PANEL, "SetActiveTabSheet: panel " + std::to_string(sheet) +
                                            " is not a sheet of this tab control");
-    int old = c->tab.sheets[c->tab.active];
-    c->tab.active = static_cast<int>(it - c->tab.sheets.begin());
+    int old = c->tab.sheets[c->tab.shown];
+    c->tab.active = c->tab.shown = static_cast<int>(it - c->tab.sheets.begin());
     changed(p, c, Change::Tab);
     if (old != sheet) {
         model().notifyPanelHidden(old);
@@ -1240,6 +1240,13 @@ int ProcessSystemEvents()
     return 0;
 }
 
+int ProcessNextEvent()
+{
+    if (currentFrontend)
+        currentFrontend->pumpInput();
+    return model().dispatchNext() ? 1 : 0;
+}
+
 int WaitForEvent(double timeoutSeconds)
 {
     if (model().quitRequested())
@@ -1249,7 +1256,7 @@ int WaitForEvent(double timeoutSeconds)
     if (currentFrontend)
         return currentFrontend->waitForInput(timeoutSeconds) || model().hasPendingInput() ? 1 : 0;
     if (timeoutSeconds >= 0.0) {
-        tarvo::currentClock().delay(timeoutSeconds);
+        tv::currentClock().delay(timeoutSeconds);
         return 0;
     }
     throw NoOperator("the program waits for the operator but there is no operator interface");

@@ -206,9 +206,13 @@ int GetWaitCursorState();
 // Lets the operator's pending input run: every queued event is dispatched to
 // its callback before this returns. Never blocks.
 int ProcessSystemEvents();
+// Takes in the operator's input like ProcessSystemEvents, then dispatches only
+// the oldest queued event. Returns 1 when one ran, 0 when none was queued. A
+// tab choice is such an event: it runs no callback but changes the active sheet.
+int ProcessNextEvent();
 // Blocks until input is pending (or the timeout, seconds, < 0 = none) without
 // using the processor. The main loop and nested dialog loops call this between
-// ProcessSystemEvents calls. Returns 1 when input is pending, 0 on timeout.
+// ProcessSystemEvents (or ProcessNextEvent) calls. Returns 1 when input is pending, 0 on timeout.
 int WaitForEvent(double timeoutSeconds = -1.0);
 // Ends the run: WaitForEvent returns at once from then on.
 int QuitUserInterface(int code);

@@ -328,13 +328,24 @@ public:
         t.textCells = cells == "text";
         t.precision = opt<int>(node, "precision", where, 4);
         t.rowHeight = opt<int>(node, "row_height", where, t.rowHeight);
+        // [heading, width] or [heading, width, decimals]: a column of whole
+        // numbers next to measured values needs its own precision.
+        const char *columnsForm = "field 'columns' must be a list of [heading, width] or [heading, width, decimals]";
         YAML::Node cols = node["columns"];
         if (!cols || !cols.IsSequence() || cols.size() == 0)
-            fail(where, "field 'columns' must be a list of [heading, width]");
+            fail(where, columnsForm);
         for (const auto &col : cols) {
-            if (!col.IsSequence() || col.size() != 2)
-                fail(where, "field 'columns' must be a list of [heading, width]");
-            t.columns.push_back({as<std::string>(col[0], "columns", where), as<int>(col[1], "columns", where)});
+            if (!col.IsSequence() || col.size() < 2 || col.size() > 3)
+                fail(where, columnsForm);
+            TableColumn column{as<std::string>(col[0], "columns", where), as<int>(col[1], "columns", where)};
+            if (col.size() == 3) {
+                column.precision = as<int>(col[2], "columns", where);
+                if (column.precision < 0 || column.precision > 15)
+                    fail(where, "field 'columns': the decimals of a column must be 0 to 15");
+            }
+            if (column.width < 0)
+                fail(where, "field 'columns': the width of a column must not be negative");
+            t.columns.push_back(column);
         }
         if (YAML::Node labels = node["row_labels"]) {
             if (!labels.IsSequence())

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -139,6 +140,12 @@ TEST_F(ModelFollowTest, TableCellsRowsAndColoursFollow)
     // The channel column has decimals of its own: none.
     SetTableCellVal(p.pp, results, MakePoint(1, 2), 16.0);
     EXPECT_EQ(r->item(1, 0)->text(), QStringLiteral("16"));
+
+    // Rows added and scrolled to in one go, with no window events between:
+    // the scroll must not stop at the top.
+    InsertTableRows(p.pp, results, -1, 30);
+    ASSERT_EQ(SetCtrlAttribute(p.pp, results, ATTR_FIRST_VISIBLE_ROW, 25), 0);
+    EXPECT_EQ(r->verticalScrollBar()->value(), 24);
     EXPECT_EQ(r->item(1, 3)->foreground().color(), QColor(0xFF, 0x00, 0x00));
 }
 

@@ -48,7 +48,7 @@ protected:
         QPalette pal = QApplication::palette(button_);
         if ((c.textBgColor & 0xFFFFFF) != 0xFFFFFF)
             pal.setColor(QPalette::Button, rgbColor(c.textBgColor));
-        pal.setColor(QPalette::ButtonText, rgbColor(c.textColor));
+        setEnabledTextColor(pal, QPalette::ButtonText, rgbColor(c.textColor));
         button_->setPalette(pal);
     }
     void showValue(const Control &) override {}

@@ -83,8 +83,6 @@ void ControlView::act(int status)
 {
     if (status < 0)
         refresh(Change::Value);
-    else
-        owner_.projection().noteOperatorAction();
 }
 
 void ControlView::refreshAll()
@@ -134,7 +132,7 @@ void ControlView::refresh(Change what)
 void ControlView::showLook(const Control &c)
 {
     QPalette pal = widget_->palette();
-    pal.setColor(QPalette::Text, rgbColor(c.textColor));
+    setEnabledTextColor(pal, QPalette::Text, rgbColor(c.textColor));
     pal.setColor(QPalette::Base, rgbColor(c.textBgColor));
     widget_->setPalette(pal);
     QFont f = widget_->font();

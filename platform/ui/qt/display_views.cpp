@@ -29,7 +29,7 @@ protected:
     void showLook(const Control &c) override
     {
         QPalette pal = text_->palette();
-        pal.setColor(QPalette::WindowText, rgbColor(c.textColor));
+        setEnabledTextColor(pal, QPalette::WindowText, rgbColor(c.textColor));
         // Transparent on the panel unless given a colour of its own.
         const Panel *p = model().panel(panel());
         const bool own = p && c.textBgColor != p->backColor;

@@ -35,7 +35,7 @@ void dataTypeRange(NumType type, double *lo, double *hi)
 void showIndicatorLook(QWidget *w, bool indicator, const Control &c)
 {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Text, rgbColor(c.textColor));
+    setEnabledTextColor(pal, QPalette::Text, rgbColor(c.textColor));
     QColor base = rgbColor(c.textBgColor);
     pal.setColor(QPalette::Base, base);
     pal.setColor(QPalette::Window, base);

@@ -30,10 +30,6 @@ public:
     PanelView *view(int panel);               // made on demand, null for unknown panels
     QWidget *sheetCanvas(int panel);          // the surface a tab control shows as a page
     QWidget *pictureWidget(int panel);        // null for unknown panels
-    // Counts what the operator did on the widgets, queued or not (a tab
-    // choice queues nothing), so a wait can end on it.
-    void noteOperatorAction() { ++operatorActions_; }
-    unsigned long operatorActions() const { return operatorActions_; }
 
     // The window dialogs should sit over: the topmost pop-up, else the
     // active or first visible panel window.
@@ -56,7 +52,6 @@ private:
     std::set<int> building_;
     std::unique_ptr<QObject> focusWatcher_;
     bool placingFocus_ = false;
-    unsigned long operatorActions_ = 0;
 };
 
 } // namespace ui::qt

@@ -67,8 +67,8 @@ protected:
     void showValue(const Control &c) override
     {
         const QSignalBlocker block(tabs_);
-        if (c.tab.active >= 0 && c.tab.active < tabs_->count())
-            tabs_->setCurrentIndex(c.tab.active);
+        if (c.tab.shown >= 0 && c.tab.shown < tabs_->count())
+            tabs_->setCurrentIndex(c.tab.shown);
     }
 
 private:

@@ -103,8 +103,12 @@ protected:
         if (t.activeCell.y >= 1 && t.activeCell.y <= t.numRows() && t.activeCell.x >= 1 &&
             t.activeCell.x <= t.numColumns())
             table_->setCurrentCell(t.activeCell.y - 1, t.activeCell.x - 1, QItemSelectionModel::NoUpdate);
-        if (t.firstVisibleRow >= 1 && t.firstVisibleRow <= t.numRows())
+        if (t.firstVisibleRow >= 1 && t.firstVisibleRow <= t.numRows()) {
+            // Rows added while the program is busy have not reached the
+            // scroll bar's range yet; without this the scroll stops at 0.
+            table_->doItemsLayout();
             table_->verticalScrollBar()->setValue(t.firstVisibleRow - 1);
+        }
         showing_ = false;
     }
 
@@ -136,7 +140,7 @@ private:
                                                : Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
             table_->setItem(y, x, item);
         }
-        const QString text = t.textCells ? fromUtf8(cell.text) : formatNumber(cell.number, t.precision, false);
+        const QString text = t.textCells ? fromUtf8(cell.text) : formatNumber(cell.number, t.precisionOf(x + 1), false);
         if (item->text() != text)
             item->setText(text);
         const QColor bg = rgbColor(cell.bgColor);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 #include <string>
@@ -21,6 +22,14 @@ bool parseNumber(const QString &text, double *value);
 
 // 0xRRGGBB as the model keeps colours.
 inline QColor rgbColor(int rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb & 0xFFFFFF)); }
+
+// A text colour for the enabled states only: a dimmed control keeps the
+// style's grey text, so it looks dimmed whatever colour it was given.
+inline void setEnabledTextColor(QPalette &pal, QPalette::ColorRole role, const QColor &color)
+{
+    pal.setColor(QPalette::Active, role, color);
+    pal.setColor(QPalette::Inactive, role, color);
+}
 
 QString fromUtf8(const std::string &text);
 

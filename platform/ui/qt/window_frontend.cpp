@@ -52,11 +52,7 @@ bool WindowFrontend::waitForInput(double timeoutSeconds)
         wake.setTimerType(Qt::PreciseTimer);
         wake.start(static_cast<int>(std::min<qint64>(ms, 1 << 30)));
     }
-    // Whatever the operator did ends the wait, even what queues no event:
-    // the program may be watching for it (a change of tab sheet).
-    const unsigned long actions = projection_.operatorActions();
-    while (!model.hasPendingInput() && !quitting_ && !deadline.hasExpired() &&
-           projection_.operatorActions() == actions)
+    while (!model.hasPendingInput() && !quitting_ && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return model.hasPendingInput();
 }

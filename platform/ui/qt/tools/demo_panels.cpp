@@ -70,8 +70,6 @@ int loadProgramPanels(const std::string &uirPath, ProgramPanels *out)
     for (int n = 1; n <= 16; ++n)
         SetCtrlAttribute(p.cp, control(p.cp, ("C_" + std::to_string(n)).c_str()), ATTR_LABEL_TEXT,
                          std::to_string(n));
-    // The verification page starts in voltage mode: one result table at a time.
-    SetCtrlAttribute(p.pp, control(p.pp, "TABLE_I"), ATTR_CTRL_VISIBLE, 0);
     *out = p;
     return 0;
 }
