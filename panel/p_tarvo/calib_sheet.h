@@ -4,10 +4,7 @@
 #include <cstdint>
 
 #include "interfaces/visa.h"
-
-// The program's wait, from platform/core/clock.h; that header cannot sit beside
-// shell.h, whose source-module record shares its namespace's name.
-extern "C" void Delay(double seconds);
+#include "platform/core/clock.h"
 
 namespace calib {
 

@@ -10,6 +10,7 @@
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/si.h"
+#include "platform/core/dynlib.h"
 #include "platform/ui/ui.h"
 
 ViSession vi = 0;
@@ -24,6 +25,12 @@ short quitFlag = 0;
 int unsavedFlag = 0;
 int chanOn = 0;
 int chanPending = 1;
+
+const char *uirPath()
+{
+    static const std::string path = tv::programDirectory() + "/p_tarvo.uir";
+    return path.c_str();
+}
 
 namespace {
 

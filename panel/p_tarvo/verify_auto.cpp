@@ -8,6 +8,7 @@
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
 #include "panel/resources/p_tarvo.h"
+#include "platform/core/clock.h"
 #include "platform/ui/ui.h"
 
 namespace {

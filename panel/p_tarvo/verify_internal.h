@@ -31,13 +31,4 @@ void showStatus(const std::string &text);
 // the set value's sign; the driver's status.
 int configureChannel(int voltageMode, int channel, double setValue);
 
-// The protocol file on disk: code page 1251, CR LF line ends, appended to.
-// Kept apart because the platform's file helpers live in a namespace that
-// shares its name with the shell's module record.
-int openProtocolFile(const char *path);   // handle > 0, or -1
-void writeProtocolFile(int handle, const char *utf8);
-void closeProtocolFile(int handle);
-
 } // namespace verify
-
-extern "C" void Delay(double seconds);

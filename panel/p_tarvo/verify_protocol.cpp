@@ -10,6 +10,7 @@
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
 #include "panel/resources/p_tarvo.h"
+#include "platform/core/cp1251.h"
 #include "platform/ui/ui.h"
 
 int logFile = 0;
@@ -83,7 +84,8 @@ void WriteLOG(int file, const char *format, ...)
     }
 
     if (file > 0)
-        verify::writeProtocolFile(file, line);
+        // A failed write changes nothing else; the line is still on screen.
+        tv::writeTextFile(file, line);
 
     std::size_t used = std::strlen(line);
     if (used > 0 && line[used - 1] == '\n')
@@ -94,7 +96,7 @@ void WriteLOG(int file, const char *format, ...)
 
 int SetupChlp(int *file, const char *name)
 {
-    *file = verify::openProtocolFile(name);
+    *file = tv::openTextFileAppend(name != nullptr ? name : "");
     if (*file == -1)
         ui::MessagePopup("Ошибка открытия файла протокола.",
                          "Сообщения будут выводиться только на экран");
@@ -150,7 +152,7 @@ int selFName(int, int, int event, void *, int, int)
 
     if (!sameIgnoringCase(path, logName)) {
         if (logFile > 0)
-            verify::closeProtocolFile(logFile);
+            tv::closeTextFile(logFile);
         std::memcpy(logName, path.c_str(), path.size() + 1);
         SetupChlp(&logFile, logName);
     }
@@ -168,6 +170,6 @@ int okMsgCB(int, int, int event, void *, int, int)
 void closeProtocol()
 {
     if (logFile > 0)
-        verify::closeProtocolFile(logFile);
+        tv::closeTextFile(logFile);
     logFile = 0;
 }

@@ -14,13 +14,11 @@
 
 #include "interfaces/visa.h"
 #include "panel/p_tarvo/shell.h"
+#include "platform/core/clock.h"
 #include "platform/ui/script.h"
 #include "tests/calibration/failing_visa.h"
 #include "tests/calibration/sim_access.h"
 #include "tests/calibration/virtual_time.h"
-
-// The program's wait (platform/core/clock.h cannot sit beside shell.h).
-extern "C" void Delay(double seconds);
 
 namespace {
 
