@@ -88,13 +88,6 @@ RunResult runProgram(const std::string &script)
     return result;
 }
 
-void onVirtualTime(const std::function<void()> &body)
-{
-    tv::VirtualClock clock;
-    tv::ScopedClock scoped(clock);
-    body();
-}
-
 int countOf(const std::string &text, const std::string &piece)
 {
     int n = 0;

@@ -4,7 +4,6 @@
 // shell's record pointer.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,6 @@ struct RunResult {
 // working and state folder and enters it.
 void prepareBench(const std::string &bench);
 RunResult runProgram(const std::string &script);
-// Runs body with a virtual clock in force.
-void onVirtualTime(const std::function<void()> &body);
 int countOf(const std::string &text, const std::string &piece);
 
 } // namespace gaugetest

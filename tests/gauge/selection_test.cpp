@@ -10,6 +10,7 @@
 #include "panel/gauge/gauge.h"
 #include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
+#include "platform/core/clock.h"
 #include "platform/ui/model.h"
 #include "platform/ui/ui.h"
 #include "tests/gauge/fake_driver.h"
@@ -167,13 +168,15 @@ TEST_P(EachKind, OpensWhenChosenAndReads)
     EXPECT_EQ(ledColour(), 0xFFFF00);
     EXPECT_FALSE(groupCovered());
     // A reading waits for the meter's integration: on virtual time too.
-    gaugetest::onVirtualTime([] {
+    {
+        tv::VirtualClock clock;
+        tv::ScopedClock onVirtualTime(clock);
         double reading = -1.0;
         configMultimeter(5);
         measSetURange(10.0);
         EXPECT_EQ(measureU(&reading), 0) << statusLine();
         closeMultimeter();
-    });
+    }
     EXPECT_EQ(*c.session, 0u);
 }
 

@@ -1,5 +1,4 @@
-// Helpers that need the platform's namespace, kept out of files that see the
-// shell's globals (whose module record shares that namespace's name).
+// Reading the protocol file back, and the form it is written in.
 #pragma once
 
 #include <string>
