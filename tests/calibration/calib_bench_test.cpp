@@ -13,12 +13,12 @@
 #include <unistd.h>
 
 #include "interfaces/visa.h"
-#include "panel/p_tarvo/shell.h"
 #include "platform/core/clock.h"
 #include "platform/ui/script.h"
 #include "tests/calibration/failing_visa.h"
 #include "tests/calibration/sim_access.h"
 #include "tests/calibration/virtual_time.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -70,19 +70,13 @@ private:
 // saw. The program runs once per process, as it does for the operator.
 std::string runProgram(const std::string &script, int failAt = 0)
 {
-    registerAllCallbacks();
     ArmingOperator op(script, failAt);
-    ui::setFrontend(&op);
-    int rc = -1;
-    try {
-        rc = WinMain(nullptr, nullptr, nullptr, 0);
-    } catch (const ui::ScriptStopped &e) {
-        ADD_FAILURE() << e.what() << "\n" << op.transcriptText();
-    }
-    ui::setFrontend(nullptr);
-    EXPECT_EQ(rc, 0) << ui::lastErrorText();
-    EXPECT_TRUE(op.finished()) << op.transcriptText();
-    return op.transcriptText();
+    const testsupport::ProgramRun run = testsupport::runScriptedOperator(op);
+    if (!run.stopped.empty())
+        ADD_FAILURE() << run.stopped << "\n" << run.transcript;
+    EXPECT_EQ(run.returned, 0) << ui::lastErrorText();
+    EXPECT_TRUE(run.scriptFinished) << run.transcript;
+    return run.transcript;
 }
 
 const char kSecondStart[] = "CALIB_SECOND_START";

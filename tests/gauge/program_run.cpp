@@ -1,15 +1,8 @@
 #include "tests/gauge/program_run.h"
 
-#include <cstdlib>
-#include <unistd.h>
-
 #include "panel/gauge/gauge.h"
-#include "platform/core/clock.h"
 #include "platform/ui/model.h"
-#include "platform/ui/script.h"
-
-int WinMain(void *instance, void *previousInstance, char *commandLine, int show);
-void registerAllCallbacks();
+#include "platform/ui/ui.h"
 
 namespace gaugetest {
 
@@ -55,45 +48,19 @@ std::vector<std::string> RunResult::titles() const
 
 void prepareBench(const std::string &bench)
 {
-    char pattern[] = "/tmp/tarvo-gauge-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made || chdir(made) != 0)
-        std::abort();
-    setenv("TARVO_STATE_DIR", made, 1);
+    testsupport::enterFreshFolder("tarvo-gauge");
     if (bench == "none" || bench.find('/') != std::string::npos)
-        setenv("TARVO_BENCH", bench.c_str(), 1);
+        testsupport::useBench(bench);
     else
-        setenv("TARVO_BENCH", (std::string(GAUGE_BENCH_DIR) + "/" + bench).c_str(), 1);
+        testsupport::useBench(std::string(GAUGE_BENCH_DIR) + "/" + bench);
 }
 
 RunResult runProgram(const std::string &script)
 {
-    tv::VirtualClock clock;
-    tv::ScopedClock scoped(clock);
     RunResult result;
-    registerAllCallbacks();
-    ui::ScriptedOperator op(script, "gauge script");
-    ui::setFrontend(&op);
-    {
-        DialogLog log(result.dialogs);
-        try {
-            result.returned = WinMain(nullptr, nullptr, nullptr, 0);
-        } catch (const ui::ScriptStopped &e) {
-            result.stopped = e.what();
-        }
-    }
-    ui::setFrontend(nullptr);
-    result.transcript = op.transcriptText();
-    result.scriptFinished = op.finished();
+    DialogLog log(result.dialogs);
+    static_cast<testsupport::ProgramRun &>(result) = testsupport::runProgram(script, "gauge script");
     return result;
-}
-
-int countOf(const std::string &text, const std::string &piece)
-{
-    int n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
 }
 
 } // namespace gaugetest

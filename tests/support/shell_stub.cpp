@@ -1,4 +1,4 @@
-// The shell's program-wide state as the verification sheet uses it.
+// The shell's program-wide state, for tests that build one sheet without the shell.
 #include "panel/p_tarvo/shell.h"
 
 ViSession vi = 0;
@@ -12,4 +12,4 @@ int unsavedFlag = 0;
 int chanOn = 0;
 int chanPending = 1;
 
-const char *uirPath() { return VERIFY_UIR_PATH; }
+const char *uirPath() { return TARVO_TEST_UIR_PATH; }
