@@ -160,17 +160,34 @@ int getText(const char *fn, int panel, int control, std::string *text)
     return 0;
 }
 
-Control *table(const char *fn, int panel, int control, Panel **p, int *rc)
+// The kinds of control an operation takes, and what it says of any other.
+struct KindCheck {
+    bool (*takes)(ControlKind);
+    const char *otherwise;
+};
+
+bool isTable(ControlKind kind) { return kind == CTRL_TABLE; }
+bool isTextBox(ControlKind kind) { return kind == CTRL_TEXT_BOX; }
+bool isTab(ControlKind kind) { return kind == CTRL_TAB; }
+bool isCanvas(ControlKind kind) { return kind == CTRL_CANVAS; }
+
+constexpr KindCheck aTable{isTable, "is not a table"};
+constexpr KindCheck aList{isListKind, "is not a ring or list box"};
+constexpr KindCheck aTextBox{isTextBox, "is not a text box"};
+constexpr KindCheck aTab{isTab, "is not a tab control"};
+constexpr KindCheck aCanvas{isCanvas, "is not a canvas"};
+
+// body(panel, control) for operation fn once the control is found and of a
+// kind it takes; the error otherwise.
+template <class Body> int onControl(const char *fn, int panel, int control, const KindCheck &kind, Body body)
 {
+    Panel *p;
     Control *c;
-    *rc = find(fn, panel, control, p, &c);
-    if (*rc)
-        return nullptr;
-    if (c->kind != CTRL_TABLE) {
-        *rc = badType(fn, *p, c, "is not a table");
-        return nullptr;
-    }
-    return c;
+    if (int rc = find(fn, panel, control, &p, &c))
+        return rc;
+    if (!kind.takes(c->kind))
+        return badType(fn, p, c, kind.otherwise);
+    return body(p, c);
 }
 
 TableCell *cellAt(const char *fn, Panel *p, Control *c, Point cell, int *rc)
@@ -187,30 +204,14 @@ TableCell *cellAt(const char *fn, Panel *p, Control *c, Point cell, int *rc)
     return &t.rows[cell.y - 1][cell.x - 1];
 }
 
-Control *listCtrl(const char *fn, int panel, int control, Panel **p, int *rc)
+// The same for one cell of a table: body(panel, control, cell).
+template <class Body> int onTableCell(const char *fn, int panel, int control, Point cell, Body body)
 {
-    Control *c;
-    *rc = find(fn, panel, control, p, &c);
-    if (*rc)
-        return nullptr;
-    if (!isListKind(c->kind)) {
-        *rc = badType(fn, *p, c, "is not a ring or list box");
-        return nullptr;
-    }
-    return c;
-}
-
-Control *textBox(const char *fn, int panel, int control, Panel **p, int *rc)
-{
-    Control *c;
-    *rc = find(fn, panel, control, p, &c);
-    if (*rc)
-        return nullptr;
-    if (c->kind != CTRL_TEXT_BOX) {
-        *rc = badType(fn, *p, c, "is not a text box");
-        return nullptr;
-    }
-    return c;
+    return onControl(fn, panel, control, aTable, [&](Panel *p, Control *c) {
+        int rc;
+        TableCell *tc = cellAt(fn, p, c, cell, &rc);
+        return tc ? body(p, c, tc) : rc;
+    });
 }
 
 int bindCallback(const char *fn, const Panel *p, Control *c)
@@ -788,226 +789,172 @@ int GetCtrlAttribute(int panel, int control, CtrlAttribute attr, std::string *va
 
 int InsertListItem(int panel, int control, int index, const std::string &label, int value)
 {
-    Panel *p;
-    int rc;
-    Control *c = listCtrl("InsertListItem", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    int count = static_cast<int>(c->items.size());
-    if (index == -1)
-        index = count;
-    if (index < 0 || index > count)
-        return setError(UIE_OUT_OF_RANGE, "InsertListItem: index " + std::to_string(index) + " outside 0.." +
-                                              std::to_string(count) + " of " + name(p, c));
-    c->items.insert(c->items.begin() + index, ListItem{label, value});
-    if (c->index < 0)
-        c->index = 0;
-    else if (index <= c->index)
-        ++c->index;
-    changed(p, c, Change::Items);
-    return 0;
+    return onControl("InsertListItem", panel, control, aList, [&](Panel *p, Control *c) {
+        int count = static_cast<int>(c->items.size());
+        if (index == -1)
+            index = count;
+        if (index < 0 || index > count)
+            return setError(UIE_OUT_OF_RANGE, "InsertListItem: index " + std::to_string(index) + " outside 0.." +
+                                                  std::to_string(count) + " of " + name(p, c));
+        c->items.insert(c->items.begin() + index, ListItem{label, value});
+        if (c->index < 0)
+            c->index = 0;
+        else if (index <= c->index)
+            ++c->index;
+        changed(p, c, Change::Items);
+        return 0;
+    });
 }
 
 int ClearListCtrl(int panel, int control)
 {
-    Panel *p;
-    int rc;
-    Control *c = listCtrl("ClearListCtrl", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    c->items.clear();
-    c->index = -1;
-    changed(p, c, Change::Items);
-    return 0;
+    return onControl("ClearListCtrl", panel, control, aList, [&](Panel *p, Control *c) {
+        c->items.clear();
+        c->index = -1;
+        changed(p, c, Change::Items);
+        return 0;
+    });
 }
 
 int GetNumListItems(int panel, int control, int *count)
 {
-    Panel *p;
-    int rc;
-    Control *c = listCtrl("GetNumListItems", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    *count = static_cast<int>(c->items.size());
-    return 0;
+    return onControl("GetNumListItems", panel, control, aList, [&](Panel *, Control *c) {
+        *count = static_cast<int>(c->items.size());
+        return 0;
+    });
 }
 
 int GetCtrlIndex(int panel, int control, int *index)
 {
-    Panel *p;
-    int rc;
-    Control *c = listCtrl("GetCtrlIndex", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    *index = c->items.empty() ? -1 : c->index;
-    return 0;
+    return onControl("GetCtrlIndex", panel, control, aList, [&](Panel *, Control *c) {
+        *index = c->items.empty() ? -1 : c->index;
+        return 0;
+    });
 }
 
 int SetCtrlIndex(int panel, int control, int index)
 {
-    Panel *p;
-    int rc;
-    Control *c = listCtrl("SetCtrlIndex", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    if (index < 0 || index >= static_cast<int>(c->items.size()))
-        return setError(UIE_OUT_OF_RANGE, "SetCtrlIndex: " + name(p, c) + " has no item " + std::to_string(index));
-    c->index = index;
-    changed(p, c, Change::Value);
-    return 0;
+    return onControl("SetCtrlIndex", panel, control, aList, [&](Panel *p, Control *c) {
+        if (index < 0 || index >= static_cast<int>(c->items.size()))
+            return setError(UIE_OUT_OF_RANGE, "SetCtrlIndex: " + name(p, c) + " has no item " + std::to_string(index));
+        c->index = index;
+        changed(p, c, Change::Value);
+        return 0;
+    });
 }
 
 int GetValueFromIndex(int panel, int control, int index, int *value)
 {
-    Panel *p;
-    int rc;
-    Control *c = listCtrl("GetValueFromIndex", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    if (index < 0 || index >= static_cast<int>(c->items.size()))
-        return setError(UIE_OUT_OF_RANGE, "GetValueFromIndex: " + name(p, c) + " has no item " + std::to_string(index));
-    *value = c->items[index].value;
-    return 0;
+    return onControl("GetValueFromIndex", panel, control, aList, [&](Panel *p, Control *c) {
+        if (index < 0 || index >= static_cast<int>(c->items.size()))
+            return setError(UIE_OUT_OF_RANGE, "GetValueFromIndex: " + name(p, c) + " has no item " + std::to_string(index));
+        *value = c->items[index].value;
+        return 0;
+    });
 }
 
 int GetLabelFromIndex(int panel, int control, int index, std::string *label)
 {
-    Panel *p;
-    int rc;
-    Control *c = listCtrl("GetLabelFromIndex", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    if (index < 0 || index >= static_cast<int>(c->items.size()))
-        return setError(UIE_OUT_OF_RANGE, "GetLabelFromIndex: " + name(p, c) + " has no item " + std::to_string(index));
-    *label = c->items[index].label;
-    return 0;
+    return onControl("GetLabelFromIndex", panel, control, aList, [&](Panel *p, Control *c) {
+        if (index < 0 || index >= static_cast<int>(c->items.size()))
+            return setError(UIE_OUT_OF_RANGE, "GetLabelFromIndex: " + name(p, c) + " has no item " + std::to_string(index));
+        *label = c->items[index].label;
+        return 0;
+    });
 }
 
 // ---- text boxes --------------------------------------------------------------------------------
 
 int ResetTextBox(int panel, int control, const std::string &text)
 {
-    Panel *p;
-    int rc;
-    Control *c = textBox("ResetTextBox", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    c->lines = splitLines(text);
-    c->firstVisibleLine = 0;
-    changed(p, c, Change::Lines);
-    return 0;
+    return onControl("ResetTextBox", panel, control, aTextBox, [&](Panel *p, Control *c) {
+        c->lines = splitLines(text);
+        c->firstVisibleLine = 0;
+        changed(p, c, Change::Lines);
+        return 0;
+    });
 }
 
 int InsertTextBoxLine(int panel, int control, int index, const std::string &line)
 {
-    Panel *p;
-    int rc;
-    Control *c = textBox("InsertTextBoxLine", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    int count = static_cast<int>(c->lines.size());
-    if (index == -1)
-        index = count;
-    if (index < 0 || index > count)
-        return setError(UIE_OUT_OF_RANGE, "InsertTextBoxLine: line " + std::to_string(index) + " outside 0.." +
-                                              std::to_string(count) + " of " + name(p, c));
-    c->lines.insert(c->lines.begin() + index, line);
-    changed(p, c, Change::Lines);
-    return 0;
+    return onControl("InsertTextBoxLine", panel, control, aTextBox, [&](Panel *p, Control *c) {
+        int count = static_cast<int>(c->lines.size());
+        if (index == -1)
+            index = count;
+        if (index < 0 || index > count)
+            return setError(UIE_OUT_OF_RANGE, "InsertTextBoxLine: line " + std::to_string(index) + " outside 0.." +
+                                                  std::to_string(count) + " of " + name(p, c));
+        c->lines.insert(c->lines.begin() + index, line);
+        changed(p, c, Change::Lines);
+        return 0;
+    });
 }
 
 int GetNumTextBoxLines(int panel, int control, int *count)
 {
-    Panel *p;
-    int rc;
-    Control *c = textBox("GetNumTextBoxLines", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    *count = static_cast<int>(c->lines.size());
-    return 0;
+    return onControl("GetNumTextBoxLines", panel, control, aTextBox, [&](Panel *, Control *c) {
+        *count = static_cast<int>(c->lines.size());
+        return 0;
+    });
 }
 
 // ---- tables ---------------------------------------------------------------------------------------
 
 int InsertTableRows(int panel, int control, int index, int count)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("InsertTableRows", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    Table &t = c->table;
-    if (index == -1)
-        index = t.numRows() + 1;
-    if (index < 1 || index > t.numRows() + 1 || count < 1)
-        return setError(UIE_OUT_OF_RANGE, "InsertTableRows: cannot insert " + std::to_string(count) +
-                                              " rows at row " + std::to_string(index) + " of " + name(p, c));
-    TableCell blank;
-    blank.bgColor = c->textBgColor;
-    t.rows.insert(t.rows.begin() + (index - 1), count, std::vector<TableCell>(t.columns.size(), blank));
-    changed(p, c, Change::Rows);
-    return 0;
+    return onControl("InsertTableRows", panel, control, aTable, [&](Panel *p, Control *c) {
+        Table &t = c->table;
+        if (index == -1)
+            index = t.numRows() + 1;
+        if (index < 1 || index > t.numRows() + 1 || count < 1)
+            return setError(UIE_OUT_OF_RANGE, "InsertTableRows: cannot insert " + std::to_string(count) +
+                                                  " rows at row " + std::to_string(index) + " of " + name(p, c));
+        TableCell blank;
+        blank.bgColor = c->textBgColor;
+        t.rows.insert(t.rows.begin() + (index - 1), count, std::vector<TableCell>(t.columns.size(), blank));
+        changed(p, c, Change::Rows);
+        return 0;
+    });
 }
 
 int GetNumTableRows(int panel, int control, int *count)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("GetNumTableRows", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    *count = c->table.numRows();
-    return 0;
+    return onControl("GetNumTableRows", panel, control, aTable, [&](Panel *, Control *c) {
+        *count = c->table.numRows();
+        return 0;
+    });
 }
 
 int SetTableCellVal(int panel, int control, Point cell, double value)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("SetTableCellVal", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    TableCell *tc = cellAt("SetTableCellVal", p, c, cell, &rc);
-    if (!tc)
-        return rc;
-    if (c->table.textCells)
-        return badType("SetTableCellVal", p, c, "holds text cells");
-    tc->number = value;
-    changed(p, c, Change::Cells);
-    return 0;
+    return onTableCell("SetTableCellVal", panel, control, cell, [&](Panel *p, Control *c, TableCell *tc) {
+        if (c->table.textCells)
+            return badType("SetTableCellVal", p, c, "holds text cells");
+        tc->number = value;
+        changed(p, c, Change::Cells);
+        return 0;
+    });
 }
 
 int SetTableCellVal(int panel, int control, Point cell, const std::string &value)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("SetTableCellVal", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    TableCell *tc = cellAt("SetTableCellVal", p, c, cell, &rc);
-    if (!tc)
-        return rc;
-    if (!c->table.textCells)
-        return badType("SetTableCellVal", p, c, "holds numeric cells");
-    tc->text = value;
-    changed(p, c, Change::Cells);
-    return 0;
+    return onTableCell("SetTableCellVal", panel, control, cell, [&](Panel *p, Control *c, TableCell *tc) {
+        if (!c->table.textCells)
+            return badType("SetTableCellVal", p, c, "holds numeric cells");
+        tc->text = value;
+        changed(p, c, Change::Cells);
+        return 0;
+    });
 }
 
 int GetTableCellVal(int panel, int control, Point cell, double *value)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("GetTableCellVal", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    TableCell *tc = cellAt("GetTableCellVal", p, c, cell, &rc);
-    if (!tc)
-        return rc;
-    if (c->table.textCells)
-        return badType("GetTableCellVal", p, c, "holds text cells");
-    *value = tc->number;
-    return 0;
+    return onTableCell("GetTableCellVal", panel, control, cell, [&](Panel *p, Control *c, TableCell *tc) {
+        if (c->table.textCells)
+            return badType("GetTableCellVal", p, c, "holds text cells");
+        *value = tc->number;
+        return 0;
+    });
 }
 
 static int cellColour(const char *fn, CtrlAttribute attr, TableCell *tc, int value, bool set, int *out)
@@ -1024,169 +971,121 @@ static int cellColour(const char *fn, CtrlAttribute attr, TableCell *tc, int val
 
 int SetTableCellAttribute(int panel, int control, Point cell, CtrlAttribute attr, int value)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("SetTableCellAttribute", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    TableCell *tc = cellAt("SetTableCellAttribute", p, c, cell, &rc);
-    if (!tc)
-        return rc;
-    if ((rc = cellColour("SetTableCellAttribute", attr, tc, value, true, nullptr)))
-        return rc;
-    changed(p, c, Change::Cells);
-    return 0;
+    return onTableCell("SetTableCellAttribute", panel, control, cell, [&](Panel *p, Control *c, TableCell *tc) {
+        if (int rc = cellColour("SetTableCellAttribute", attr, tc, value, true, nullptr))
+            return rc;
+        changed(p, c, Change::Cells);
+        return 0;
+    });
 }
 
 int GetTableCellAttribute(int panel, int control, Point cell, CtrlAttribute attr, int *value)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("GetTableCellAttribute", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    TableCell *tc = cellAt("GetTableCellAttribute", p, c, cell, &rc);
-    if (!tc)
-        return rc;
-    return cellColour("GetTableCellAttribute", attr, tc, 0, false, value);
+    return onTableCell("GetTableCellAttribute", panel, control, cell, [&](Panel *, Control *, TableCell *tc) {
+        return cellColour("GetTableCellAttribute", attr, tc, 0, false, value);
+    });
 }
 
 int SetTableCellRangeAttribute(int panel, int control, Rect cells, CtrlAttribute attr, int value)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("SetTableCellRangeAttribute", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    if (cells.height < 1 || cells.width < 1)
-        return setError(UIE_OUT_OF_RANGE, "SetTableCellRangeAttribute: empty range of cells");
-    // Check both corners before touching anything.
-    if (!cellAt("SetTableCellRangeAttribute", p, c, Point{cells.left, cells.top}, &rc) ||
-        !cellAt("SetTableCellRangeAttribute", p, c,
-                Point{cells.left + cells.width - 1, cells.top + cells.height - 1}, &rc))
-        return rc;
-    if (attr != ATTR_TEXT_BGCOLOR && attr != ATTR_TEXT_COLOR)
-        return setError(UIE_BAD_ATTRIBUTE, "SetTableCellRangeAttribute: cells take only text and background colours");
-    for (int y = cells.top; y < cells.top + cells.height; ++y)
-        for (int x = cells.left; x < cells.left + cells.width; ++x)
-            cellColour("", attr, &c->table.rows[y - 1][x - 1], value, true, nullptr);
-    changed(p, c, Change::Cells);
-    return 0;
+    return onControl("SetTableCellRangeAttribute", panel, control, aTable, [&](Panel *p, Control *c) {
+        if (cells.height < 1 || cells.width < 1)
+            return setError(UIE_OUT_OF_RANGE, "SetTableCellRangeAttribute: empty range of cells");
+        // Check both corners before touching anything.
+        int rc;
+        if (!cellAt("SetTableCellRangeAttribute", p, c, Point{cells.left, cells.top}, &rc) ||
+            !cellAt("SetTableCellRangeAttribute", p, c,
+                    Point{cells.left + cells.width - 1, cells.top + cells.height - 1}, &rc))
+            return rc;
+        if (attr != ATTR_TEXT_BGCOLOR && attr != ATTR_TEXT_COLOR)
+            return setError(UIE_BAD_ATTRIBUTE, "SetTableCellRangeAttribute: cells take only text and background colours");
+        for (int y = cells.top; y < cells.top + cells.height; ++y)
+            for (int x = cells.left; x < cells.left + cells.width; ++x)
+                cellColour("", attr, &c->table.rows[y - 1][x - 1], value, true, nullptr);
+        changed(p, c, Change::Cells);
+        return 0;
+    });
 }
 
 int SetActiveTableCell(int panel, int control, Point cell)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("SetActiveTableCell", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    if (!cellAt("SetActiveTableCell", p, c, cell, &rc))
-        return rc;
-    c->table.activeCell = cell;
-    changed(p, c, Change::Cells);
-    return 0;
+    return onTableCell("SetActiveTableCell", panel, control, cell, [&](Panel *p, Control *c, TableCell *) {
+        c->table.activeCell = cell;
+        changed(p, c, Change::Cells);
+        return 0;
+    });
 }
 
 int GetActiveTableCell(int panel, int control, Point *cell)
 {
-    Panel *p;
-    int rc;
-    Control *c = table("GetActiveTableCell", panel, control, &p, &rc);
-    if (!c)
-        return rc;
-    *cell = c->table.activeCell;
-    return 0;
+    return onControl("GetActiveTableCell", panel, control, aTable, [&](Panel *, Control *c) {
+        *cell = c->table.activeCell;
+        return 0;
+    });
 }
 
 // ---- tab control ---------------------------------------------------------------------------------
 
-static Control *tabCtrl(const char *fn, int panel, int control, Panel **p, int *rc)
-{
-    Control *c;
-    *rc = find(fn, panel, control, p, &c);
-    if (*rc)
-        return nullptr;
-    if (c->kind != CTRL_TAB) {
-        *rc = badType(fn, *p, c, "is not a tab control");
-        return nullptr;
-    }
-    return c;
-}
-
 int ConvertCanvasToTab(int panel, int canvas)
 {
-    Panel *p;
-    Control *c;
-    if (int rc = find("ConvertCanvasToTab", panel, canvas, &p, &c))
-        return rc;
-    if (c->kind != CTRL_CANVAS)
-        return badType("ConvertCanvasToTab", p, c, "is not a canvas");
-    c->kind = CTRL_TAB;
-    c->indicator = false;
-    changed(p, c, Change::Tab);
-    return canvas;
+    return onControl("ConvertCanvasToTab", panel, canvas, aCanvas, [&](Panel *p, Control *c) {
+        c->kind = CTRL_TAB;
+        c->indicator = false;
+        changed(p, c, Change::Tab);
+        return canvas;
+    });
 }
 
 int LoadTabSheet(int panel, int tab, const std::string &file, int resourceId, int *sheet)
 {
-    Panel *p;
-    int rc;
-    Control *c = tabCtrl("LoadTabSheet", panel, tab, &p, &rc);
-    if (!c)
-        return rc;
-    int handle = LoadPanel(panel, file, resourceId);
-    if (handle < 0)
-        return handle;
-    Panel *s = model().panelMut(handle);
-    s->hostPanel = panel;
-    s->hostTab = tab;
-    s->top = kTabHeaderHeight;
-    s->left = kTabMargin;
-    s->visible = true;
-    // The tab grows to hold its largest sheet.
-    c->height = std::max(c->height, s->height + kTabHeaderHeight + kTabMargin);
-    c->width = std::max(c->width, s->width + 2 * kTabMargin);
-    c->tab.sheets.push_back(handle);
-    model().notifyPanelChanged(handle);
-    changed(p, c, Change::Tab);
-    if (sheet)
-        *sheet = handle;
-    return 0;
+    return onControl("LoadTabSheet", panel, tab, aTab, [&](Panel *p, Control *c) {
+        int handle = LoadPanel(panel, file, resourceId);
+        if (handle < 0)
+            return handle;
+        Panel *s = model().panelMut(handle);
+        s->hostPanel = panel;
+        s->hostTab = tab;
+        s->top = kTabHeaderHeight;
+        s->left = kTabMargin;
+        s->visible = true;
+        // The tab grows to hold its largest sheet.
+        c->height = std::max(c->height, s->height + kTabHeaderHeight + kTabMargin);
+        c->width = std::max(c->width, s->width + 2 * kTabMargin);
+        c->tab.sheets.push_back(handle);
+        model().notifyPanelChanged(handle);
+        changed(p, c, Change::Tab);
+        if (sheet)
+            *sheet = handle;
+        return 0;
+    });
 }
 
 int GetActiveTabSheet(int panel, int tab, int *sheet)
 {
-    Panel *p;
-    int rc;
-    Control *c = tabCtrl("GetActiveTabSheet", panel, tab, &p, &rc);
-    if (!c)
-        return rc;
-    if (c->tab.sheets.empty())
-        return setError(UIE_OUT_OF_RANGE, "GetActiveTabSheet: the tab control has no sheets");
-    *sheet = c->tab.sheets[c->tab.active];
-    return 0;
+    return onControl("GetActiveTabSheet", panel, tab, aTab, [&](Panel *, Control *c) {
+        if (c->tab.sheets.empty())
+            return setError(UIE_OUT_OF_RANGE, "GetActiveTabSheet: the tab control has no sheets");
+        *sheet = c->tab.sheets[c->tab.active];
+        return 0;
+    });
 }
 
 int SetActiveTabSheet(int panel, int tab, int sheet)
 {
-    Panel *p;
-    int rc;
-    Control *c = tabCtrl("SetActiveTabSheet", panel, tab, &p, &rc);
-    if (!c)
-        return rc;
-    auto it = std::find(c->tab.sheets.begin(), c->tab.sheets.end(), sheet);
-    if (it == c->tab.sheets.end())
-        return setError(UIE_BAD_PANEL, "SetActiveTabSheet: panel " + std::to_string(sheet) +
-                                           " is not a sheet of this tab control");
-    int old = c->tab.sheets[c->tab.shown];
-    c->tab.active = c->tab.shown = static_cast<int>(it - c->tab.sheets.begin());
-    changed(p, c, Change::Tab);
-    if (old != sheet) {
-        model().notifyPanelHidden(old);
-        model().notifyPanelShown(sheet);
-    }
-    return 0;
+    return onControl("SetActiveTabSheet", panel, tab, aTab, [&](Panel *p, Control *c) {
+        auto it = std::find(c->tab.sheets.begin(), c->tab.sheets.end(), sheet);
+        if (it == c->tab.sheets.end())
+            return setError(UIE_BAD_PANEL, "SetActiveTabSheet: panel " + std::to_string(sheet) +
+                                               " is not a sheet of this tab control");
+        int old = c->tab.sheets[c->tab.shown];
+        c->tab.active = c->tab.shown = static_cast<int>(it - c->tab.sheets.begin());
+        changed(p, c, Change::Tab);
+        if (old != sheet) {
+            model().notifyPanelHidden(old);
+            model().notifyPanelShown(sheet);
+        }
+        return 0;
+    });
 }
 
 int GetPanelMenuBar(int panel)
