@@ -15,14 +15,20 @@
 #include "interfaces/visa.h"
 #include "platform/core/clock.h"
 #include "platform/ui/script.h"
+#include "sim/bench/bench_control.h"
 #include "tests/calibration/failing_visa.h"
-#include "tests/calibration/sim_access.h"
 #include "tests/calibration/virtual_time.h"
 #include "tests/support/program_run.h"
 
 namespace {
 
 const char kModule[] = "VXI0::8::INSTR";
+
+// A word of the module's EEPROM; 0xDEAD when the bench has no such module.
+uint16_t eepromWord(unsigned address)
+{
+    return tv::sim::peekEeprom(kModule, address).value_or(0xDEAD);
+}
 
 const char kOpen[] = R"(
 pick SI LIST 0
@@ -94,7 +100,7 @@ protected:
         ASSERT_EQ(chdir(pattern), 0);   // the program's files go to its working folder
         setenv("TARVO_STATE_DIR", stateDir_.c_str(), 1);
         setenv("TARVO_BENCH", CALIB_BENCH_FILE, 1);
-        calibtest::restartBench();
+        tv::sim::resetBench();
         calibtest::installVirtualClock();
         calibtest::installFailingVisa();
     }
@@ -127,7 +133,7 @@ protected:
 
     static uint16_t word(unsigned address)
     {
-        return calibtest::eepromWord(kModule, address);
+        return eepromWord(address);
     }
 
     std::string stateDir_;
@@ -150,7 +156,7 @@ double imageDouble(unsigned recordOffset)
     const unsigned first = (recordOffset - 0x188) / 2;
     uint64_t bits = 0;
     for (unsigned n = 0; n < 4; ++n)
-        bits |= static_cast<uint64_t>(calibtest::eepromWord(kModule, first + n)) << (16 * n);
+        bits |= static_cast<uint64_t>(eepromWord(first + n)) << (16 * n);
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
