@@ -192,7 +192,7 @@ MeterConfig readMeter(const Reader &r, const YAML::Node &node, const std::string
     };
     real("noise", meter.noise, 0.0, 1.0);
     real("resolution", meter.resolution, 0.0, 0.1);
-    real("line_period", meter.linePeriod, 1e-4, 1.0);
+    real("line_period", meter.linePeriod, 0.0, 1.0);
     real("overhead", meter.overhead, 0.0, 10.0);
     real("voltage_input", meter.voltageInput, 1e-3, 1e15);
     real("current_input", meter.currentInput, 1e-3, 1e6);
