@@ -5,13 +5,12 @@
 
 #include "panel/p_tarvo/calib_sheet.h"
 
+#include "interfaces/tarvo_registers.h"
+
 namespace {
 
-const ViBusAddress kControlReg = 4;
-const ViBusAddress kSerialReg = 8;
-const ViUInt16 kChipSelect = 0x40;
-const ViUInt16 kBit0 = 0xFFF0;
-const ViUInt16 kBit1 = 0xFFF1;
+namespace reg = tv::reg;
+
 const ViUInt16 kAllOnes = 0xFFFF;
 const int kAddressBits = 10;
 const int kMaxWords = 1 << kAddressBits;
@@ -30,10 +29,10 @@ class SerialLink {
 public:
     SerialLink(ViSession session, ViUInt16 control) : vi_(session), ctl_(control) {}
 
-    bool select() { return out(kControlReg, ctl_ | kChipSelect); }
-    bool deselect() { return out(kControlReg, ctl_ & static_cast<ViUInt16>(~kChipSelect)); }
-    bool bit(int b) { return out(kSerialReg, b ? kBit1 : kBit0); }
-    bool raw(ViUInt16 word) { return out(kSerialReg, word); }
+    bool select() { return out(reg::kControl, ctl_ | reg::kControlEepromSelect); }
+    bool deselect() { return out(reg::kControl, ctl_ & static_cast<ViUInt16>(~reg::kControlEepromSelect)); }
+    bool bit(int b) { return out(reg::kSerial, b ? reg::kSerialBit1 : reg::kSerialBit0); }
+    bool raw(ViUInt16 word) { return out(reg::kSerial, word); }
     bool header(int op1, int op0) { return bit(1) && bit(op1) && bit(op0); }
     ViStatus failure() const { return failure_; }
 
@@ -51,9 +50,9 @@ public:
     }
 
 private:
-    bool out(ViBusAddress reg, ViUInt16 word)
+    bool out(ViBusAddress offset, ViUInt16 word)
     {
-        const ViStatus st = viOut16(vi_, VI_A16_SPACE, reg, word);
+        const ViStatus st = viOut16(vi_, VI_A16_SPACE, offset, word);
         if (recovering_) return true;   // best effort: try every access
         if (st < 0) failure_ = st;
         return st >= 0;
@@ -122,7 +121,7 @@ ViStatus writeFlash(ViSession session, const void *words, int count)
     const uint32_t checksum = calib::imageChecksum(words, count);
 
     ViUInt16 ctl = 0;
-    const ViStatus st = viIn16(session, VI_A16_SPACE, kControlReg, &ctl);
+    const ViStatus st = viIn16(session, VI_A16_SPACE, reg::kControl, &ctl);
     if (st < 0) return st;   // nothing sent yet: the memory is as it was
 
     SerialLink link(session, ctl);

@@ -15,7 +15,7 @@
 #include "interfaces/visa.h"
 #include "platform/core/clock.h"
 #include "platform/ui/script.h"
-#include "sim/bench/bench_control.h"
+#include "sim/instruments/bench_control.h"
 #include "tests/calibration/failing_visa.h"
 #include "tests/calibration/virtual_time.h"
 #include "tests/support/program_run.h"

@@ -1,8 +1,8 @@
 // Bench files: every shipped one loads, every kind of mistake gives one
 // message naming the file, the line and the field, and the state folder rules.
-#include "sim/bench/bench.h"
-#include "sim/bench/bench_control.h"
-#include "sim/bench/bench_file.h"
+#include "sim/instruments/bench.h"
+#include "sim/instruments/bench_control.h"
+#include "sim/instruments/bench_file.h"
 #include "tests/sim/sim_fixture.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The module's EEPROM at register level: the serial word stream of the
 // writer, the write protection, the whole image and its survival of a restart.
 #include "interfaces/tarvodrv.h"
-#include "sim/bench/bench_control.h"
+#include "sim/instruments/bench_control.h"
 #include "tests/sim/program_steps.h"
 #include "tests/sim/sim_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "interfaces/tarvodrv.h"
 #include "interfaces/voltra.h"
 #include "interfaces/voltrix.h"
-#include "sim/bench/bench_control.h"
+#include "sim/instruments/bench_control.h"
 #include "tests/sim/sim_fixture.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "tests/sim/sim_fixture.h"
 
 #include "platform/visa/backend.h"
-#include "sim/bench/bench_control.h"
+#include "sim/instruments/bench_control.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // The stand-in source driver: refusals without a session, the record it owns,
 // conversion into DAC codes, switching, the ADC, self-test, texts.
 #include "interfaces/tarvodrv.h"
-#include "sim/bench/bench_control.h"
-#include "sim/bench/tarvo_registers.h"
+#include "sim/instruments/bench_control.h"
+#include "interfaces/tarvo_registers.h"
 #include "tests/sim/program_steps.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -17,7 +17,7 @@
 namespace simtest {
 namespace {
 
-namespace reg = tv::sim::reg;
+namespace reg = tv::reg;
 constexpr const char *kModule = "VXI0::8::INSTR";
 
 class DriverTest : public BenchTest {

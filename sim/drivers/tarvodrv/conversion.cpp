@@ -1,6 +1,6 @@
 #include "sim/drivers/tarvodrv/conversion.h"
 
-#include "sim/bench/tarvo_registers.h"
+#include "interfaces/tarvo_registers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,7 @@ double lineCode(const CalcRecord &calc, int ch, int a, int b, double v, double n
     const double pa = calc.point[ch][1][a];
     const double pb = calc.point[ch][1][b];
     if (!calibrated(calc) || !(std::fabs(pa - pb) > 1e-9))
-        return sim::reg::kCodeZero + v * nominalSlope;
+        return reg::kCodeZero + v * nominalSlope;
     const double ca = calc.code[ch][1][a];
     const double cb = calc.code[ch][1][b];
     return cb + (v - pb) * (ca - cb) / (pa - pb);
@@ -48,10 +48,10 @@ VoltageSetting voltageSetting(const CalcRecord &calc, int channelIndex, double v
         return {clampCode(tarvoMath_val2code(&calc, 1, static_cast<int16_t>(ch), volts)), false};
     const double v = volts - calc.offset[ch][1];
     if (std::fabs(volts) <= kFineLimit) {
-        const double slope = sim::reg::kCodesPerUnit / sim::reg::kFineAttenuation;
+        const double slope = reg::kCodesPerUnit / reg::kFineAttenuation;
         return {clampCode(std::round(lineCode(calc, ch, 1, 2, v, slope))), true};
     }
-    return {clampCode(std::round(lineCode(calc, ch, 0, 3, v, sim::reg::kCodesPerUnit))), false};
+    return {clampCode(std::round(lineCode(calc, ch, 0, 3, v, reg::kCodesPerUnit))), false};
 }
 
 } // namespace tv::drivers

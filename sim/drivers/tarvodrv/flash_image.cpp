@@ -1,18 +1,13 @@
 #include "sim/drivers/tarvodrv/flash_image.h"
 
-#include "sim/bench/tarvo_registers.h"
+#include "interfaces/tarvo_registers.h"
 
 #include <cstddef>
 #include <cstring>
 
 namespace tv::drivers {
 
-namespace reg = sim::reg;
-
 namespace {
-
-constexpr ViUInt16 kBit0 = 0xFFF0;
-constexpr ViUInt16 kBit1 = 0xFFF1;
 
 std::array<std::uint8_t, CALC_IMAGE_BYTES> bytesOf(const FlashImage &image)
 {
@@ -38,15 +33,15 @@ ViStatus readFlashImage(ViSession vi, FlashImage &image)
     };
     out(reg::kControl, control | reg::kControlEepromSelect);
     // Start bit, read opcode 10, address 0.
-    out(reg::kSerial, kBit1);
-    out(reg::kSerial, kBit1);
-    out(reg::kSerial, kBit0);
+    out(reg::kSerial, reg::kSerialBit1);
+    out(reg::kSerial, reg::kSerialBit1);
+    out(reg::kSerial, reg::kSerialBit0);
     for (int i = 0; i < 10; ++i)
-        out(reg::kSerial, kBit0);
+        out(reg::kSerial, reg::kSerialBit0);
     for (std::size_t n = 0; n < image.size() && status >= VI_SUCCESS; ++n) {
         std::uint16_t word = 0;
         for (int bit = 0; bit < 16 && status >= VI_SUCCESS; ++bit) {
-            out(reg::kSerial, kBit0);
+            out(reg::kSerial, reg::kSerialBit0);
             ViUInt16 dataOut = 0;
             if (status >= VI_SUCCESS)
                 status = viIn16(vi, VI_A16_SPACE, reg::kSerial, &dataOut);

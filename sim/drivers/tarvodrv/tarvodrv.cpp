@@ -5,7 +5,7 @@
 #pragma GCC visibility pop
 
 #include "platform/core/clock.h"
-#include "sim/bench/tarvo_registers.h"
+#include "interfaces/tarvo_registers.h"
 #include "sim/drivers/support/plug_and_play.h"
 #include "sim/drivers/support/status_text.h"
 #include "sim/drivers/tarvodrv/conversion.h"
@@ -18,7 +18,7 @@
 #include <memory>
 
 using namespace tv::drivers;
-namespace reg = tv::sim::reg;
+namespace reg = tv::reg;
 
 namespace {
 

@@ -1,0 +1,55 @@
+// The EEPROM write of a full image on the real clock, against the sum of
+// the waits the memory demands (about 12 ms per word). Slow by nature: built
+// apart and run only when asked for.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "benchmarks/calibration/register_module.h"
+#include "math/tarvo_math/tarvo_math.h"
+#include "panel/p_tarvo/calibration.h"
+#include "platform/core/clock.h"
+
+namespace {
+
+// Sleeps for real and adds up what was asked for.
+class CountingClock final : public tv::Clock {
+public:
+    void delay(double seconds) override
+    {
+        asked_ += seconds;
+        real_.delay(seconds);
+    }
+    double now() const override { return real_.now(); }
+    double asked() const { return asked_; }
+
+private:
+    tv::RealClock real_;
+    double asked_ = 0.0;
+};
+
+} // namespace
+
+static void BM_WriteFullImageRealClock(benchmark::State &state)
+{
+    CountingClock clock;
+    tv::ScopedClock scoped(clock);
+    const ViSession session = calibbench::openRegisterModule();
+    if (!session) {
+        state.SkipWithError("no session to the register module");
+        return;
+    }
+    std::vector<uint16_t> image(CALC_IMAGE_WORDS, 0x5AA5);
+    double elapsed = 0.0;
+    for (auto _ : state) {
+        const double start = clock.now();
+        writeFlash(session, image.data(), CALC_IMAGE_WORDS);
+        elapsed += clock.now() - start;
+    }
+    const double writes = static_cast<double>(state.iterations());
+    state.counters["mandated_wait_s"] = clock.asked() / writes;
+    state.counters["elapsed_s"] = elapsed / writes;
+    state.counters["over_mandated"] = elapsed / clock.asked();
+    calibbench::closeRegisterModule();
+}
+BENCHMARK(BM_WriteFullImageRealClock)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -1,0 +1,145 @@
+// A whole automatic voltage verification (12 points x 16 channels) on the
+// simulated bench, timed from "Старт" to the end of the run.
+//
+// bench_verification_run: virtual clock, so the time is the program's own
+// work per run (one run a process: the program starts once). optin_bench_verification_realclock (built from the same file
+// with VERIFY_REAL_CLOCK): the real clock, about 32 s a run; it reports the
+// run's wall time against the waits it asked for.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "benchmarks/verification/run_watch.h"
+#include "platform/core/clock.h"
+#include "platform/ui/script.h"
+
+int WinMain(void *instance, void *previousInstance, char *commandLine, int show);
+void registerAllCallbacks();
+
+namespace {
+
+using Wall = std::chrono::steady_clock;
+
+// Passes every wait on to the clock underneath and adds up those made while
+// a run is under way.
+class CountingClock final : public tv::Clock {
+public:
+    explicit CountingClock(tv::Clock &inner) : inner_(inner) {}
+    void delay(double seconds) override
+    {
+        if (counting && seconds > 0.0) {
+            waited += seconds;
+            ++calls;
+        }
+        inner_.delay(seconds);
+    }
+    double now() const override { return inner_.now(); }
+    bool counting = false;
+    double waited = 0.0;
+    long calls = 0;
+
+private:
+    tv::Clock &inner_;
+};
+
+const char *script = R"(
+press SI OK
+menu MNU_SELECT_HP1412
+press SI OK
+tab MP PP
+answer-all "Не норма" yes
+check PP auto_p on
+press PP SET
+answer yes
+expect-popup "Поверка напряжения завершена,\nнеисправностей не обнаружено."
+expect-rows PP TABLE_U 192
+menu MNU_EXIT
+answer yes
+)";
+
+// Waits the run asks for itself: one lead-in, three settle times a step, and
+// the multimeter layer's pause before each reading.
+constexpr int steps = 12 * 16;
+constexpr double mandatedWaits = 0.05 + steps * (3 * 0.05) + steps * 0.005;
+
+void prepareFolder()
+{
+    char pattern[] = "/tmp/tarvo-verify-bench-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    if (!made || chdir(made) != 0)
+        std::abort();
+    setenv("TARVO_STATE_DIR", made, 1);
+    setenv("TARVO_BENCH", VERIFY_BENCH_FILE, 1);
+}
+
+void AutomaticVoltageRun(benchmark::State &state)
+{
+    registerAllCallbacks();
+#ifdef VERIFY_REAL_CLOCK
+    tv::RealClock base;
+#else
+    tv::VirtualClock base;
+#endif
+    CountingClock clock(base);
+    tv::ScopedClock scoped(clock);
+    Wall::time_point start;
+    double runSeconds = 0.0;
+    verifybench::watchRuns(
+        [&] {
+            clock.counting = true;
+            start = Wall::now();
+        },
+        [&] {
+            runSeconds = std::chrono::duration<double>(Wall::now() - start).count();
+            clock.counting = false;
+        });
+
+    double totalRun = 0.0, totalWaited = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareFolder();
+        clock.waited = 0.0;
+        clock.calls = 0;
+        runSeconds = 0.0;
+        ui::ScriptedOperator op(script, "benchmark script");
+        ui::setFrontend(&op);
+        state.ResumeTiming();
+        try {
+            WinMain(nullptr, nullptr, nullptr, 0);
+        } catch (const ui::ScriptStopped &stop) {
+            state.SkipWithError(stop.what());
+        }
+        state.PauseTiming();
+        ui::setFrontend(nullptr);
+        state.SetIterationTime(runSeconds);
+        totalRun += runSeconds;
+        totalWaited += clock.waited;
+        state.ResumeTiming();
+    }
+    verifybench::stopWatching();
+
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["run_s"] = totalRun / runs;
+    state.counters["waits_s"] = totalWaited / runs;
+    state.counters["mandated_s"] = mandatedWaits;
+    state.counters["wait_calls"] = static_cast<double>(clock.calls);
+#ifdef VERIFY_REAL_CLOCK
+    // Wall time against every wait made during the run (the program's own and
+    // the simulated meter's reading time), and against the program's alone.
+    state.counters["wall_per_wait"] = totalRun / totalWaited;
+    state.counters["wall_per_mandated"] = totalRun / runs / mandatedWaits;
+#endif
+}
+
+#ifdef VERIFY_REAL_CLOCK
+BENCHMARK(AutomaticVoltageRun)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+#else
+BENCHMARK(AutomaticVoltageRun)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace
+
+BENCHMARK_MAIN();

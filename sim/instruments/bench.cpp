@@ -1,0 +1,143 @@
+#include "sim/instruments/bench.h"
+
+#include "sim/instruments/message_instruments.h"
+#include "sim/instruments/state_paths.h"
+#include "sim/instruments/tarvo_module.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace tv::sim {
+
+namespace {
+
+std::string lower(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string meterIdn(const MeterConfig &meter)
+{
+    std::string serial = meter.serial;
+    if (serial.empty()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "S%06u", static_cast<unsigned>(meter.seed % 1000000));
+        serial = text;
+    }
+    switch (meter.kind) {
+    case MeterKind::Hpe1412: return "HP,E1412," + serial + ",1.0";
+    case MeterKind::Hp3458a: return "HP,3458A," + serial + ",1.0";
+    case MeterKind::Voltra: return "KASTELINOR,VOLTRA," + serial + ",1.2";
+    case MeterKind::Voltrix: return "KASTELINOR,VOLTRIX," + serial + ",2.0";
+    case MeterKind::Mvoltrix: return "KASTELINOR,MVOLTRIX," + serial + ",1.1";
+    }
+    return serial;
+}
+
+std::unique_ptr<Multimeter> makeMeter(const MeterConfig &config, const std::shared_ptr<TarvoModule> &source)
+{
+    return std::make_unique<Multimeter>(config, meterIdn(config), source);
+}
+
+std::map<int, Carrier::Mezzanine> makeMezzanines(const std::vector<MezzanineConfig> &configs,
+                                                 const std::shared_ptr<TarvoModule> &source)
+{
+    std::map<int, Carrier::Mezzanine> mezzanines;
+    for (const MezzanineConfig &m : configs) {
+        Carrier::Mezzanine &mez = mezzanines[m.position];
+        mez.type = m.type;
+        if (m.meter)
+            mez.meter = makeMeter(*m.meter, source);
+    }
+    return mezzanines;
+}
+
+} // namespace
+
+Bench::Bench(const BenchConfig &config)
+{
+    // Sources first: every multimeter needs the module it observes.
+    std::shared_ptr<TarvoModule> source;
+    for (const CrateConfig &crate : config.crates) {
+        for (const ModuleConfig &m : crate.modules) {
+            if (m.kind != ModuleKind::Tarvo)
+                continue;
+            Identity id{vxiResourceName(crate, m.la), static_cast<ViUInt16>(crate.interfaceType), m.slot,
+                        m.manufacturer, m.model, crate.mainframeLa, m.la, {}};
+            auto module = std::make_shared<TarvoModule>(id, m.tarvo, stateFile(config, m.tarvo.eeprom));
+            if (!source)
+                source = module;
+            devices_.push_back(module);
+        }
+    }
+    std::vector<std::shared_ptr<Device>> ordered;
+    std::size_t nextModule = 0;
+    for (const CrateConfig &crate : config.crates) {
+        for (const ModuleConfig &m : crate.modules) {
+            Identity id{vxiResourceName(crate, m.la), static_cast<ViUInt16>(crate.interfaceType), m.slot,
+                        m.manufacturer, m.model, crate.mainframeLa, m.la, {}};
+            switch (m.kind) {
+            case ModuleKind::Tarvo:
+                ordered.push_back(devices_[nextModule++]);
+                break;
+            case ModuleKind::Hpe1412:
+            case ModuleKind::Voltra:
+            case ModuleKind::Voltrix:
+                ordered.push_back(std::make_shared<MeterInstrument>(id, makeMeter(m.meter, source)));
+                break;
+            case ModuleKind::Korbus:
+                ordered.push_back(std::make_shared<Carrier>(id, m.idn, makeMezzanines(m.mezzanines, source)));
+                break;
+            case ModuleKind::Other:
+                ordered.push_back(std::make_shared<PlainModule>(id));
+                break;
+            }
+        }
+    }
+    for (const GpibMeterConfig &g : config.gpib) {
+        Identity id;
+        id.resource = g.resource;
+        id.interfaceType = VI_INTF_GPIB;
+        ordered.push_back(std::make_shared<MeterInstrument>(id, makeMeter(g.meter, source)));
+    }
+    for (const BoxConfig &box : config.usb) {
+        Identity id;
+        id.resource = box.resource;
+        id.interfaceType = VI_INTF_USB;
+        ordered.push_back(std::make_shared<Carrier>(id, box.idn, makeMezzanines(box.mezzanines, source)));
+    }
+    for (const BoxConfig &box : config.network) {
+        Identity id;
+        id.resource = box.resource;
+        id.interfaceType = VI_INTF_TCPIP;
+        id.tcpipAddress = box.address;
+        ordered.push_back(std::make_shared<Carrier>(id, box.idn, makeMezzanines(box.mezzanines, source)));
+    }
+    devices_ = std::move(ordered);
+}
+
+std::vector<std::string> Bench::resources() const
+{
+    std::vector<std::string> names;
+    for (const auto &device : devices_)
+        names.push_back(device->resourceName());
+    return names;
+}
+
+std::shared_ptr<Device> Bench::find(const std::string &resource) const
+{
+    const std::string wanted = lower(resource);
+    for (const auto &device : devices_)
+        if (lower(device->resourceName()) == wanted)
+            return device;
+    return nullptr;
+}
+
+std::shared_ptr<TarvoModule> Bench::module(const std::string &resource) const
+{
+    return std::dynamic_pointer_cast<TarvoModule>(find(resource));
+}
+
+} // namespace tv::sim

@@ -1,0 +1,131 @@
+#include "sim/instruments/device.h"
+
+#include "platform/core/clock.h"
+#include "platform/visa/status_codes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tv::sim {
+
+ViStatus Device::getAttribute(ViAttr attr, void *value)
+{
+    const Identity &id = identity_;
+    switch (attr) {
+    case VI_ATTR_INTF_TYPE:
+        *static_cast<ViUInt16 *>(value) = id.interfaceType;
+        return VI_SUCCESS;
+    case VI_ATTR_TCPIP_ADDR:
+        if (id.interfaceType != VI_INTF_TCPIP)
+            return VI_ERROR_NSUP_ATTR;
+        {
+            auto *text = static_cast<ViChar *>(value);
+            const std::size_t n = std::min<std::size_t>(id.tcpipAddress.size(), 255);
+            std::memcpy(text, id.tcpipAddress.data(), n);
+            text[n] = '\0';
+        }
+        return VI_SUCCESS;
+    default:
+        break;
+    }
+    if (!isCrateModule())
+        return VI_ERROR_NSUP_ATTR;
+    switch (attr) {
+    case VI_ATTR_SLOT:
+        *static_cast<ViInt16 *>(value) = static_cast<ViInt16>(id.slot);
+        return VI_SUCCESS;
+    case VI_ATTR_MANF_ID:
+        *static_cast<ViUInt16 *>(value) = static_cast<ViUInt16>(id.manufacturer);
+        return VI_SUCCESS;
+    case VI_ATTR_MODEL_CODE:
+        *static_cast<ViUInt16 *>(value) = static_cast<ViUInt16>(id.model);
+        return VI_SUCCESS;
+    case VI_ATTR_MAINFRAME_LA:
+        *static_cast<ViInt16 *>(value) = static_cast<ViInt16>(id.mainframeLa);
+        return VI_SUCCESS;
+    case VI_ATTR_VXI_LA:
+        *static_cast<ViInt16 *>(value) = static_cast<ViInt16>(id.la);
+        return VI_SUCCESS;
+    default:
+        return VI_ERROR_NSUP_ATTR;
+    }
+}
+
+ViStatus Device::in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value)
+{
+    if (!isCrateModule())
+        return VI_ERROR_NSUP_OPER;
+    if (space != VI_A16_SPACE)
+        return VI_ERROR_INV_SPACE;
+    if (offset >= kA16Window || offset % 2 != 0)
+        return VI_ERROR_INV_OFFSET;
+    switch (offset) {
+    case 0x00: // ID: device class (message- or register-based), A16 only, maker
+        *value = static_cast<ViUInt16>((messageBased() ? 0xB000 : 0xF000) | (identity_.manufacturer & 0x0FFF));
+        break;
+    case 0x02:
+        *value = static_cast<ViUInt16>(identity_.model);
+        break;
+    default:
+        *value = readRegister(static_cast<unsigned>(offset));
+    }
+    return VI_SUCCESS;
+}
+
+ViStatus Device::out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value)
+{
+    if (!isCrateModule())
+        return VI_ERROR_NSUP_OPER;
+    if (space != VI_A16_SPACE)
+        return VI_ERROR_INV_SPACE;
+    if (offset >= kA16Window || offset % 2 != 0)
+        return VI_ERROR_INV_OFFSET;
+    if (offset >= 0x04)
+        writeRegister(static_cast<unsigned>(offset), value);
+    return VI_SUCCESS;
+}
+
+ViStatus Device::write(const char *data, ViUInt32 count, ViUInt32 *written)
+{
+    if (!messageBased())
+        return VI_ERROR_NSUP_OPER;
+    std::string command(data ? data : "", count);
+    while (!command.empty() && std::strchr("\r\n \t", command.back()))
+        command.pop_back();
+    const auto start = command.find_first_not_of(" \t");
+    command.erase(0, start == std::string::npos ? command.size() : start);
+    // A new command discards an answer nobody read, as an instrument's output queue does.
+    output_ = handleMessage(command);
+    replyPending_ = true;
+    if (written)
+        *written = count;
+    return VI_SUCCESS;
+}
+
+ViStatus Device::read(char *buffer, ViUInt32 count, ViUInt32 *got)
+{
+    if (!messageBased())
+        return VI_ERROR_NSUP_OPER;
+    if (!replyPending_) {
+        Delay(kIoTimeout);
+        return VI_ERROR_TMO;
+    }
+    // Replies end with END on their last byte and carry no line terminator.
+    const std::size_t n = std::min<std::size_t>(count, output_.size());
+    std::memcpy(buffer, output_.data(), n);
+    output_.erase(0, n);
+    if (got)
+        *got = static_cast<ViUInt32>(n);
+    if (!output_.empty())
+        return VI_SUCCESS_MAX_CNT;
+    replyPending_ = false;
+    return VI_SUCCESS;
+}
+
+std::string Device::handleMessage(const std::string &) { return "ERR 1"; }
+
+std::uint16_t Device::readRegister(unsigned) { return 0; }
+
+void Device::writeRegister(unsigned, std::uint16_t) {}
+
+} // namespace tv::sim

@@ -1,0 +1,64 @@
+#include "sim/instruments/eeprom_state.h"
+
+#include "sim/instruments/bench_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace tv::sim {
+
+MicrowireEeprom::Contents loadEepromState(const std::string &path)
+{
+    MicrowireEeprom::Contents words;
+    words.fill(0xFFFF);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (std::filesystem::exists(path))
+            throw BenchError(path + ": EEPROM state file cannot be read");
+        return words;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() != 2 * words.size())
+        throw BenchError(path + ": EEPROM state file holds " + std::to_string(bytes.size()) +
+                         " bytes, an image has " + std::to_string(2 * words.size()));
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return words;
+}
+
+bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &contents, std::string &reason)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target(path);
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), error);
+    std::vector<char> bytes(2 * contents.size());
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(contents[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(contents[i] >> 8);
+    }
+    // Written beside and renamed, so a crash never leaves half an image.
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+            reason = std::strerror(errno);
+            return false;
+        }
+    }
+    fs::rename(temporary, target, error);
+    if (error) {
+        reason = error.message();
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tv::sim

@@ -1,0 +1,52 @@
+// The message-based instruments of a bench: multimeters (crate modules or on
+// GPIB) and mezzanine carriers (crate modules, USB or network boxes).
+//
+// Carriers answer *IDN?, *RST, "MEZ? <position>" with "<present>,<type>",
+// and pass "M<position>:<command>" on to the multimeter at that position.
+#pragma once
+
+#include "sim/instruments/device.h"
+#include "sim/instruments/multimeter.h"
+
+#include <map>
+#include <memory>
+
+namespace tv::sim {
+
+class MeterInstrument final : public Device {
+public:
+    MeterInstrument(Identity identity, std::unique_ptr<Multimeter> meter)
+        : Device(std::move(identity)), meter_(std::move(meter))
+    {
+    }
+
+protected:
+    bool messageBased() const override { return true; }
+    std::string handleMessage(const std::string &command) override { return meter_->handle(command); }
+
+private:
+    std::unique_ptr<Multimeter> meter_;
+};
+
+class Carrier final : public Device {
+public:
+    struct Mezzanine {
+        int type = 0;
+        std::unique_ptr<Multimeter> meter; // null for mezzanines that are not multimeters
+    };
+
+    Carrier(Identity identity, std::string idn, std::map<int, Mezzanine> mezzanines)
+        : Device(std::move(identity)), idn_(std::move(idn)), mezzanines_(std::move(mezzanines))
+    {
+    }
+
+protected:
+    bool messageBased() const override { return true; }
+    std::string handleMessage(const std::string &command) override;
+
+private:
+    std::string idn_;
+    std::map<int, Mezzanine> mezzanines_;
+};
+
+} // namespace tv::sim
