@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "panel/gauge/dmm_steps.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/ui.h"
 

@@ -3,7 +3,7 @@
 
 #include "panel/gauge/dmm_steps.h"
 #include "panel/msgp/msgp.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/si.h"
 #include "platform/ui/ui.h"

@@ -9,7 +9,7 @@
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
 #include "panel/p_tarvo/calib_sheet.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/ui.h"
 

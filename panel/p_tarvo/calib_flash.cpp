@@ -4,7 +4,7 @@
 
 #include "interfaces/tarvodrv.h"
 #include "panel/p_tarvo/calib_sheet.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/ui.h"
 

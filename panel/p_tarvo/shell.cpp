@@ -1,8 +1,6 @@
-// The session with the source module, the status line and the LED, the exit
-// handlers, and the binding of every callback by name.
+// The session with the source module, the LED, the exit handlers, and the
+// binding of every callback by name.
 #include "panel/p_tarvo/shell.h"
-
-#include <string>
 
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
@@ -10,27 +8,7 @@
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/si.h"
-#include "platform/core/dynlib.h"
 #include "platform/ui/ui.h"
-
-ViSession vi = 0;
-InstrRecord *tarvo = nullptr;
-CalcRecord *Calc = nullptr;
-ViStatus status = 0;
-
-int hMP = 0, hCP = 0, hPP = 0, hABOUT = 0, hVP = 0, hER = 0, hSELFTEST = 0, hCHLP = 0;
-int hTab = 0;
-
-short quitFlag = 0;
-int unsavedFlag = 0;
-int chanOn = 0;
-int chanPending = 1;
-
-const char *uirPath()
-{
-    static const std::string path = tv::programDirectory() + "/p_tarvo.uir";
-    return path.c_str();
-}
 
 namespace {
 
@@ -84,18 +62,6 @@ void confirmExit(const char *question)
 }
 
 } // namespace
-
-void error(ViStatus code)
-{
-    if (code == 0) {
-        ui::SetCtrlVal(hMP, MP_MSG, "");
-        return;
-    }
-    ViChar text[TARVODRV_TEXT_LEN + 1] = {};
-    tarvodrv_error_message(VI_NULL, code, text);
-    text[TARVODRV_TEXT_LEN] = '\0';
-    ui::SetCtrlVal(hMP, MP_MSG, text);
-}
 
 void setLED()
 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "panel/gauge/gauge.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
 #include "panel/resources/p_tarvo.h"

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
 #include "panel/resources/p_tarvo.h"

@@ -1,6 +1,6 @@
 // One verification result: its table row, its judgement against the limit
 // and its protocol line.
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
 #include "panel/resources/p_tarvo.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "panel/p_tarvo/calibration.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "tests/calibration/fake_module.h"
 #include "tests/calibration/test_operator.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "panel/gauge/gauge.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/core/clock.h"
 #include "platform/ui/model.h"

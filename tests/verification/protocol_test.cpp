@@ -5,7 +5,7 @@
 #include <fstream>
 #include <regex>
 
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/model.h"

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/model.h"

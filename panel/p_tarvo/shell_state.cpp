@@ -1,0 +1,38 @@
+#include "panel/p_tarvo/shell_state.h"
+
+#include <string>
+
+#include "panel/resources/p_tarvo.h"
+#include "platform/core/dynlib.h"
+#include "platform/ui/ui.h"
+
+ViSession vi = 0;
+InstrRecord *tarvo = nullptr;
+CalcRecord *Calc = nullptr;
+ViStatus status = 0;
+
+int hMP = 0, hCP = 0, hPP = 0, hABOUT = 0, hVP = 0, hER = 0, hSELFTEST = 0, hCHLP = 0;
+int hTab = 0;
+
+short quitFlag = 0;
+int unsavedFlag = 0;
+int chanOn = 0;
+int chanPending = 1;
+
+const char *uirPath()
+{
+    static const std::string path = tv::programDirectory() + "/p_tarvo.uir";
+    return path.c_str();
+}
+
+void error(ViStatus code)
+{
+    if (code == 0) {
+        ui::SetCtrlVal(hMP, MP_MSG, "");
+        return;
+    }
+    ViChar text[TARVODRV_TEXT_LEN + 1] = {};
+    tarvodrv_error_message(VI_NULL, code, text);
+    text[TARVODRV_TEXT_LEN] = '\0';
+    ui::SetCtrlVal(hMP, MP_MSG, text);
+}
