@@ -262,8 +262,9 @@ int ScriptedOperator::controlOf(const Action &a, int panel, std::size_t arg)
 {
     const Model &m = Model::instance();
     int id = m.findControl(panel, a.args[arg]);
-    if (!id && !a.quoted[arg] && parseInt(a.args[arg], &id) && m.control(panel, id))
-        return id;
+    int number = 0;
+    if (!id && !a.quoted[arg] && parseInt(a.args[arg], &number) && m.control(panel, number))
+        id = number;
     if (!id)
         stop(a.line, "panel " + a.args[arg - 1] + " has no control " + a.args[arg]);
     return id;

@@ -245,6 +245,16 @@ TEST_F(Script, RefusedInputAndFailedExpectationsStopTheRunNamingTheLine)
         {"press MP START\nexpect-popup \"Другое\" yes\n", "expected a pop-up showing \"Другое\""},
         {"set MP LEVEL 5\n", "the script has ended but the program waits for the operator"},
         {"picture MP /tmp/never.png\n", "no picture renderer"},
+        // A control number the panel does not have is named, never used.
+        {"check MP 57 on\n", "line 1: panel MP has no control 57"},
+        {"set MP 57 1\n", "line 1: panel MP has no control 57"},
+        {"press MP 57\n", "line 1: panel MP has no control 57"},
+        {"expect MP 57 0\n", "line 1: panel MP has no control 57"},
+        {"expect-label MP 57 \"x\"\n", "line 1: panel MP has no control 57"},
+        {"expect-rows MP 57 2\n", "line 1: panel MP has no control 57"},
+        {"pick MP 57 \"a\"\n", "line 1: panel MP has no control 57"},
+        {"expect-cell MP 1 1 1 0\n", "line 1: panel MP has no control 1"},
+        {"expect MP 5 3\n", "line 1: MP 5 holds 0, not 3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
