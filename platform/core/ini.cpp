@@ -62,7 +62,7 @@ char *nextLine(char *buffer, int size, void *stream)
             return nullptr;
         }
     }
-    std::memcpy(buffer, line.data(), line.size());
+    line.copy(buffer, line.size()); // a blank line's view may have no data at all
     buffer[line.size()] = '\n';
     buffer[line.size() + 1] = '\0';
     return buffer;

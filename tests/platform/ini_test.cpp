@@ -42,6 +42,17 @@ TEST(IniFile, ReadsSectionsItemsAndComments)
     EXPECT_EQ(ini.getString("MAXDELTA", "dU2"), "0.003");
 }
 
+// Blank lines, empty or of blanks only, are nothing at all (and were once
+// copied from no memory at all: the sanitizers see that).
+TEST(IniFile, BlankLinesAreSkipped)
+{
+    const IniFile ini = parsed("\n[I]\n\n   \t\r\np0 = 10\n\r\n\np1 = 1\n\n");
+    EXPECT_EQ(ini.items("I"), (std::vector<std::string>{"p0", "p1"}));
+    double value = 0.0;
+    EXPECT_GT(ini.getDouble("I", "p1", &value), 0);
+    EXPECT_EQ(value, 1.0);
+}
+
 TEST(IniFile, NamesMatchWithoutRegardToLetterCaseOrBlanks)
 {
     const IniFile ini = parsed("[ maxDelta ]\nDU10 = 0.004\n");
