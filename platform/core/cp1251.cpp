@@ -77,6 +77,26 @@ std::size_t sequenceLength(std::string_view text)
     return length;
 }
 
+// The converter skips the Unicode tag characters (U+E0000..U+E007F, UTF-8
+// F3 A0 80 80..F3 A0 81 BF) without a word, so they never reach it.
+constexpr std::size_t tagLength = 4;
+
+bool startsWithTag(std::string_view text)
+{
+    return text.size() >= tagLength && text[0] == '\xF3' && text[1] == '\xA0' &&
+           (text[2] == '\x80' || text[2] == '\x81') &&
+           (static_cast<unsigned char>(text[3]) & 0xC0) == 0x80;
+}
+
+std::size_t nextTag(std::string_view text)
+{
+    for (std::size_t at = text.find('\xF3'); at != std::string_view::npos;
+         at = text.find('\xF3', at + 1))
+        if (startsWithTag(text.substr(at)))
+            return at;
+    return text.size();
+}
+
 std::string convertWithMarks(Converter &converter, std::string_view in, bool fromUtf8,
                              int *marks)
 {
@@ -92,8 +112,18 @@ std::string convertWithMarks(Converter &converter, std::string_view in, bool fro
             in.remove_prefix(fromUtf8 && c >= 0x80 ? sequenceLength(in) : 1);
             continue;
         }
-        if (converter.convert(in, out))
-            break;
+        if (fromUtf8 && startsWithTag(in)) {
+            out.push_back('?');
+            ++count;
+            in.remove_prefix(tagLength);
+            continue;
+        }
+        std::string_view piece = fromUtf8 ? in.substr(0, nextTag(in)) : in;
+        const std::size_t pieceSize = piece.size();
+        const bool whole = converter.convert(piece, out);
+        in.remove_prefix(pieceSize - piece.size());
+        if (whole)
+            continue;
         out.push_back('?');
         ++count;
         in.remove_prefix(fromUtf8 ? sequenceLength(in) : 1);
