@@ -14,6 +14,11 @@ namespace ui {
 
 namespace {
 
+// What a panel file may ask for: far above any real panel, far below what
+// would exhaust the memory.
+constexpr std::size_t maxTableColumns = 100;
+constexpr int maxTableRows = 10000;
+
 // A fault in the file; the message already says where.
 struct BadFile : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -288,6 +293,10 @@ public:
             c.maximum = as<double>(r[1], "range", where);
             if (c.minimum > c.maximum)
                 fail(where, "field 'range': minimum above maximum");
+            double lo, hi;
+            numericTypeLimits(c.dataType, &lo, &hi);
+            if (!(c.minimum >= lo && c.maximum <= hi))
+                fail(where, "field 'range' lies outside the data type " + type);
         }
         c.step = opt<double>(node, "step", where, 1.0);
         c.precision = opt<int>(node, "precision", where, c.dataType == NumType::Double ? 2 : 0);
@@ -334,6 +343,8 @@ public:
         YAML::Node cols = node["columns"];
         if (!cols || !cols.IsSequence() || cols.size() == 0)
             fail(where, columnsForm);
+        if (cols.size() > maxTableColumns)
+            fail(where, "field 'columns': a table has at most " + std::to_string(maxTableColumns) + " columns");
         for (const auto &col : cols) {
             if (!col.IsSequence() || col.size() < 2 || col.size() > 3)
                 fail(where, columnsForm);
@@ -354,8 +365,8 @@ public:
                 t.rowLabels.push_back(as<std::string>(l, "row_labels", where));
         }
         int rows = opt<int>(node, "rows", where, 0);
-        if (rows < 0)
-            fail(where, "field 'rows' must not be negative");
+        if (rows < 0 || rows > maxTableRows)
+            fail(where, "field 'rows' must be 0 to " + std::to_string(maxTableRows));
         TableCell blank;
         blank.bgColor = c.textBgColor;
         t.rows.assign(rows, std::vector<TableCell>(t.columns.size(), blank));

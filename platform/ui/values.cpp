@@ -6,9 +6,7 @@
 
 namespace ui {
 
-namespace {
-
-void typeLimits(NumType type, double *lo, double *hi)
+void numericTypeLimits(NumType type, double *lo, double *hi)
 {
     switch (type) {
     case NumType::Int16: *lo = -32768.0; *hi = 32767.0; return;
@@ -22,8 +20,6 @@ void typeLimits(NumType type, double *lo, double *hi)
     }
 }
 
-} // namespace
-
 double coerceNumber(const Control &control, double value)
 {
     if (control.kind != CTRL_NUMERIC)
@@ -31,7 +27,7 @@ double coerceNumber(const Control &control, double value)
     if (std::isnan(value))
         value = control.hasRange ? control.minimum : 0.0;
     double lo, hi;
-    typeLimits(control.dataType, &lo, &hi);
+    numericTypeLimits(control.dataType, &lo, &hi);
     if (control.dataType != NumType::Double)
         value = std::round(value);
     if (control.hasRange) {

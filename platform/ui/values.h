@@ -8,6 +8,9 @@
 
 namespace ui {
 
+// The values a numeric data type holds.
+void numericTypeLimits(NumType type, double *lo, double *hi);
+
 // The number a numeric control takes for a wanted value: rounded for integer
 // types, kept inside the type's limits and the control's range.
 double coerceNumber(const Control &control, double value);

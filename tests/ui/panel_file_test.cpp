@@ -492,6 +492,39 @@ TEST_F(BrokenFile, TableColumnsMayCarryTheirOwnDecimals)
     }
 }
 
+// A range the data type cannot hold, and sizes no panel needs that would
+// exhaust the memory, are refused with the field at fault.
+TEST_F(BrokenFile, RangesOutsideTheTypeAndHugeTablesAreRefused)
+{
+    std::string manyColumns;
+    for (int i = 0; i < 101; ++i)
+        manyColumns += std::string(i ? ", " : "") + "[\"c\", 10]";
+    struct Case {
+        std::string control;
+        const char *mentions;   // nullptr: the panel loads
+    } cases[] = {
+        {"kind: numeric, type: uint16, range: [-10, -5]", "field 'range' lies outside the data type uint16"},
+        {"kind: numeric, type: int16, range: [0, 40000]", "field 'range' lies outside the data type int16"},
+        {"kind: numeric, type: double, range: [.nan, 1]", "field 'range' lies outside the data type double"},
+        {"kind: numeric, type: uint16, range: [0, 65535]", nullptr},
+        {"kind: table, columns: [[\"c\", 10]], rows: 2000000000", "field 'rows' must be 0 to 10000"},
+        {"kind: table, columns: [[\"c\", 10]], rows: 10000", nullptr},
+        {"kind: table, columns: [" + manyColumns + "]", "field 'columns': a table has at most 100 columns"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control);
+        const int panel =
+            loadText(goodPanel + ("      - {id: 3, constant: N, " + c.control + ", at: [30, 1, 60, 100]}\n"));
+        if (!c.mentions) {
+            EXPECT_GT(panel, 0) << lastErrorText();
+            continue;
+        }
+        EXPECT_EQ(panel, UIE_BAD_RESOURCE);
+        EXPECT_NE(lastErrorText().find(path + ": panel T, control N (3): " + c.mentions), std::string::npos)
+            << lastErrorText();
+    }
+}
+
 TEST_F(BrokenFile, AMissingFileIsAFileError)
 {
     EXPECT_EQ(LoadPanel(0, path + ".none", 5), UIE_FILE);
