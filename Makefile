@@ -1,10 +1,13 @@
 # Two commands do everything on a fresh Debian machine: `make run` and `make test`.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 3
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: run test check deps build build-asan clean bench
+.PHONY: run test check deps build build-asan build-fuzz fuzz fuzz-smoke clean bench
 
 deps:
 	@scripts/install-deps.sh
@@ -23,6 +26,7 @@ run: build
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory check
+	@$(MAKE) --no-print-directory fuzz-smoke
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 check: build-asan
@@ -31,9 +35,23 @@ check: build-asan
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The fuzz targets, in a clang tree of their own; the trees above stay g++.
+build-fuzz: deps
+	@cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DTARVO_FUZZ=ON -DTARVO_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(BUILD_FUZZ) --target fuzzers -j $(JOBS)
+
+# Each reader of outside input fuzzed for FUZZ_SECONDS.
+fuzz: build-fuzz
+	@fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+fuzz-smoke: build-fuzz
+	@fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SMOKE_SECONDS)
+
 bench: build
 	@if [ -x scripts/bench.sh ]; then scripts/bench.sh $(BUILD); \
 	else for b in $(BUILD)/bin/bench_*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
