@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/bench/bench_file.h"
+#include "sim/instruments/bench_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
