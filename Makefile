@@ -49,9 +49,10 @@ fuzz: build-fuzz
 fuzz-smoke: build-fuzz
 	@fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SMOKE_SECONDS)
 
+# The benchmarks that measure the program's own work; the optin_bench_*
+# programs wait on the real clock and are started by hand.
 bench: build
-	@if [ -x scripts/bench.sh ]; then scripts/bench.sh $(BUILD); \
-	else for b in $(BUILD)/bin/bench_*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done; fi
+	@for b in $(BUILD)/bin/bench_*; do "$$b" || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -1,5 +1,5 @@
 // Binding the multimeter and carrier driver libraries by name.
-#include "panel/gauge/gauge.h"
+#include "panel/gauge/dmm_binding.h"
 
 #include <string_view>
 

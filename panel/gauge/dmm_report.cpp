@@ -7,6 +7,7 @@
 #include "panel/gauge/dmm_steps.h"
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
+#include "platform/core/text.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -29,18 +30,6 @@ decltype(&hpe1412_error_message) messageSource()
 
 constexpr std::size_t statusLineLength = 255;
 
-// Length of the longest prefix of text[0..length) that is at most limit bytes
-// and does not end inside a multi-byte character.
-std::size_t cutAtCharacter(const char *text, std::size_t length, std::size_t limit)
-{
-    if (length <= limit)
-        return length;
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
-}
-
 } // namespace
 
 void reportDmmError(const char *label, ViStatus status)
@@ -59,10 +48,9 @@ void reportDmmError(const char *label, ViStatus status)
     const std::size_t labelLength = std::strcspn(labelText, "(");
 
     char line[statusLineLength + 1] = {};
-    std::size_t used = cutAtCharacter(labelText, labelLength, statusLineLength);
+    std::size_t used = tv::utf8PrefixLength({labelText, labelLength}, statusLineLength);
     std::memcpy(line, labelText, used);
-    const std::size_t messageLength = std::strlen(message);
-    const std::size_t taken = cutAtCharacter(message, messageLength, statusLineLength - used);
+    const std::size_t taken = tv::utf8PrefixLength(message, statusLineLength - used);
     std::memcpy(line + used, message, taken);
     used += taken;
     line[used] = '\0';

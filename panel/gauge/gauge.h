@@ -2,13 +2,8 @@
 // driver libraries are loaded by name and bound entry point by entry point.
 #pragma once
 
-#include "interfaces/hp3458a.h"
-#include "interfaces/hpe1412.h"
-#include "interfaces/korbus.h"
-#include "interfaces/mvoltrix.h"
 #include "interfaces/visa.h"
-#include "interfaces/voltra.h"
-#include "interfaces/voltrix.h"
+#include "panel/gauge/dmm_binding.h"
 
 struct InstrRecord;
 
@@ -18,14 +13,6 @@ extern InstrRecord *hp1412;
 extern InstrRecord *dmm;
 extern ViStatus dmmStatus;
 
-// Entry-point pointers, null until their family is bound.
-#define TARVO_DMM_POINTER(name) extern decltype(&name) p_##name;
-#define TARVO_DMM_POINTER_AS(name, alias) extern decltype(&name) alias;
-#include "panel/gauge/dmm_entries.inc"
-#undef TARVO_DMM_POINTER
-#undef TARVO_DMM_POINTER_AS
-
-int loadLibs(int selector);
 void reportDmmError(const char *label, ViStatus status);
 
 void selHP(int menuBar, int menuItem, void *callbackData, int panel);

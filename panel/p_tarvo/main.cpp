@@ -3,7 +3,6 @@
 // program headless and the terminal shows what the operator would see.
 // TARVO_CLOCK=virtual runs the program on simulated time: every mandated wait
 // and every reading's integration time pass at once.
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/core/clock.h"
+#include "platform/core/environment.h"
 #include "platform/ui/model.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/script.h"
@@ -21,12 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool envSet(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value && *value;
-}
 
 // Lines of the on-screen protocol, echoed as they appear.
 class ProtocolEcho final : public ui::ModelObserver {
@@ -73,16 +67,12 @@ void reportWhereThingsAre(const ui::ScriptedOperator &op)
     }
 }
 
-bool simulatedTime()
-{
-    const char *clock = std::getenv("TARVO_CLOCK");
-    return clock && std::string(clock) == "virtual";
-}
+bool simulatedTime() { return tv::environment("TARVO_CLOCK") == "virtual"; }
 
 int runHeadless(int &argc, char **argv)
 {
-    const std::string script = envSet("TARVO_SCRIPT")
-                                   ? std::string(std::getenv("TARVO_SCRIPT"))
+    const std::string script = tv::environmentSet("TARVO_SCRIPT")
+                                   ? *tv::environment("TARVO_SCRIPT")
                                    : (programFolder() / "unattended.script").string();
     ui::qt::Application app(argc, argv, ui::qt::Application::Mode::Offscreen);
     ui::setPictureRenderer(&app.renderer());
@@ -122,8 +112,8 @@ int main()
     static char name[] = "p_tarvo";
     char *argv[] = {name, nullptr};
     int argc = 1;
-    const bool display = envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
-    if (display && !envSet("TARVO_SCRIPT") && ui::qt::Application::displayAvailable())
+    const bool display = tv::environmentSet("DISPLAY") || tv::environmentSet("WAYLAND_DISPLAY");
+    if (display && !tv::environmentSet("TARVO_SCRIPT") && ui::qt::Application::displayAvailable())
         return runWindow(argc, argv);
     return runHeadless(argc, argv);
 }

@@ -35,8 +35,6 @@ int inputP(int panel, int control, int event, void *callbackData, int eventData1
            int eventData2);
 int auto_p(int panel, int control, int event, void *callbackData, int eventData1,
            int eventData2);
-void writeResults(unsigned short channel, double setValue, double reading, double error,
-                  int fault);
 
 // Protocol.
 extern int logFile;

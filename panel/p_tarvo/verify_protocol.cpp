@@ -11,6 +11,7 @@
 #include "panel/p_tarvo/verify_internal.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/core/cp1251.h"
+#include "platform/core/text.h"
 #include "platform/ui/ui.h"
 
 int logFile = 0;
@@ -20,21 +21,16 @@ namespace {
 
 constexpr std::size_t lineCapacity = 1024;
 
-bool isContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// A line too long for the buffer loses its tail, never half a character,
+// A line too long for the protocol loses its tail, never half a character,
 // and keeps its line end.
-void cutOverlongLine(char *line, bool endsWithLineFeed)
+void cutOverlongLine(std::string &line)
 {
-    std::size_t end = lineCapacity - 1 - (endsWithLineFeed ? 1 : 0);
-    while (end > 0 && isContinuationByte(line[end]))
-        --end;
-    if (endsWithLineFeed)
-        line[end++] = '\n';
-    line[end] = '\0';
+    if (line.size() < lineCapacity)
+        return;
+    const bool lineEnd = line.back() == '\n';
+    line.resize(tv::utf8PrefixLength(line, lineCapacity - 1 - (lineEnd ? 1 : 0)));
+    if (lineEnd)
+        line += '\n';
 }
 
 void scrollLogToEnd()
@@ -49,47 +45,24 @@ void scrollLogToEnd()
     ui::SetCtrlAttribute(hCHLP, CHLP_LOG, ui::ATTR_FIRST_VISIBLE_LINE, first > 0 ? first : 0);
 }
 
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameIgnoringCase(const std::string &a, const char *b)
-{
-    std::size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
-
 } // namespace
 
 void WriteLOG(int file, const char *format, ...)
 {
     if (format == nullptr)
         return;
-    char line[lineCapacity];
     va_list args;
     va_start(args, format);
-    int length = std::vsnprintf(line, sizeof line, format, args);
+    std::string line = tv::formatText(format, args);
     va_end(args);
-    if (length < 0)
-        return;
-    if (static_cast<std::size_t>(length) >= sizeof line) {
-        std::size_t formatLength = std::strlen(format);
-        cutOverlongLine(line, formatLength > 0 && format[formatLength - 1] == '\n');
-    }
+    cutOverlongLine(line);
 
     if (file > 0)
         // A failed write changes nothing else; the line is still on screen.
         tv::writeTextFile(file, line);
 
-    std::size_t used = std::strlen(line);
-    if (used > 0 && line[used - 1] == '\n')
-        line[used - 1] = '\0';
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
     ui::InsertTextBoxLine(hCHLP, CHLP_LOG, -1, line);
     scrollLogToEnd();
 }
@@ -150,7 +123,7 @@ int selFName(int, int, int event, void *, int, int)
         return 0;
     }
 
-    if (!sameIgnoringCase(path, logName)) {
+    if (!tv::equalsNoCase(path, logName)) {
         if (logFile > 0)
             tv::closeTextFile(logFile);
         std::memcpy(logName, path.c_str(), path.size() + 1);

@@ -77,11 +77,3 @@ void recordResult(int voltageMode, unsigned short channel, double setValue, doub
 }
 
 } // namespace verify
-
-void writeResults(unsigned short channel, double setValue, double reading, double error,
-                  int fault)
-{
-    int mode = 1;
-    ui::GetCtrlVal(hPP, PP_MODE, &mode);
-    verify::recordResult(mode, channel, setValue, reading, error, fault);
-}

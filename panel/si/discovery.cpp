@@ -5,9 +5,9 @@
 
 #include "interfaces/korbus.h"
 #include "interfaces/visa.h"
+#include "panel/gauge/dmm_binding.h"
 #include "panel/si/bounded_text.h"
 #include "panel/si/si.h"
-#include "platform/core/dynlib.h"
 
 InstrRecord Instruments[MAX_INSTRUMENTS];
 
@@ -20,12 +20,6 @@ constexpr ViUInt16 kMaxSlot = 12;
 constexpr ViUInt32 kLockTimeoutMs = 2000;
 constexpr const char kIdnPrefix[] = "KASTELINOR,KORBUS";
 constexpr int kFieldCut = 31;
-
-// The carrier driver as bound for discovery; the multimeter layer binds its own.
-tv::LibraryHandle korbusLibrary = nullptr;
-decltype(&korbus_init) p_korbus_init = nullptr;
-decltype(&korbus_close) p_korbus_close = nullptr;
-decltype(&korbus_m_type_q) p_korbus_m_type_q = nullptr;
 
 // The work list of the discovery in progress; mezzanines go right after their carrier.
 InstrRecord *workList = nullptr;
@@ -161,37 +155,13 @@ bool examine(ViSession instr, const char *name, InstrRecord &r)
 
 } // namespace
 
-int loadKorbusLib()
-{
-    if (p_korbus_m_type_q)
-        return 0;
-    korbusLibrary = tv::loadLibrary("korbus_32.dll");
-    if (!korbusLibrary)
-        return -1;
-    p_korbus_init = reinterpret_cast<decltype(p_korbus_init)>(
-        tv::bindEntry(korbusLibrary, "korbus_init"));
-    p_korbus_close = reinterpret_cast<decltype(p_korbus_close)>(
-        tv::bindEntry(korbusLibrary, "korbus_close"));
-    p_korbus_m_type_q = reinterpret_cast<decltype(p_korbus_m_type_q)>(
-        tv::bindEntry(korbusLibrary, "korbus_m_type_q"));
-    if (!p_korbus_init || !p_korbus_close || !p_korbus_m_type_q) {
-        tv::freeLibrary(korbusLibrary);
-        korbusLibrary = nullptr;
-        p_korbus_init = nullptr;
-        p_korbus_close = nullptr;
-        p_korbus_m_type_q = nullptr;
-        return -1;
-    }
-    return 0;
-}
-
 int FindMezzanines(InstrRecord *record)
 {
     // Mezzanines are appended right behind their carrier, which must be the
     // last record of the work list.
     if (!record || !workList || workCount < 1 || record != &workList[workCount - 1])
         return 0;
-    if (loadKorbusLib() != 0)
+    if (!p_korbus_m_type_q && loadLibs(KORBUS_CRATE_MODEL_CODE) != 0)
         return 0;
     ViSession carrier = 0;
     if (p_korbus_init(record->Address, VI_TRUE, VI_TRUE, &carrier) < 0)

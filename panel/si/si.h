@@ -23,7 +23,6 @@ extern InstrRecord Instruments[MAX_INSTRUMENTS];
 
 int FindVISAinstruments();
 int FindMezzanines(InstrRecord *record);
-int loadKorbusLib();
 
 InstrRecord *SelectInstrument(const char *title, ViUInt16 model);
 InstrRecord *SelectInstrumentAll(const char *title);

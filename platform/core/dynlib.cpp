@@ -1,5 +1,8 @@
 #include "platform/core/dynlib.h"
 
+#include "platform/core/environment.h"
+#include "platform/core/text.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,20 +17,6 @@ namespace {
 
 thread_local std::string lastError;
 
-bool endsWithNoCase(std::string_view text, std::string_view suffix)
-{
-    if (text.size() < suffix.size())
-        return false;
-    text.remove_prefix(text.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
-}
 
 bool isRegularFile(const std::string &path)
 {
@@ -38,8 +27,8 @@ bool isRegularFile(const std::string &path)
 std::vector<std::string> searchFolders()
 {
     std::vector<std::string> folders;
-    if (const char *env = std::getenv("TARVO_DRIVER_PATH")) {
-        std::string_view rest = env;
+    if (const auto path = environment("TARVO_DRIVER_PATH")) {
+        std::string_view rest = *path;
         while (!rest.empty()) {
             const auto colon = rest.find(':');
             const auto folder = rest.substr(0, colon);

@@ -26,7 +26,7 @@ double coerceNumber(const Control &control, double value)
         return value != 0.0 ? 1.0 : 0.0;
     if (std::isnan(value))
         value = control.hasRange ? control.minimum : 0.0;
-    double lo, hi;
+    double lo = 0.0, hi = 0.0;
     numericTypeLimits(control.dataType, &lo, &hi);
     if (control.dataType != NumType::Double)
         value = std::round(value);

@@ -1,9 +1,9 @@
 #include "platform/visa/default_backend.h"
 
 #include "platform/core/dynlib.h"
+#include "platform/core/environment.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace tv::visa {
@@ -14,8 +14,9 @@ constexpr const char *kSimulatedBench = "libtarvo_sim.so";
 
 Backend *loadBackend()
 {
-    const char *chosen = std::getenv("TARVO_VISA_BACKEND");
-    const std::string name = (chosen && *chosen) ? chosen : kSimulatedBench;
+    std::string name = environment("TARVO_VISA_BACKEND").value_or("");
+    if (name.empty())
+        name = kSimulatedBench;
     LibraryHandle library = loadLibrary(name);
     if (!library) {
         std::fprintf(stderr, "VISA: backend library \"%s\" not loaded: %s\n", name.c_str(),

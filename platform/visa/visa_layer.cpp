@@ -3,6 +3,7 @@
 // checks its handles and pointers first, so bad input gives a status.
 #include "interfaces/visa.h"
 #include "platform/core/clock.h"
+#include "platform/core/text.h"
 #include "platform/visa/backend.h"
 #include "platform/visa/default_backend.h"
 #include "platform/visa/resource_pattern.h"
@@ -116,13 +117,6 @@ Layer &layer()
     return *instance;
 }
 
-std::string lowerCase(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool plausibleResourceName(const char *name)
 {
     if (!name)
@@ -136,7 +130,7 @@ bool plausibleResourceName(const char *name)
     const auto separator = text.find("::");
     if (separator == std::string::npos || separator == 0)
         return false;
-    std::string board = lowerCase(text.substr(0, separator));
+    std::string board = asciiLower(text.substr(0, separator));
     while (!board.empty() && std::isdigit(static_cast<unsigned char>(board.back())))
         board.pop_back();
     static const char *const interfaces[] = {"vxi", "gpib-vxi", "gpib", "tcpip", "usb", "asrl", "pxi"};
@@ -304,7 +298,7 @@ ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 time
     if (!instrument)
         return VI_ERROR_RSRC_NFOUND;
     const ViObject handle = l.newHandle();
-    Session session{rm, instrument, lowerCase(instrument->resourceName()), b->generation()};
+    Session session{rm, instrument, tv::asciiLower(instrument->resourceName()), b->generation()};
     auto [entry, inserted] = l.sessions.emplace(handle, std::move(session));
     (void)inserted;
     if (mode & VI_EXCLUSIVE_LOCK) {

@@ -1,5 +1,7 @@
 #include "sim/instruments/bench.h"
 
+#include "platform/core/text.h"
+
 #include "sim/instruments/message_instruments.h"
 #include "sim/instruments/state_paths.h"
 #include "sim/instruments/tarvo_module.h"
@@ -10,13 +12,6 @@
 namespace tv::sim {
 
 namespace {
-
-std::string lower(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string meterIdn(const MeterConfig &meter)
 {
@@ -128,9 +123,8 @@ std::vector<std::string> Bench::resources() const
 
 std::shared_ptr<Device> Bench::find(const std::string &resource) const
 {
-    const std::string wanted = lower(resource);
     for (const auto &device : devices_)
-        if (lower(device->resourceName()) == wanted)
+        if (equalsNoCase(device->resourceName(), resource))
             return device;
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "sim/instruments/bench_file.h"
 
+#include "platform/core/text.h"
 #include "sim/instruments/random.h"
 
 #include <yaml-cpp/yaml.h>
@@ -24,23 +25,6 @@ std::string vxiResourceName(const CrateConfig &crate, int la)
 }
 
 namespace {
-
-std::string lower(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool startsWithNoCase(const std::string &text, const std::string &prefix)
-{
-    return lower(text.substr(0, prefix.size())) == lower(prefix);
-}
-
-bool endsWithNoCase(const std::string &text, const std::string &suffix)
-{
-    return text.size() >= suffix.size() && lower(text.substr(text.size() - suffix.size())) == lower(suffix);
-}
 
 // Walks the document; every check failure throws with file, line and field.
 class Reader {
@@ -290,8 +274,8 @@ TarvoConfig readTarvo(const Reader &r, const YAML::Node &node, const std::string
     TarvoConfig tarvo;
     std::string fileName;
     for (char c : resource.substr(0, resource.rfind("::INSTR")))
-        fileName += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '-';
-    tarvo.eeprom = "tarvo-" + fileName + ".eeprom";
+        fileName += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    tarvo.eeprom = "tarvo-" + asciiLower(fileName) + ".eeprom";
     if (Reader::has(node, "eeprom")) {
         tarvo.eeprom = r.text(node["eeprom"], field + ".eeprom");
         if (tarvo.eeprom.empty() || tarvo.eeprom.back() == '/')
@@ -470,7 +454,7 @@ void checkUnique(const Reader &r, const YAML::Node &root, const BenchConfig &ben
     std::map<std::string, std::string> resources;
     std::map<std::string, std::string> eeproms;
     auto claim = [&](const std::string &name, const YAML::Node &at, const std::string &field) {
-        const auto [it, inserted] = resources.emplace(lower(name), field);
+        const auto [it, inserted] = resources.emplace(asciiLower(name), field);
         if (!inserted)
             r.fail(at, field, "resource " + name + " already used by " + it->second);
     };

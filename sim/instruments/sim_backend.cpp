@@ -1,5 +1,6 @@
 // The bench as the VISA layer's backend, and the one bench of the process.
 #include "platform/core/dynlib.h"
+#include "platform/core/environment.h"
 #include "platform/visa/backend.h"
 #include "sim/instruments/bench.h"
 #include "sim/instruments/bench_control.h"
@@ -7,7 +8,6 @@
 #include "sim/instruments/tarvo_module.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 namespace tv::sim {
@@ -16,8 +16,7 @@ namespace {
 
 std::string environment(const char *name)
 {
-    const char *value = std::getenv(name);
-    return value ? value : std::string("\x01unset");
+    return tv::environment(name).value_or("\x01unset");
 }
 
 // Everything that decides which bench and which state files a load gives.
@@ -104,10 +103,10 @@ private:
 
     static BenchConfig readConfig()
     {
-        const char *chosen = std::getenv("TARVO_BENCH");
-        if (chosen && std::string(chosen) == "none")
+        const std::string chosen = tv::environment("TARVO_BENCH").value_or("");
+        if (chosen == "none")
             return BenchConfig{};
-        return readBenchFile(chosen && *chosen ? chosen : defaultBenchPath());
+        return readBenchFile(chosen.empty() ? defaultBenchPath() : chosen);
     }
 
     mutable std::recursive_mutex mutex_;

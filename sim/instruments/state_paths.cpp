@@ -1,6 +1,7 @@
 #include "sim/instruments/state_paths.h"
 
-#include <cstdlib>
+#include "platform/core/environment.h"
+
 #include <filesystem>
 
 namespace tv::sim {
@@ -9,11 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string environment(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value ? value : "";
-}
+std::string environment(const char *name) { return tv::environment(name).value_or(""); }
 
 fs::path benchFolder(const BenchConfig &bench)
 {

@@ -177,9 +177,15 @@ TEST_F(SheetTest, AnOverlongLineIsCutBetweenCharacters)
         EXPECT_EQ(line.back() & 0xC0, 0x80) << "ends on a whole two-byte character";
         EXPECT_TRUE(fileBytes("tarvo.log").ends_with("\r\n"));
     }
-    // Without a line end in the format none is added.
-    WriteLOG(logFile, "%s", cyrillic.c_str());
-    EXPECT_FALSE(fileBytes("tarvo.log").ends_with("\r\n"));
+    // Without a line end in the format none is added, and the cut still
+    // falls between characters.
+    for (const char *prefix : {"", "x"}) {
+        WriteLOG(logFile, "%s%s", prefix, cyrillic.c_str());
+        const std::string line = logLines().back();
+        EXPECT_GE(line.size(), 1022u);
+        EXPECT_EQ(line.back() & 0xC0, 0x80) << "ends on a whole two-byte character";
+        EXPECT_FALSE(fileBytes("tarvo.log").ends_with("\r\n"));
+    }
 }
 
 TEST_F(SheetTest, ScreenLogFollowsItsLastLines)

@@ -1,5 +1,7 @@
 #include "platform/ui/qt/application.h"
 
+#include "platform/core/environment.h"
+
 #include "platform/ui/qt/picture_renderer.h"
 #include "platform/ui/qt/projection.h"
 #include "platform/ui/qt/window_frontend.h"
@@ -19,12 +21,6 @@
 namespace ui::qt {
 
 namespace {
-
-bool envSet(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value && *value;
-}
 
 // One look everywhere, whatever the desktop's theme: the panels are laid out
 // in pixels and the pictures should match the window.
@@ -49,11 +45,11 @@ void setLook(QApplication &app)
 
 bool Application::displayAvailable()
 {
-    if (envSet("QT_QPA_PLATFORM")) {
-        const char *platform = std::getenv("QT_QPA_PLATFORM");
-        return std::strncmp(platform, "offscreen", 9) != 0 && std::strncmp(platform, "minimal", 7) != 0;
+    if (tv::environmentSet("QT_QPA_PLATFORM")) {
+        const std::string platform = *tv::environment("QT_QPA_PLATFORM");
+        return !platform.starts_with("offscreen") && !platform.starts_with("minimal");
     }
-    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+    return tv::environmentSet("DISPLAY") || tv::environmentSet("WAYLAND_DISPLAY");
 }
 
 Application::Application(int &argc, char **argv, Mode mode) : mode_(mode)

@@ -1,5 +1,6 @@
 #include "sim/drivers/support/status_text.h"
 
+#include "platform/core/text.h"
 #include "platform/visa/status_codes.h"
 #include "sim/drivers/support/plug_and_play.h"
 
@@ -74,10 +75,7 @@ ViStatus writeStatusText(ViStatus status, ViChar message[256], Language language
     if (!message)
         return errorParameter(3);
     const std::string text = statusText(status, language, own);
-    std::size_t n = std::min<std::size_t>(text.size(), 255);
-    // Never cut a UTF-8 character in half.
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
+    const std::size_t n = utf8PrefixLength(text, 255);
     std::memcpy(message, text.data(), n);
     message[n] = '\0';
     return VI_SUCCESS;

@@ -1,0 +1,23 @@
+// Binding the multimeter and carrier driver libraries by name, family by
+// family: the multimeter layer and discovery (which asks carriers for their
+// mezzanines) share these pointers.
+#pragma once
+
+#include "interfaces/hp3458a.h"
+#include "interfaces/hpe1412.h"
+#include "interfaces/korbus.h"
+#include "interfaces/mvoltrix.h"
+#include "interfaces/voltra.h"
+#include "interfaces/voltrix.h"
+
+// Entry-point pointers, null until their family is bound.
+#define TARVO_DMM_POINTER(name) extern decltype(&name) p_##name;
+#define TARVO_DMM_POINTER_AS(name, alias) extern decltype(&name) alias;
+#include "panel/gauge/dmm_entries.inc"
+#undef TARVO_DMM_POINTER
+#undef TARVO_DMM_POINTER_AS
+
+// Binds every entry point of the family with this model code (or selector):
+// 0 when bound, or for a code of no family; -1 when the library does not load
+// (pointers untouched) or lacks an entry (the family's pointers all null).
+int loadLibs(int selector);
