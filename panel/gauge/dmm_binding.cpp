@@ -35,7 +35,8 @@ struct Family {
     std::string_view prefix; // every entry of the family begins with it
 };
 
-constexpr Family families[] = {
+constexpr std::size_t familyCount = 6;
+constexpr Family families[familyCount] = {
     {hpe1412_MODEL_CODE, "hpe1412_32.dll", "hpe1412_"},
     {hp3458a_SELECTOR, "hp3458a.dll", "hp3458a_"},
     {voltra_MODEL_CODE, "voltra.dll", "voltra_"},
@@ -56,7 +57,26 @@ void clearFamily(const Family &family)
             entry.store(nullptr);
 }
 
+// The library each family's pointers point into, by the index in families.
+tv::LibraryHandle boundLibraries[familyCount] = {};
+
+// No pointer may keep an address inside a library we release.
+void unbind(const Family &family)
+{
+    clearFamily(family);
+    tv::LibraryHandle &bound = boundLibraries[&family - families];
+    if (bound)
+        tv::freeLibrary(bound);
+    bound = nullptr;
+}
+
 } // namespace
+
+void unbindAllLibs()
+{
+    for (const Family &family : families)
+        unbind(family);
+}
 
 int loadLibs(int selector)
 {
@@ -76,12 +96,17 @@ int loadLibs(int selector)
             continue;
         void *address = tv::bindEntry(library, entry.name);
         if (!address) {
-            // No pointer may keep an address inside a library we release.
             tv::freeLibrary(library);
-            clearFamily(*family);
+            unbind(*family);
             return -1;
         }
         entry.store(address);
     }
+    // The pointers now hold this load's addresses; an earlier load of the
+    // family is released (the same library only loses a reference).
+    tv::LibraryHandle &bound = boundLibraries[family - families];
+    if (bound)
+        tv::freeLibrary(bound);
+    bound = library;
     return 0;
 }

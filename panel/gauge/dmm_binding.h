@@ -21,3 +21,5 @@
 // 0 when bound, or for a code of no family; -1 when the library does not load
 // (pointers untouched) or lacks an entry (the family's pointers all null).
 int loadLibs(int selector);
+// Clears every entry pointer and releases the libraries they pointed into.
+void unbindAllLibs();

@@ -210,6 +210,15 @@ void closeMultimeter()
     closeSession(viNM, p_korbus_close);
 }
 
+void resetMultimeterState()
+{
+    viHP1412 = viHP3458 = viDMM = viDMM1 = viM_DMM1 = viNM = 0;
+    hp1412 = nullptr;
+    dmm = nullptr;
+    dmmStatus = 0;
+    unbindAllLibs();
+}
+
 void registerGaugeCallbacks()
 {
     ui::registerMenuCallback("selHP", selHP);

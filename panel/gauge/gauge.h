@@ -24,6 +24,10 @@ int SelectDMM1();
 int SelectM_DMM1();
 int hasMultimeter();
 void closeMultimeter();
+// As a new program run finds the layer: no session, no record chosen, no
+// driver bound. Sessions of an earlier run are forgotten, never closed: they
+// belonged to a run that is over. The program calls it at start.
+void resetMultimeterState();
 
 int measureI(double *result);
 int measureU(double *result);

@@ -55,6 +55,14 @@ void msgpDisplay(const char *text)
     ui::DisplayPanel(panelHandle);
 }
 
+void resetMessagePanel()
+{
+    if (panelHandle > 0)
+        ui::DiscardPanel(panelHandle);
+    panelHandle = 0;
+    textBoxId = 0;
+}
+
 void msgpHide()
 {
     if (panelHandle > 0)

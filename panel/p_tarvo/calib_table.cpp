@@ -2,6 +2,7 @@
 // of one channel and range, the selectors and the control output.
 #include "panel/p_tarvo/calibration.h"
 
+#include <algorithm>
 #include <string>
 
 #include "interfaces/tarvodrv.h"
@@ -97,6 +98,12 @@ bool switchPendingOn()
 }
 
 } // namespace calib
+
+void resetCalibrationState()
+{
+    std::fill_n(&calibr_in[0][0][0], sizeof calibr_in / sizeof calibr_in[0][0][0], 0.0);
+    std::fill_n(&calibr_nout[0][0][0], sizeof calibr_nout / sizeof calibr_nout[0][0][0], uint16_t{0});
+}
 
 int initCalc()
 {

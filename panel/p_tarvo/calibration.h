@@ -10,6 +10,8 @@ extern double calibr_in[16][3][4];
 extern const double adcPoints[4];
 extern uint16_t calibr_nout[16][3][4];
 
+// Empties the tables as a new program run finds them; the program calls it at start.
+void resetCalibrationState();
 int initCalc();
 int changeTable();
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "panel/gauge/gauge.h"
+#include "panel/msgp/msgp.h"
 #include "panel/p_tarvo/calibration.h"
 #include "panel/p_tarvo/shell.h"
 #include "panel/p_tarvo/verification.h"
@@ -21,6 +22,22 @@ constexpr int kChannelBoxes[16] = {CP_C_1,  CP_C_2,  CP_C_3,  CP_C_4,  CP_C_5,  
                                    CP_C_13, CP_C_14, CP_C_15, CP_C_16};
 
 int sheetSeenLast = 0;
+
+// A run of the program earlier in this process left its state behind; this
+// run starts from what a new process has.
+void forgetEarlierRun()
+{
+    resetShellState();
+    resetServicePanels();
+    resetMessagePanel();
+    resetDiscovery();
+    resetSelectionDialog();
+    resetMultimeterState();
+    resetCalibrationState();
+    resetVerificationState();
+    sheetSeenLast = 0;
+    ui::SetWaitCursor(0);
+}
 
 bool loadFixedPanels()
 {
@@ -117,7 +134,7 @@ void runMainLoop()
 
 int WinMain(void *, void *, char *, int)
 {
-    vi = 0;
+    forgetEarlierRun();
     if (!loadFixedPanels())
         return -1;
     LoadPoints("tarvopoints.ini");

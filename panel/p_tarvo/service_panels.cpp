@@ -17,6 +17,14 @@ ViChar moduleRevision[TARVODRV_TEXT_LEN + 1] = {};
 
 } // namespace
 
+void resetServicePanels()
+{
+    selfTestResult = 0;
+    selfTestMessage[0] = '\0';
+    driverRevision[0] = '\0';
+    moduleRevision[0] = '\0';
+}
+
 int SelftestCallback(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)

@@ -15,6 +15,7 @@ int CloseCallback(int panel, int control, int event, void *callbackData, int eve
 void setLED();
 
 // Service panels.
+void resetServicePanels();
 int SelftestCallback(int panel, int control, int event, void *callbackData, int eventData1,
                      int eventData2);
 int CloseSelftestCallback(int panel, int control, int event, void *callbackData,

@@ -19,6 +19,25 @@ int unsavedFlag = 0;
 int chanOn = 0;
 int chanPending = 1;
 
+void resetShellState()
+{
+    // The tab sheets go with the main panel that hosts them.
+    for (int *handle : {&hMP, &hABOUT, &hVP, &hER, &hSELFTEST, &hCHLP}) {
+        if (*handle > 0)
+            ui::DiscardPanel(*handle);
+        *handle = 0;
+    }
+    hCP = hPP = hTab = 0;
+    vi = 0;
+    tarvo = nullptr;
+    Calc = nullptr;
+    status = 0;
+    quitFlag = 0;
+    unsavedFlag = 0;
+    chanOn = 0;
+    chanPending = 1;
+}
+
 const char *uirPath()
 {
     static const std::string path = tv::programDirectory() + "/p_tarvo.uir";

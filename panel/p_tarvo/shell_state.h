@@ -30,6 +30,11 @@ extern int unsavedFlag;
 extern int chanOn;
 extern int chanPending;
 
+// As a new program run finds the state: no panels, no session, every flag
+// cleared. A session of an earlier run is forgotten, never closed: it
+// belonged to a run that is over. WinMain calls it first.
+void resetShellState();
+
 // The resource file of the panels, found beside the program.
 const char *uirPath();
 

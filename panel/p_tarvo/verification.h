@@ -53,3 +53,7 @@ int okMsgCB(int panel, int control, int event, void *callbackData, int eventData
 void closeProtocol();
 
 void registerVerificationCallbacks();
+// Puts the sheet as a new program run finds it: built-in points and limits, no
+// run, stop or fault pending, the heading due, no protocol file open and the
+// default protocol name. The program calls it at start, before LoadPoints.
+void resetVerificationState();

@@ -164,6 +164,13 @@ bool runSeries(const Series &series)
 
 namespace verify {
 
+// A run that an exception ended left its marks behind.
+void forgetRun()
+{
+    running = false;
+    lastSkipNote.clear();
+}
+
 bool runInProgress()
 {
     return running;

@@ -24,6 +24,12 @@ void recordResult(int voltageMode, unsigned short channel, double setValue, doub
 void runAutomatic();
 bool runInProgress();
 
+// The pieces of a new program run's fresh state: built-in points and limits,
+// no run under way, no protocol file open and the default protocol name.
+void restoreBuiltInPoints();
+void forgetRun();
+void resetProtocol();
+
 // Status line of the main panel.
 void showStatus(const std::string &text);
 

@@ -199,6 +199,17 @@ int auto_p(int, int, int event, void *, int, int)
     return 0;
 }
 
+void resetVerificationState()
+{
+    verify::restoreBuiltInPoints();
+    verify::forgetRun();
+    verify::resetProtocol();
+    auto_pov = 0;
+    stop_pov = 0;
+    fault_pov = 0;
+    header_pov = 1;
+}
+
 int setStop(int, int, int event, void *, int, int)
 {
     if (event == ui::EVENT_COMMIT)

@@ -1,24 +1,41 @@
 // Verification points and limits: built-in values, replaced at start-up from
 // the points file when it can be read.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
 #include "platform/core/ini.h"
 
-int points_I = 8;
-double point_I[256] = {10.0, 1.0, 0.1, 0.02, -10.0, -1.0, -0.1, -0.02};
-int points_U = 12;
-double point_U[256] = {10.0, 7.0, 3.0, 2.99, 0.1, 0.01, -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};
-double MaxDeltaU_2 = 0.002;
-double MaxDeltaU_10 = 0.002;
-double MaxDeltaI = 0.02;
+// Filled at program start (resetVerificationState, then LoadPoints).
+int points_I = 0;
+double point_I[256];
+int points_U = 0;
+double point_U[256];
+double MaxDeltaU_2 = 0.0;
+double MaxDeltaU_10 = 0.0;
+double MaxDeltaI = 0.0;
 
 namespace {
 
 constexpr int maxPoints = 256;
+
+constexpr double builtInCurrentPoints[] = {10.0, 1.0, 0.1, 0.02, -10.0, -1.0, -0.1, -0.02};
+constexpr double builtInVoltagePoints[] = {10.0, 7.0,  3.0,  2.99,  0.1,  0.01,
+                                           -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};
+constexpr double builtInLimitU2 = 0.002;
+constexpr double builtInLimitU10 = 0.002;
+constexpr double builtInLimitI = 0.02;
+
+template <std::size_t N>
+void restoreList(const double (&builtIn)[N], double *points, int *count)
+{
+    std::copy(std::begin(builtIn), std::end(builtIn), points);
+    *count = static_cast<int>(N);
+}
 
 void readLimit(const tv::IniFile &ini, const char *item, double *limit)
 {
@@ -58,6 +75,15 @@ void LoadPoints(const char *path)
 }
 
 namespace verify {
+
+void restoreBuiltInPoints()
+{
+    restoreList(builtInCurrentPoints, point_I, &points_I);
+    restoreList(builtInVoltagePoints, point_U, &points_U);
+    MaxDeltaU_2 = builtInLimitU2;
+    MaxDeltaU_10 = builtInLimitU10;
+    MaxDeltaI = builtInLimitI;
+}
 
 double limitFor(int voltageMode, double setValue)
 {

@@ -15,11 +15,13 @@
 #include "platform/ui/ui.h"
 
 int logFile = 0;
-char logName[264] = "tarvo.log";
+// Named at program start (resetVerificationState).
+char logName[264] = {};
 
 namespace {
 
 constexpr std::size_t lineCapacity = 1024;
+constexpr char defaultLogName[] = "tarvo.log";
 
 // A line too long for the protocol loses its tail, never half a character,
 // and keeps its line end.
@@ -146,3 +148,13 @@ void closeProtocol()
         tv::closeTextFile(logFile);
     logFile = 0;
 }
+
+namespace verify {
+
+void resetProtocol()
+{
+    closeProtocol();
+    std::memcpy(logName, defaultLogName, sizeof defaultLogName);
+}
+
+} // namespace verify

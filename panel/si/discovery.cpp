@@ -155,6 +155,11 @@ bool examine(ViSession instr, const char *name, InstrRecord &r)
 
 } // namespace
 
+void resetDiscovery()
+{
+    std::memset(Instruments, 0, sizeof Instruments);
+}
+
 int FindMezzanines(InstrRecord *record)
 {
     // Mezzanines are appended right behind their carrier, which must be the

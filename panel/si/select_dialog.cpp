@@ -72,6 +72,14 @@ void prepare(const char *title)
 
 } // namespace
 
+void resetSelectionDialog()
+{
+    if (siPanel > 0)
+        ui::DiscardPanel(siPanel);
+    siPanel = siOk = siCancel = siList = 0;
+    currentChoice = nullptr;
+}
+
 int BuildSI(const char *title)
 {
     const int panel = ui::NewPanel(0, "SI", title ? title : "", 0, 0, 335, 517);

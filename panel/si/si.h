@@ -22,6 +22,10 @@ constexpr int MAX_INSTRUMENTS = 256;
 extern InstrRecord Instruments[MAX_INSTRUMENTS];
 
 int FindVISAinstruments();
+// As a new program run finds them: nothing found, no dialog built. The
+// program calls both at start.
+void resetDiscovery();
+void resetSelectionDialog();
 int FindMezzanines(InstrRecord *record);
 
 InstrRecord *SelectInstrument(const char *title, ViUInt16 model);

@@ -1,7 +1,11 @@
 #include "tests/gauge/program_run.h"
 
+#include <utility>
+
 #include "panel/gauge/gauge.h"
+#include "platform/core/clock.h"
 #include "platform/ui/model.h"
+#include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
 namespace gaugetest {
@@ -36,6 +40,24 @@ private:
     std::vector<DialogShown> &log_;
 };
 
+// A program run starts with nothing bound, so a stand-in goes in only once it runs.
+class OperatorWithStartHook : public ui::ScriptedOperator {
+public:
+    OperatorWithStartHook(const std::string &script, std::function<void()> hook)
+        : ScriptedOperator(script, "gauge script"), hook_(std::move(hook))
+    {
+    }
+    bool waitForInput(double timeoutSeconds) override
+    {
+        if (hook_)
+            std::exchange(hook_, nullptr)();
+        return ScriptedOperator::waitForInput(timeoutSeconds);
+    }
+
+private:
+    std::function<void()> hook_;
+};
+
 } // namespace
 
 std::vector<std::string> RunResult::titles() const
@@ -55,11 +77,15 @@ void prepareBench(const std::string &bench)
         testsupport::useBench(std::string(GAUGE_BENCH_DIR) + "/" + bench);
 }
 
-RunResult runProgram(const std::string &script)
+RunResult runProgram(const std::string &script, std::function<void()> whenRunning)
 {
     RunResult result;
     DialogLog log(result.dialogs);
-    static_cast<testsupport::ProgramRun &>(result) = testsupport::runProgram(script, "gauge script");
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
+    OperatorWithStartHook op(script, std::move(whenRunning));
+    static_cast<testsupport::ProgramRun &>(result) = testsupport::runScriptedOperator(op);
+    result.waited = clock.totalWaited();
     return result;
 }
 

@@ -2,6 +2,7 @@
 // selection dialog shown.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ using testsupport::countOf;
 // bench: a file of tests/gauge/benches, a path, or "none". Makes a fresh
 // working and state folder and enters it.
 void prepareBench(const std::string &bench);
-RunResult runProgram(const std::string &script);
+// whenRunning, if given, runs once the program has started (at its first wait
+// for the operator), e.g. to put a stand-in into the layer's pointers.
+RunResult runProgram(const std::string &script, std::function<void()> whenRunning = {});
 
 } // namespace gaugetest

@@ -22,7 +22,12 @@ protected:
         fake::reset();
         fake::installAll();
     }
-    void TearDown() override { fake::clearLayer(); }
+    void TearDown() override
+    {
+        fake::clearLayer();
+        ui::DiscardPanel(hMP);
+        hMP = 0;
+    }
 
     static std::string line()
     {

@@ -248,7 +248,6 @@ TEST_F(Selection, AWarningFromTheLastSetUpCallIsShownAndTheNextKindIsOffered)
 {
     prepareBench("hpe1412-and-voltra.yaml");
     // Bound only while unbound: the stand-in stays in place of the driver.
-    fake::installFamily("hpe1412_");
     fake::sessions["hpe1412_init"] = 77;
     fake::statuses["hpe1412_currDcRang"] = 0x3FFF0085;
     fake::message = "Range rounded";
@@ -261,7 +260,8 @@ press SI OK
 expect MP LED on
 menu MNU_EXIT
 answer yes
-)");
+)",
+                                [] { fake::installFamily("hpe1412_"); });
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_EQ(run.titles(), (Titles{kChooseSource, "Выберите HP1412", "Выберите DMM1"}));
     EXPECT_EQ(run.dialogs[2].hp1412, 77u);
@@ -370,7 +370,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Selection, GpibMultimeterOpensAtTheFoundResourceAndReportsItsFailure)
 {
     prepareBench("gpib-only.yaml");
-    fake::installFamily("hp3458a_");
     fake::statuses["hp3458a_init"] = -5;
     const auto run = runProgram(R"(
 press SI OK
@@ -378,7 +377,8 @@ menu MNU_SELECT_HP1412
 expect-popup "Мультиметр не найден"
 menu MNU_EXIT
 answer yes
-)");
+)",
+                                [] { fake::installFamily("hp3458a_"); });
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_EQ(fake::calls, std::vector<std::string>{"hp3458a_init(\"GPIB0::22::INSTR\",1,1,&)"});
     EXPECT_EQ(statusLine(), "p_hp3458a_init ");

@@ -88,6 +88,7 @@ class PointsFileTest : public ::testing::TestWithParam<PointsCase> {
 protected:
     void SetUp() override
     {
+        resetVerificationState();   // the values a program run starts with
         dir_ = fs::temp_directory_path() /
                ("tarvo-points-" + std::to_string(::getpid()) + "-" + GetParam().name);
         fs::create_directories(dir_);
@@ -119,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PointsFileTest, ::testing::ValuesIn(pointsCases)
 
 TEST(PointsPath, NullOrEmptyPathChangesNothing)
 {
+    resetVerificationState();
     LoadPoints(nullptr);
     LoadPoints("");
     EXPECT_EQ(currentPoints(), builtInI);

@@ -69,6 +69,8 @@ void SheetTest::SetUp()
         registerVerificationCallbacks();
         registered = true;
     }
+    // The sheet starts as the program starts it.
+    resetVerificationState();
     hMP = ui::NewPanel(0, "MP", "ТАРВО", 0, 0, 100, 600);
     ASSERT_EQ(ui::NewCtrl(hMP, ui::CTRL_STRING, "MSG", "", 0, 0, 20, 500), MP_MSG);
     hPP = ui::LoadPanel(0, uirPath(), PP);
