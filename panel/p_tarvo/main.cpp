@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "panel/p_tarvo/operator_watches.h"
 #include "panel/p_tarvo/shell.h"
 #include "panel/p_tarvo/verification.h"
-#include "panel/resources/p_tarvo.h"
 #include "platform/core/clock.h"
 #include "platform/core/environment.h"
-#include "platform/ui/model.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/script.h"
 
@@ -22,26 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Lines of the on-screen protocol, echoed as they appear.
-class ProtocolEcho final : public ui::ModelObserver {
-public:
-    void controlChanged(int panel, int control, ui::Change what) override
-    {
-        if (panel != hCHLP || control != CHLP_LOG
-            || (what != ui::Change::Lines && what != ui::Change::Value))
-            return;
-        const ui::Control *log = ui::Model::instance().control(panel, control);
-        if (!log)
-            return;
-        if (log->lines.size() < printed_)
-            printed_ = 0;
-        for (; printed_ < log->lines.size(); ++printed_)
-            std::cout << "protocol: " << log->lines[printed_] << std::endl;
-    }
-
-private:
-    std::size_t printed_ = 0;
-};
 
 fs::path programFolder() { return fs::path(uirPath()).parent_path(); }
 
@@ -76,8 +55,6 @@ int runHeadless(int &argc, char **argv)
                                    : (programFolder() / "unattended.script").string();
     ui::qt::Application app(argc, argv, ui::qt::Application::Mode::Offscreen);
     ui::setPictureRenderer(&app.renderer());
-    ProtocolEcho echo;
-    ui::Model::instance().addObserver(&echo);
     tv::VirtualClock virtualClock;
     std::unique_ptr<tv::ScopedClock> simulated;
     if (simulatedTime())
@@ -85,6 +62,7 @@ int runHeadless(int &argc, char **argv)
     int result = 1;
     try {
         ui::ScriptedOperator op(ui::ScriptedOperator::readScriptFile(script), script, true);
+        watchProgramTexts(op);
         ui::setFrontend(&op);
         std::cout << "Operator script: " << script << std::endl;
         result = WinMain(nullptr, nullptr, nullptr, 0);
@@ -98,7 +76,6 @@ int runHeadless(int &argc, char **argv)
         std::cerr << "The run stopped: " << e.what() << std::endl;
         result = 1;
     }
-    ui::Model::instance().removeObserver(&echo);
     ui::setPictureRenderer(nullptr);
     return result;
 }

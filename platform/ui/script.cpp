@@ -28,7 +28,14 @@ const Syntax syntaxes[] = {
     {"answer-all", 2, 2, false},  {"expect-popup", 1, 2, false}, {"expect", 3, 3, false},
     {"expect-label", 3, 3, false}, {"expect-cell", 5, 5, false}, {"expect-rows", 3, 3, false},
     {"wait", 1, 1, false},        {"picture", 2, 2, false},    {"note", 1, 1, false},
+    {"when", 2, 2, false},
 };
+
+// What a `when` line can wait for, as the transcript names it.
+bool isWatchKind(const std::string &word)
+{
+    return word == "status" || word == "notice" || word == "protocol";
+}
 
 const Syntax *syntaxOf(const std::string &verb)
 {
@@ -166,8 +173,15 @@ ScriptedOperator::ScriptedOperator(const std::string &text, std::string name, bo
                                 std::to_string(s->minArgs) +
                                 (s->maxArgs != s->minArgs ? " or " + std::to_string(s->maxArgs) : std::string()) +
                                 " arguments, not " + std::to_string(a.args.size()));
+        if (a.verb == "when" && !isWatchKind(a.args[0]))
+            throw ScriptStopped(name_ + " line " + std::to_string(number) +
+                                ": 'when' waits for status, notice or protocol, not '" + a.args[0] + "'");
         actions_.push_back(std::move(a));
     }
+    for (std::size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i].verb == "when" && (i + 1 == actions_.size() || actions_[i + 1].verb == "when"))
+            throw ScriptStopped(name_ + " line " + std::to_string(actions_[i].line) +
+                                ": 'when' must be followed by the action it holds back");
     Model::instance().addObserver(this);
 }
 
@@ -210,27 +224,73 @@ void ScriptedOperator::stop(int line, const std::string &why)
 
 // ---- observing --------------------------------------------------------------------------
 
-void ScriptedOperator::controlChanged(int panel, int control, Change what)
+void ScriptedOperator::watchStatus(const std::string &panel, const std::string &control)
 {
-    if (what != Change::Value)
-        return;
+    status_ = {panel, control};
+}
+
+void ScriptedOperator::watchNotice(const std::string &panel) { notice_ = {panel, ""}; }
+
+void ScriptedOperator::watchProtocol(const std::string &panel, const std::string &control)
+{
+    protocol_ = {panel, control};
+}
+
+bool ScriptedOperator::watches(const Watched &w, int panel, int control) const
+{
     const Model &m = Model::instance();
     const Panel *p = m.panel(panel);
-    const Control *c = m.control(panel, control);
-    if (!p || !c || p->constant != "MP" || c->constant != "MSG" || c->text == lastStatus_)
+    const Control *c = control ? m.control(panel, control) : nullptr;
+    return !w.panel.empty() && p && p->constant == w.panel && (!control || (c && c->constant == w.control));
+}
+
+void ScriptedOperator::seen(const std::string &kind, const std::string &line, const std::string &text)
+{
+    record(kind + ": " + line);
+    if (released_ || next_ >= actions_.size())
         return;
-    lastStatus_ = c->text;
-    record("status: " + quote(c->text));
+    const Action &a = actions_[next_];
+    if (a.verb == "when" && a.args[0] == kind && text.find(a.args[1]) != std::string::npos) {
+        ++next_;
+        released_ = true;
+    }
+}
+
+void ScriptedOperator::controlChanged(int panel, int control, Change what)
+{
+    if (what == Change::Value && watches(status_, panel, control)) {
+        const std::string &text = Model::instance().control(panel, control)->text;
+        if (text != lastStatus_) {
+            lastStatus_ = text;
+            seen("status", quote(text), text);
+        }
+    }
+    if ((what == Change::Lines || what == Change::Value) && watches(protocol_, panel, control))
+        recordProtocolLines(panel, control);
+}
+
+// Lines added since the last look; a box emptied or one of a new run starts over.
+void ScriptedOperator::recordProtocolLines(int panel, int control)
+{
+    const std::vector<std::string> &lines = Model::instance().control(panel, control)->lines;
+    if (panel != protocolPanel_ || lines.size() < protocolLines_)
+        protocolLines_ = 0;
+    protocolPanel_ = panel;
+    while (protocolLines_ < lines.size()) {
+        const std::string &line = lines[protocolLines_++];
+        seen("protocol", line, line);
+    }
 }
 
 void ScriptedOperator::panelShown(int panel)
 {
-    const Panel *p = Model::instance().panel(panel);
-    if (!p || p->constant != "MSGP")
+    if (!watches(notice_, panel, 0))
         return;
-    for (auto &c : p->controls)
-        if (c->kind == CTRL_TEXT_BOX)
-            record("notice: " + quote(joinLines(c->lines)));
+    for (auto &c : Model::instance().panel(panel)->controls)
+        if (c->kind == CTRL_TEXT_BOX) {
+            const std::string text = joinLines(c->lines);
+            seen("notice", quote(text), text);
+        }
 }
 
 // ---- waiting for the operator ---------------------------------------------------------------
@@ -242,12 +302,25 @@ bool ScriptedOperator::waitForInput(double /*timeoutSeconds*/)
         return true;
     if (quit_)
         return false;
+    // A released line that no event pass took is simply the next one now.
+    released_ = false;
     while (next_ < actions_.size()) {
         const Action &a = actions_[next_++];
         if (run(a))
             return true;
     }
     stop(0, "the script has ended but the program waits for the operator");
+}
+
+// The only place the operator acts while the program works: the line a `when`
+// held back, once its text has appeared.
+void ScriptedOperator::pumpInput()
+{
+    if (!released_ || quit_)
+        return;
+    released_ = false;
+    if (next_ < actions_.size())
+        run(actions_[next_++]);
 }
 
 int ScriptedOperator::panelOf(const Action &a, std::size_t arg)
@@ -426,6 +499,12 @@ bool ScriptedOperator::run(const Action &a)
         record("picture: " + a.args[0] + " -> " + a.args[1]);
     } else if (a.verb == "note") {
         record("note: " + a.args[0]);
+    } else if (a.verb == "when") {
+        const Watched &w = a.args[0] == "status" ? status_ : a.args[0] == "notice" ? notice_ : protocol_;
+        if (w.panel.empty())
+            stop(a.line, "'when " + a.args[0] + "' waits for something this run does not watch");
+        stop(a.line, "the program waits for the operator, but no " + a.args[0] + " showing " +
+                         quote(a.args[1]) + " has appeared");
     }
     return syntax->input;
 }

@@ -33,6 +33,18 @@ public:
 
     // Echo every transcript line to stdout as it is recorded.
     void setEcho(bool echo) { echo_ = echo; }
+
+    // What the transcript follows besides the operator's actions and the
+    // pop-ups, and what a `when` line waits for. The program that runs the
+    // script names its panels and controls by their constants; nothing is
+    // watched unless named.
+    //   status line: each new text of a string control       -> status: "…"
+    //   notice: its text box each time the panel is shown    -> notice: "…"
+    //   protocol: each line added to a text box              -> protocol: …
+    void watchStatus(const std::string &panel, const std::string &control);
+    void watchNotice(const std::string &panel);
+    void watchProtocol(const std::string &panel, const std::string &control);
+
     const std::vector<std::string> &transcript() const { return transcript_; }
     std::string transcriptText() const;
     // True when every line of the script has been carried out.
@@ -42,7 +54,8 @@ public:
 
     // Frontend
     bool waitForInput(double timeoutSeconds) override;
-    void pumpInput() override {}
+    // Carries out the line after a `when` whose text has appeared.
+    void pumpInput() override;
     int messagePopup(const std::string &title, const std::string &message) override;
     int confirmPopup(const std::string &title, const std::string &message) override;
     int yesNoPopup(const std::string &title, const std::string &message) override;
@@ -68,6 +81,9 @@ private:
         std::string answer;
     };
     enum class PopupKind { Message, Confirm, YesNo, File };
+    struct Watched {
+        std::string panel, control;   // constants; an empty panel watches nothing
+    };
 
     // ModelObserver
     void controlChanged(int panel, int control, Change what) override;
@@ -81,6 +97,10 @@ private:
     int panelOf(const Action &a, std::size_t arg);
     int controlOf(const Action &a, int panel, std::size_t arg);
     void expectValue(const Action &a, int panel, int control);
+    bool watches(const Watched &w, int panel, int control) const;
+    void recordProtocolLines(int panel, int control);
+    // A watched text appeared: recorded, and it releases a `when` waiting for it.
+    void seen(const std::string &kind, const std::string &line, const std::string &text);
 
     std::string name_;
     bool echo_;
@@ -89,7 +109,11 @@ private:
     std::deque<Answer> answers_;
     std::vector<AnswerRule> rules_;
     std::vector<std::string> transcript_;
+    Watched status_, notice_, protocol_;
     std::string lastStatus_;
+    int protocolPanel_ = 0;
+    std::size_t protocolLines_ = 0;
+    bool released_ = false;   // the line after a `when` is due at the next event pass
     bool quit_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "panel/p_tarvo/operator_watches.h"
 #include "panel/p_tarvo/shell.h"
 #include "platform/core/clock.h"
 #include "platform/core/cp1251.h"
@@ -63,6 +64,7 @@ ProgramRun runProgram(const std::string &script, const std::string &scriptName)
 ProgramRun runScriptedOperator(ui::ScriptedOperator &op)
 {
     ProgramRun result;
+    watchProgramTexts(op);
     try {
         result.returned = runWinMain(op);
     } catch (const ui::ScriptStopped &e) {

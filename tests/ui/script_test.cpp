@@ -43,6 +43,8 @@ panels:
       - {id: 8, constant: FILE, kind: command_button, label: "Файл", at: [4, 290, 24, 80], callback: onFile}
       - {id: 9, constant: LOCKED, kind: command_button, label: "Нельзя", dimmed: true, at: [40, 200, 24, 80], callback: onStart}
       - {id: 10, constant: CANVAS, kind: canvas, at: [160, 4, 100, 380]}
+      - {id: 11, constant: STOP, kind: command_button, label: "Стоп", at: [40, 290, 24, 80], callback: onStop}
+      - {id: 12, constant: LOG, kind: text_box, at: [160, 4, 100, 380]}
   - resource: 2
     constant: ONE
     title: "Первый"
@@ -55,13 +57,23 @@ panels:
     at: [0, 0, 60, 300]
     controls:
       - {id: 2, constant: NOTE, kind: text_msg, text: "2", at: [4, 4, 16, 40]}
+  - resource: 4
+    constant: WAIT
+    title: ""
+    at: [0, 0, 60, 300]
+    controls:
+      - {id: 2, constant: TEXT, kind: text_box, at: [0, 0, 60, 300]}
 )";
 
 // ---- the small program ---------------------------------------------------------------------
 int quitFlag = 0;
 int mainPanel = 0;
 int tabId = 0;
+int waitPanel = 0;
 std::vector<std::string> events;
+// The long operation asks whether to go on at every step that is a multiple of it; 0: never.
+int askEvery = 0;
+bool stopRequested = false;
 
 int onStart(int panel, int, int event, void *, int, int)
 {
@@ -97,14 +109,37 @@ int onGrid(int panel, int control, int event, void *, int, int)
                      " grid at " + std::to_string(cell.x) + "," + std::to_string(cell.y));
     return 0;
 }
-int onLong(int, int, int event, void *, int, int)
+// A long operation that shows its progress and lets events run at every
+// step; the script acts in it only where a `when` line says so.
+int onLong(int panel, int, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    // A long operation lets events run; the script must not act behind it.
-    for (int i = 0; i < 50; ++i)
+    stopRequested = false;
+    ResetTextBox(waitPanel, 2, "Подождите, идёт работа");
+    DisplayPanel(waitPanel);
+    for (int step = 1; step <= 50; ++step) {
+        SetCtrlVal(panel, 2, "шаг " + std::to_string(step));
+        InsertTextBoxLine(panel, 12, -1, "строка " + std::to_string(step));
+        if (askEvery && step % askEvery == 0 && !YesNoPopup("Вопрос", "Продолжить?"))
+            stopRequested = true;
         ProcessSystemEvents();
+        if (stopRequested) {
+            events.push_back("long stopped at " + std::to_string(step));
+            HidePanel(waitPanel);
+            return 0;
+        }
+    }
+    HidePanel(waitPanel);
     events.push_back("long done");
+    return 0;
+}
+int onStop(int, int, int event, void *, int, int)
+{
+    if (event == EVENT_COMMIT) {
+        events.push_back("stop pressed");
+        stopRequested = true;
+    }
     return 0;
 }
 int onFile(int, int, int event, void *, int, int)
@@ -133,7 +168,8 @@ void menuQuit(int, int, void *, int)
 int runProgram(const std::string &file)
 {
     mainPanel = LoadPanel(0, file, 1);
-    if (mainPanel < 0)
+    waitPanel = LoadPanel(0, file, 4);
+    if (mainPanel < 0 || waitPanel < 0)
         return -1;
     tabId = ConvertCanvasToTab(mainPanel, 10);
     LoadTabSheet(mainPanel, tabId, file, 2, nullptr);
@@ -158,8 +194,10 @@ protected:
     {
         Model::instance().clear();
         quitFlag = 0;
+        askEvery = 0;
         events.clear();
         registerCallback("onStart", onStart);
+        registerCallback("onStop", onStop);
         registerCallback("onExit", onExit);
         registerCallback("onLevel", onLevel);
         registerCallback("onGrid", onGrid);
@@ -179,6 +217,9 @@ protected:
     // Runs the program under a script; returns the stop message, "" when it ran to its end.
     std::string run(ScriptedOperator &op)
     {
+        op.watchStatus("MP", "MSG");
+        op.watchNotice("WAIT");
+        op.watchProtocol("MP", "LOG");
         setFrontend(&op);
         try {
             EXPECT_EQ(runProgram(file), 0) << lastErrorText();
@@ -275,6 +316,9 @@ TEST_F(Script, SyntaxErrorsAreFoundBeforeTheRun)
         {"# fine\npress MP\n", "line 2: 'press' takes 2 arguments, not 1"},
         {"expect MP MSG \"open\n", "line 1: a quoted text is not closed"},
         {"pick MP RING\n", "'pick' takes 3 or 4 arguments"},
+        {"when screen \"x\"\npress MP STOP\n", "line 1: 'when' waits for status, notice or protocol"},
+        {"press MP LONG\nwhen status \"шаг 3\"\n", "line 2: 'when' must be followed by the action"},
+        {"when status \"a\"\nwhen status \"b\"\npress MP STOP\n", "line 1: 'when' must be followed"},
     };
     for (const auto &c : cases) {
         try {
@@ -315,6 +359,76 @@ TEST_F(Script, ALongOperationThatPumpsEventsIsNotDisturbed)
     ScriptedOperator op("press MP LONG\npress MP EXIT\n");
     EXPECT_EQ(run(op), "");
     EXPECT_EQ(events, (std::vector<std::string>{"long done", "exit"}));
+}
+
+TEST_F(Script, WhenActsInsideALongOperationOnceItsTextAppears)
+{
+    struct Case {
+        const char *script;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"press MP LONG\nwhen status \"шаг 7\"\npress MP STOP\nclose MP\n",
+         {"stop pressed", "long stopped at 7", "exit"}},
+        {"press MP LONG\nwhen protocol \"строка 12\"\npress MP STOP\nclose MP\n",
+         {"stop pressed", "long stopped at 12", "exit"}},
+        {"press MP LONG\nwhen notice \"идёт работа\"\npress MP STOP\nclose MP\n",
+         {"stop pressed", "long stopped at 1", "exit"}},
+        // Only the one line is held back: the next waits for the operation's end.
+        {"press MP LONG\nwhen status \"шаг 3\"\nexpect MP MSG \"шаг 3\"\npress MP STOP\nclose MP\n",
+         {"long done", "stop pressed", "exit"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        Model::instance().clear();
+        quitFlag = 0;
+        events.clear();
+        ScriptedOperator op(c.script, "when");
+        EXPECT_EQ(run(op), "") << op.transcriptText();
+        EXPECT_EQ(events, c.events);
+        EXPECT_TRUE(op.finished());
+    }
+}
+
+TEST_F(Script, WhenReleasesAnAnswerForAQuestionInTheMiddleOfARun)
+{
+    askEvery = 10;
+    ScriptedOperator op("answer-all \"Вопрос\" yes\npress MP LONG\nwhen protocol \"строка 25\"\nanswer no\nclose MP\n");
+    EXPECT_EQ(run(op), "") << op.transcriptText();
+    EXPECT_EQ(events, (std::vector<std::string>{"long stopped at 30", "exit"}));
+    const std::string t = op.transcriptText();
+    EXPECT_EQ(t.find("\"Продолжить?\" -> no"), t.rfind("\"Продолжить?\" -> ")) << "only the third is answered no\n" << t;
+    EXPECT_TRUE(has(t, "protocol: строка 30\nyes/no question pop-up \"Вопрос\": \"Продолжить?\" -> no")) << t;
+}
+
+TEST_F(Script, AWhenWhoseTextNeverAppearsStopsTheRunWhenTheProgramWaits)
+{
+    struct Case {
+        const char *script, *mentions;
+        bool watchNothing;
+    } cases[] = {
+        {"press MP LONG\nwhen status \"шаг 51\"\npress MP STOP\n",
+         "line 2: the program waits for the operator, but no status showing \"шаг 51\" has appeared", false},
+        {"when protocol \"x\"\npress MP STOP\n",
+         "line 1: 'when protocol' waits for something this run does not watch", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        Model::instance().clear();
+        quitFlag = 0;
+        events.clear();
+        ScriptedOperator op(c.script, "case");
+        if (c.watchNothing) {
+            setFrontend(&op);
+            try {
+                runProgram(file);
+                ADD_FAILURE() << "the run went on";
+            } catch (const ScriptStopped &e) {
+                EXPECT_TRUE(has(e.what(), c.mentions)) << e.what();
+            }
+            continue;
+        }
+        EXPECT_TRUE(has(run(op), c.mentions));
+    }
 }
 
 TEST_F(Script, TabsAndFileSelection)

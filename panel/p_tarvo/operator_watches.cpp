@@ -1,0 +1,10 @@
+#include "panel/p_tarvo/operator_watches.h"
+
+#include "platform/ui/script.h"
+
+void watchProgramTexts(ui::ScriptedOperator &op)
+{
+    op.watchStatus("MP", "MSG");
+    op.watchNotice("MSGP");
+    op.watchProtocol("CHLP", "LOG");
+}
