@@ -15,24 +15,10 @@ using namespace verifytest;
 
 namespace {
 
-// Module and multimeter chosen, verification sheet shown, automatic mode on.
-const std::string automaticMode = R"(
-press SI OK
-menu MNU_SELECT_HP1412
-press SI OK
-tab MP PP
-check PP auto_p on
-)";
-
 // The lines after it wait for the run's end, unless a `when` holds them back.
 const std::string startVoltageRun = R"(
 press PP SET
 expect-popup "Подключите кабель для измерения напряжения" yes
-)";
-
-const std::string quit = R"(
-menu MNU_EXIT
-answer yes
 )";
 
 // Written by the closing step of a completed voltage run, never by a stopped one.

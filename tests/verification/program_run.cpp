@@ -8,6 +8,20 @@ namespace {
 std::string folder;
 } // namespace
 
+const std::string automaticMode = R"(
+press SI OK
+menu MNU_SELECT_HP1412
+press SI OK
+tab MP PP
+check PP auto_p on
+expect-label PP SET "Старт"
+)";
+
+const std::string quit = R"(
+menu MNU_EXIT
+answer yes
+)";
+
 void prepareBench(const std::string &bench)
 {
     folder = testsupport::enterFreshFolder("tarvo-verify");

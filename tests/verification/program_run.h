@@ -12,6 +12,11 @@ using RunResult = testsupport::ProgramRun;
 using testsupport::countOf;
 using testsupport::runProgram;
 
+// Script lines: module chosen, multimeter chosen, verification sheet shown,
+// automatic mode on; and leaving the program.
+extern const std::string automaticMode;
+extern const std::string quit;
+
 // Makes a fresh working and state folder, enters it and chooses the bench
 // (a file of tests/verification/benches, or "none").
 void prepareBench(const std::string &bench);

@@ -14,21 +14,6 @@ using namespace verifytest;
 
 namespace {
 
-// Module chosen, multimeter chosen, verification sheet shown, automatic mode on.
-const std::string automaticMode = R"(
-press SI OK
-menu MNU_SELECT_HP1412
-press SI OK
-tab MP PP
-check PP auto_p on
-expect-label PP SET "Старт"
-)";
-
-const std::string quit = R"(
-menu MNU_EXIT
-answer yes
-)";
-
 int tableRows(int table)
 {
     int rows = -1;
