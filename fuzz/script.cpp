@@ -61,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ui::Model::instance().clear();
     try {
         ui::ScriptedOperator op(text, "fuzz");
+        op.watchStatus("MP", "MSG");
+        op.watchNotice("MSGP");
+        op.watchProtocol("CHLP", "LOG");
         ui::setFrontend(&op);
         try {
             for (int resource : resources)
