@@ -13,11 +13,11 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	@cmake -S . -B $(BUILD_ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BENCHMARKS=OFF >/dev/null
+	@cmake -S . -B $(BUILD_ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BENCHMARKS=OFF -DTARVO_WERROR=ON >/dev/null
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
 
 run: build
@@ -53,6 +53,20 @@ fuzz-smoke: build-fuzz
 # programs wait on the real clock and are started by hand.
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do "$$b" || exit 1; done
+
+# The project's own sources, for the style and lint tools.
+SOURCES = git ls-files -z '*.c' '*.cpp' '*.h' '*.inc'
+
+format:
+	@$(SOURCES) | xargs -0 clang-format -i
+
+format-check:
+	@$(SOURCES) | xargs -0 clang-format --dry-run --Werror
+
+# clang-tidy (.clang-tidy) over every source the build compiles; the fuzz
+# targets build only in their clang tree and are left to it.
+lint: build
+	@git ls-files -z '*.cpp' ':!:fuzz/' | xargs -0 -n 4 -P $(JOBS) clang-tidy -p $(BUILD) --quiet
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
