@@ -5,6 +5,8 @@
 
 #include "platform/core/dynlib.h"
 
+// The macros take names, not expressions: nothing to parenthesise.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TARVO_DMM_POINTER(name) decltype(&name) p_##name = nullptr;
 #define TARVO_DMM_POINTER_AS(name, alias) decltype(&name) alias = nullptr;
 #include "panel/gauge/dmm_entries.inc"
@@ -28,6 +30,7 @@ constexpr Entry entries[] = {
 };
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS
+// NOLINTEND(bugprone-macro-parentheses)
 
 struct Family {
     int selector;

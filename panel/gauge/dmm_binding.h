@@ -10,12 +10,15 @@
 #include "interfaces/voltra.h"
 #include "interfaces/voltrix.h"
 
-// Entry-point pointers, null until their family is bound.
+// Entry-point pointers, null until their family is bound. The macros take
+// names, not expressions: nothing to parenthesise.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TARVO_DMM_POINTER(name) extern decltype(&name) p_##name;
 #define TARVO_DMM_POINTER_AS(name, alias) extern decltype(&name) alias;
 #include "panel/gauge/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS
+// NOLINTEND(bugprone-macro-parentheses)
 
 // Binds every entry point of the family with this model code (or selector):
 // 0 when bound, or for a code of no family; -1 when the library does not load

@@ -21,7 +21,8 @@ uint16_t imageWord(const uint8_t *bytes, int n, int count, uint32_t checksum)
 {
     if (n == count - 2) return static_cast<uint16_t>(checksum & 0xFFFF);
     if (n == count - 1) return static_cast<uint16_t>(checksum >> 16);
-    return static_cast<uint16_t>(bytes[2 * n] | (bytes[2 * n + 1] << 8));
+    const std::size_t at = 2 * static_cast<std::size_t>(n);
+    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
 // One Microwire conversation: every access stops at the first VISA error.

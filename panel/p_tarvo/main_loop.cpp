@@ -132,15 +132,20 @@ void runMainLoop()
 
 } // namespace
 
+bool loadProgramPanels()
+{
+    if (!loadFixedPanels() || !buildTabSheets())
+        return false;
+    prepareCalibrationSheet();
+    return true;
+}
+
 int WinMain(void *, void *, char *, int)
 {
     forgetEarlierRun();
-    if (!loadFixedPanels())
+    if (!loadProgramPanels())
         return -1;
     LoadPoints("tarvopoints.ini");
-    if (!buildTabSheets())
-        return -1;
-    prepareCalibrationSheet();
     sheetSeenLast = hCP;
 
     ui::DisplayPanel(hMP);

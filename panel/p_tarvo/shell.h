@@ -5,6 +5,9 @@
 #include "panel/p_tarvo/shell_state.h"
 
 int WinMain(void *instance, void *previousInstance, char *commandLine, int show);
+// The panels of the start: the fixed ones, the tab control with its two
+// sheets, the calibration sheet's start look. False when one does not load.
+bool loadProgramPanels();
 int SelectTARVO();
 void W_Select(int menuBar, int menuItem, void *callbackData, int panel);
 void MnuProgExit(int menuBar, int menuItem, void *callbackData, int panel);

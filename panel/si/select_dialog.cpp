@@ -102,6 +102,7 @@ int BuildSI(const char *title)
     ui::SetCtrlAttribute(panel, siList, ui::ATTR_CTRL_TAB_POSITION, 2);
     ui::SetPanelAttribute(panel, ui::ATTR_CLOSE_CTRL, siCancel);
     ui::SetPanelAttribute(panel, ui::ATTR_CENTER_PANEL, 1);
+    siPanel = panel;
     return panel;
 }
 

@@ -2,7 +2,7 @@
 #include "qt_fixture.h"
 
 #include "platform/ui/qt/led.h"
-#include "platform/ui/qt/tools/demo_panels.h"
+#include "program_panels.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -23,14 +23,14 @@ protected:
     void loadProgram(Application::Mode mode = Application::Mode::Window)
     {
         std::string error;
-        ASSERT_EQ(demo::registerNullCallbacks(TARVO_UIR_SOURCE, &error), 0) << error;
-        ASSERT_EQ(demo::loadProgramPanels(TARVO_UIR_SOURCE, &p), 0) << lastErrorText();
+        ASSERT_EQ(program::registerNullCallbacks(&error), 0) << error;
+        ASSERT_EQ(program::loadProgramPanels(&p), 0) << lastErrorText();
         DisplayPanel(p.mp);
         openWindow(mode);
     }
     int id(int panel, const char *constant) { return Model::instance().findControl(panel, constant); }
 
-    demo::ProgramPanels p;
+    program::ProgramPanels p;
 };
 
 TEST_F(ModelFollowTest, ValuesSetByTheProgramShowAtOnce)
@@ -174,9 +174,9 @@ TEST_F(ModelFollowTest, ZPlaneDecidesWhetherTheLidHidesTheGroup)
 TEST_F(ModelFollowTest, PanelsBuiltInCodeAppearAndTheNoticeGrowsWithItsLines)
 {
     loadProgram(Application::Mode::Offscreen);
-    const int notice = demo::buildNotice("Подождите");
+    const int notice = program::buildNotice("Подождите");
     ASSERT_GT(notice, 0);
-    auto *text = widgetOf<QPlainTextEdit>(notice, "TEXTBOX");
+    auto *text = widgetOf<QPlainTextEdit>(notice, "TEXT");
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -184,7 +184,7 @@ TEST_F(ModelFollowTest, PanelsBuiltInCodeAppearAndTheNoticeGrowsWithItsLines)
     EXPECT_EQ(text->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xCC));
     const int oneLine = app->projection().pictureWidget(notice)->sizeHint().height();
 
-    demo::buildNotice("\nПодождите,\n\nидет открытие инструмента ТАРВО\n");
+    program::buildNotice("\nПодождите,\n\nидет открытие инструмента ТАРВО\n");
     EXPECT_EQ(text->toPlainText(), QStringLiteral("\nПодождите,\n\nидет открытие инструмента ТАРВО\n"));
     const int fiveLines = app->projection().view(notice)->canvas()->height();
     EXPECT_EQ(fiveLines, 5 * kTextBoxLineHeight + kTextBoxPadding);
@@ -193,7 +193,7 @@ TEST_F(ModelFollowTest, PanelsBuiltInCodeAppearAndTheNoticeGrowsWithItsLines)
     // Every line fits the height the model gives them.
     EXPECT_LE(QFontMetrics(text->font()).lineSpacing(), kTextBoxLineHeight);
 
-    const int dialog = demo::buildSelectionDialog("Выберите ТАРВО", {"первый", "второй"});
+    const int dialog = program::buildSelectionDialog("Выберите ТАРВО", {"первый", "второй"});
     QWidget *window = app->projection().pictureWidget(dialog);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Выберите ТАРВО"));

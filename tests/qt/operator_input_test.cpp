@@ -2,7 +2,7 @@
 // and the program's callbacks run from it at the next ProcessSystemEvents.
 #include "qt_fixture.h"
 
-#include "platform/ui/qt/tools/demo_panels.h"
+#include "program_panels.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -63,9 +63,9 @@ TEST_F(OperatorInputTest, ClickOnButtonRunsItsCallbackAtTheNextProcessSystemEven
 TEST_F(OperatorInputTest, TypedNumberIsCoercedByTheModelAndShownInScientificNotation)
 {
     std::string error;
-    ASSERT_EQ(demo::registerNullCallbacks(TARVO_UIR_SOURCE, &error), 0) << error;
-    demo::ProgramPanels p;
-    ASSERT_EQ(demo::loadProgramPanels(TARVO_UIR_SOURCE, &p), 0) << lastErrorText();
+    ASSERT_EQ(program::registerNullCallbacks(&error), 0) << error;
+    program::ProgramPanels p;
+    ASSERT_EQ(program::loadProgramPanels(&p), 0) << lastErrorText();
     const int uz = Model::instance().findControl(p.pp, "U_Z");
     SetCtrlAttribute(p.pp, uz, ATTR_CALLBACK_NAME, "record");
     SetActiveTabSheet(p.mp, p.tab, p.pp);
@@ -140,9 +140,9 @@ TEST_F(OperatorInputTest, CheckBoxRingAndListChoicesChangeTheModel)
 TEST_F(OperatorInputTest, DimmedOrCoveredControlsTakeNoInput)
 {
     std::string error;
-    ASSERT_EQ(demo::registerNullCallbacks(TARVO_UIR_SOURCE, &error), 0) << error;
-    demo::ProgramPanels p;
-    ASSERT_EQ(demo::loadProgramPanels(TARVO_UIR_SOURCE, &p), 0) << lastErrorText();
+    ASSERT_EQ(program::registerNullCallbacks(&error), 0) << error;
+    program::ProgramPanels p;
+    ASSERT_EQ(program::loadProgramPanels(&p), 0) << lastErrorText();
     DisplayPanel(p.mp);
     openWindow();
     const int panel = buildPanel();
@@ -169,12 +169,12 @@ TEST_F(OperatorInputTest, DimmedOrCoveredControlsTakeNoInput)
 TEST_F(OperatorInputTest, TabsMenuTableAndClosingTheWindowReachTheModel)
 {
     std::string error;
-    ASSERT_EQ(demo::registerNullCallbacks(TARVO_UIR_SOURCE, &error), 0) << error;
+    ASSERT_EQ(program::registerNullCallbacks(&error), 0) << error;
     static std::vector<int> menuItems;
     menuItems.clear();
     registerMenuCallback("MnuProgExit", [](int, int item, void *, int) { menuItems.push_back(item); });
-    demo::ProgramPanels p;
-    ASSERT_EQ(demo::loadProgramPanels(TARVO_UIR_SOURCE, &p), 0) << lastErrorText();
+    program::ProgramPanels p;
+    ASSERT_EQ(program::loadProgramPanels(&p), 0) << lastErrorText();
     Model &m = Model::instance();
     const int exitButton = m.findControl(p.mp, "EXIT");
     SetCtrlAttribute(p.mp, exitButton, ATTR_CALLBACK_NAME, "record");

@@ -2,7 +2,7 @@
 // size the model gives it.
 #include "qt_fixture.h"
 
-#include "platform/ui/qt/tools/demo_panels.h"
+#include "program_panels.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -15,12 +15,12 @@ class PicturesTest : public QtWindowTest {};
 TEST_F(PicturesTest, EveryPanelIsDrawnAtItsSizeWithoutADisplay)
 {
     std::string error;
-    ASSERT_EQ(demo::registerNullCallbacks(TARVO_UIR_SOURCE, &error), 0) << error;
-    demo::ProgramPanels p;
-    ASSERT_EQ(demo::loadProgramPanels(TARVO_UIR_SOURCE, &p), 0) << lastErrorText();
+    ASSERT_EQ(program::registerNullCallbacks(&error), 0) << error;
+    program::ProgramPanels p;
+    ASSERT_EQ(program::loadProgramPanels(&p), 0) << lastErrorText();
     openWindow(Application::Mode::Offscreen);
-    const int notice = demo::buildNotice("Подождите");
-    const int dialog = demo::buildSelectionDialog("Выберите ТАРВО", {"один"});
+    const int notice = program::buildNotice("Подождите");
+    const int dialog = program::buildSelectionDialog("Выберите ТАРВО", {"один"});
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

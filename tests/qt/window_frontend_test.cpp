@@ -2,7 +2,7 @@
 // as dialogs, the wait cursor.
 #include "qt_fixture.h"
 
-#include "platform/ui/qt/tools/demo_panels.h"
+#include "program_panels.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,9 +57,9 @@ TEST_F(WindowFrontendTest, WaitingEndsWithTheTimeoutOrWithOperatorInput)
 TEST_F(WindowFrontendTest, ChoosingATabSheetIsInputThatEndsTheWait)
 {
     std::string error;
-    ASSERT_EQ(demo::registerNullCallbacks(TARVO_UIR_SOURCE, &error), 0) << error;
-    demo::ProgramPanels p;
-    ASSERT_EQ(demo::loadProgramPanels(TARVO_UIR_SOURCE, &p), 0) << lastErrorText();
+    ASSERT_EQ(program::registerNullCallbacks(&error), 0) << error;
+    program::ProgramPanels p;
+    ASSERT_EQ(program::loadProgramPanels(&p), 0) << lastErrorText();
     DisplayPanel(p.mp);
     openWindow();
     auto *tabs = widgetOf<QTabWidget>(p.mp, "CANVAS");
