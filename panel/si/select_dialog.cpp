@@ -156,11 +156,12 @@ int SIOkCallback(int, int, int event, void *, int, int)
     return 0;
 }
 
-int SIListCallback(int panel, int control, int event, void *data, int d1, int d2)
+int SIListCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                   int eventData2)
 {
     if (event == ui::EVENT_LEFT_DOUBLE_CLICK)
         event = ui::EVENT_COMMIT;
-    return SIOkCallback(panel, control, event, data, d1, d2);
+    return SIOkCallback(panel, control, event, callbackData, eventData1, eventData2);
 }
 
 int SICancelCallback(int, int, int event, void *, int, int)

@@ -64,7 +64,9 @@ std::string findLibrary(const std::string &logicalName)
         return {};
     const std::string fileName = libraryFileName(logicalName);
     for (const std::string &folder : searchFolders()) {
-        std::string candidate = folder + '/' + fileName;
+        std::string candidate = folder;
+        candidate += '/';
+        candidate += fileName;
         if (isRegularFile(candidate))
             return candidate;
     }
