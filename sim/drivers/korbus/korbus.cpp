@@ -32,17 +32,11 @@ extern "C" {
 ViStatus korbus_init(ViConstRsrc resource, ViBoolean idQuery, ViBoolean reset, ViSession *vi)
 {
     (void)idQuery;
-    if (!vi)
-        return errorParameter(4);
-    *vi = VI_NULL;
-    if (!resource)
-        return errorParameter(1);
     ViSession rm = VI_NULL;
-    ViStatus status = viOpenDefaultRM(&rm);
+    ViSession session = VI_NULL;
+    ViStatus status = openInstrument(resource, vi, rm, session);
     if (status < VI_SUCCESS)
         return status;
-    ViSession session = VI_NULL;
-    status = viOpen(rm, resource, VI_NULL, VI_NULL, &session);
     // Whatever answers, only a carrier's identification makes it one.
     std::string reply;
     if (status >= VI_SUCCESS)

@@ -1,10 +1,29 @@
 #include "sim/drivers/support/message_io.h"
 
 #include "platform/visa/status_codes.h"
+#include "sim/drivers/support/plug_and_play.h"
 
 #include <cstdlib>
 
 namespace tv::drivers {
+
+ViStatus openInstrument(ViConstRsrc resource, ViSession *vi, ViSession &rm, ViSession &session)
+{
+    if (!vi)
+        return errorParameter(4);
+    *vi = VI_NULL;
+    if (!resource)
+        return errorParameter(1);
+    rm = VI_NULL;
+    session = VI_NULL;
+    ViStatus status = viOpenDefaultRM(&rm);
+    if (status < VI_SUCCESS)
+        return status;
+    status = viOpen(rm, resource, VI_NULL, VI_NULL, &session);
+    if (status < VI_SUCCESS)
+        viClose(rm);
+    return status;
+}
 
 ViStatus query(ViSession vi, const std::string &command, std::string &reply)
 {

@@ -7,6 +7,11 @@
 
 namespace tv::drivers {
 
+// The opening every driver's init makes: checks the out-pointer (cleared) and
+// the resource name, opens a resource manager and the resource through it.
+// On failure nothing stays open.
+ViStatus openInstrument(ViConstRsrc resource, ViSession *vi, ViSession &rm, ViSession &session);
+
 // Sends command and reads the whole reply.
 ViStatus query(ViSession vi, const std::string &command, std::string &reply);
 

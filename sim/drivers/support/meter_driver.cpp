@@ -93,21 +93,11 @@ ViStatus MeterDriver::send(ViSession vi, const std::string &command, std::string
 
 ViStatus MeterDriver::init(ViConstRsrc resource, ViBoolean idQuery, ViBoolean reset, ViSession *vi)
 {
-    if (!vi)
-        return errorParameter(4);
-    *vi = VI_NULL;
-    if (!resource)
-        return errorParameter(1);
     ViSession rm = VI_NULL;
-    ViStatus status = viOpenDefaultRM(&rm);
+    ViSession session = VI_NULL;
+    ViStatus status = openInstrument(resource, vi, rm, session);
     if (status < VI_SUCCESS)
         return status;
-    ViSession session = VI_NULL;
-    status = viOpen(rm, resource, VI_NULL, VI_NULL, &session);
-    if (status < VI_SUCCESS) {
-        viClose(rm);
-        return status;
-    }
     sessions_[session] = Session{rm};
     // A mezzanine multimeter opens its carrier; it is identified at connect.
     if (idQuery) {
