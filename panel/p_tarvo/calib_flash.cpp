@@ -38,15 +38,28 @@ int FlashCallback(int, int, int event, void *, int, int)
     return 0;
 }
 
-int readFlash(int, int, int event, void *, int, int)
+namespace {
+
+// Every output off before the record changes; false (and the driver's
+// message shown) when the module refuses.
+bool allOutputsOff()
 {
-    if (event != ui::EVENT_COMMIT) return 0;
     const ViStatus off = tarvodrv_switch(vi, 0, 0);
     if (off < 0) {
         error(off);
-        return 0;
+        return false;
     }
     chanOn = 0;
+    return true;
+}
+
+} // namespace
+
+int readFlash(int, int, int event, void *, int, int)
+{
+    if (event != ui::EVENT_COMMIT) return 0;
+    if (!allOutputsOff())
+        return 0;
     const ViStatus st = tarvodrv_read_flash(vi);
     if (st < 0)
         error(st);
@@ -60,12 +73,8 @@ int readFlash(int, int, int event, void *, int, int)
 int setDefaultCF(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT) return 0;
-    const ViStatus off = tarvodrv_switch(vi, 0, 0);
-    if (off < 0) {
-        error(off);
+    if (!allOutputsOff())
         return 0;
-    }
-    chanOn = 0;
     if (Calc) {
         Calc->tag = 0;
         unsavedFlag = 1;
