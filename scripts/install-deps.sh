@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  libyaml-cpp-dev libinih-dev
+  libyaml-cpp-dev libinih-dev libcsv-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-urw-base35
   xvfb xauth xdotool
   clang-14 libclang-rt-14-dev
+  python3 poppler-utils
 )
 
 missing=()

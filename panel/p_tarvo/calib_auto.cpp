@@ -9,6 +9,7 @@
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
 #include "panel/p_tarvo/calib_sheet.h"
+#include "panel/p_tarvo/results_feed.h"
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/ui.h"
@@ -30,6 +31,15 @@ const int kFunctionVoltage = 5;
 const double kWideRange = 10.0;
 const double kNarrowRange = 0.1;
 const double kNoRange = -1.0;
+
+const char kCurrentTooFar[] = "отличается от номинала на 1 мА или больше";
+const char kVoltageTooFar[] = "отличается от номинала на 100 % или больше";
+
+const char *skipReason(bool near, const char *tooFar)
+{
+    if (!near) return tooFar;
+    return Calc ? "" : "нет записи калибровки";
+}
 
 // Internal result of one step: carry on, or end with this status.
 struct Step {
@@ -107,11 +117,14 @@ Step calibrateCurrent(unsigned mask)
             const Step step = measurePoint(chan, v, v > 0 ? 9.9 : -9.9, true, &amperes, &code);
             if (!step.ok) return step;
             const double mA = 1000.0 * amperes;
-            if (Calc && std::fabs(mA - v) < 1.0) {
+            const bool near = std::fabs(mA - v) < 1.0;
+            if (Calc && near) {
                 Calc->point[chan - 1][0][i] = -mA;
                 Calc->code[chan - 1][0][i] = code;
                 unsavedFlag = 1;
             }
+            feed::calibrationPoint(results::CalibrationOrigin::Automatic, chan, 0, i + 1, v, mA,
+                                   code, Calc && near, skipReason(near, kCurrentTooFar));
         }
     msgpHide();
     return {true, status};
@@ -141,11 +154,15 @@ Step calibrateVoltage(unsigned mask)
                 const Step step = measurePoint(chan, v > 0 ? 1.0 : -1.0, v, false, &volts, &code);
                 if (!step.ok) return step;
                 // A zero nominal gives a non-finite ratio and is never taken.
-                if (Calc && std::fabs((volts - v) / v) < 1.0) {
+                const bool near = std::fabs((volts - v) / v) < 1.0;
+                if (Calc && near) {
                     Calc->point[chan - 1][r][i] = volts;
                     Calc->code[chan - 1][r][i] = code;
                     unsavedFlag = 1;
                 }
+                feed::calibrationPoint(results::CalibrationOrigin::Automatic, chan, r, i + 1, v,
+                                       volts, code, Calc && near,
+                                       skipReason(near, kVoltageTooFar));
             }
         }
     return {true, status};

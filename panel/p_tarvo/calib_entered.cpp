@@ -5,6 +5,7 @@
 
 #include "interfaces/tarvodrv.h"
 #include "panel/p_tarvo/calib_sheet.h"
+#include "panel/p_tarvo/results_feed.h"
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/ui.h"
@@ -26,23 +27,24 @@ bool plausible(double set, double entered, int range)
     return true;
 }
 
-// The module's ADC reading against the entered voltage.
-void storeAdcCoefficient(int chan, int column, double entered)
+// The module's ADC reading against the entered voltage; whether it was stored.
+bool storeAdcCoefficient(int chan, int column, double entered)
 {
     ViInt16 reading = 0;
     const ViStatus st = tarvodrv_mACP(vi, static_cast<ViInt16>(chan), 16, 0, &reading);
     error(st);
-    if (st < 0 || !Calc) return;
+    if (st < 0 || !Calc) return false;
     const double coef = (reading / 32767.0 * 10.0) / entered;
     Calc->adcCoef[column - 1] = coef;
     unsavedFlag = 1;
     ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(column, 2), coef);
+    return true;
 }
 
-void storePoint(int chan, int range, int column, double entered)
+bool storePoint(int chan, int range, int column, double entered)
 {
     ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(column, 2), entered);
-    if (!Calc) return;
+    if (!Calc) return false;
     const int ch = chan - 1, i = column - 1;
     if (range == 0) {
         Calc->code[ch][0][i] = Calc->codeI;
@@ -52,6 +54,7 @@ void storePoint(int chan, int range, int column, double entered)
         Calc->point[ch][range][i] = entered;
     }
     unsavedFlag = 1;
+    return true;
 }
 
 } // namespace
@@ -95,13 +98,18 @@ int CloseVP(int, int, int event, void *, int, int)
     const double set = calib::nominal(chan - 1, range, column - 1);
 
     if (!plausible(set, entered, range)) {
+        feed::calibrationPoint(results::CalibrationOrigin::Entered, chan, range, column, set,
+                               entered, 0, false, kRejected);
         calib::showMessage(kRejected);
         return 0;
     }
-    if (range == calib::kAdcRange)
-        storeAdcCoefficient(chan, column, entered);
-    else
-        storePoint(chan, range, column, entered);
+    const bool stored = range == calib::kAdcRange ? storeAdcCoefficient(chan, column, entered)
+                                                  : storePoint(chan, range, column, entered);
+    const unsigned code = !Calc || range == calib::kAdcRange ? 0u
+                          : range == 0                      ? Calc->codeI
+                                                            : Calc->codeU;
+    feed::calibrationPoint(results::CalibrationOrigin::Entered, chan, range, column, set,
+                           entered, code, stored, stored ? "" : "нет записи калибровки");
     ui::RemovePopup(hVP);
 
     if (column < calib::kPoints) {

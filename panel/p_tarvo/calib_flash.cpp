@@ -4,6 +4,7 @@
 
 #include "interfaces/tarvodrv.h"
 #include "panel/p_tarvo/calib_sheet.h"
+#include "panel/p_tarvo/results_feed.h"
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/ui.h"
@@ -32,6 +33,7 @@ int FlashCallback(int, int, int event, void *, int, int)
         changeTable();
         if (writeResult >= 0) unsavedFlag = 0;
     }
+    feed::flashWrite(off >= 0 && writeResult >= 0, off < 0 ? off : writeResult);
     calib::showMessage("");
     if (shown != 0) error(shown);
     ui::SetWaitCursor(0);

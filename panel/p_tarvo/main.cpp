@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "panel/p_tarvo/operator_watches.h"
+#include "panel/p_tarvo/results_job.h"
 #include "panel/p_tarvo/shell.h"
 #include "panel/p_tarvo/verification.h"
+#include "panel/report/report.h"
+#include "panel/results/report_writer.h"
 #include "platform/core/clock.h"
 #include "platform/core/environment.h"
 #include "platform/ui/qt/application.h"
@@ -31,11 +34,26 @@ int runWindow(int &argc, char **argv)
     return WinMain(nullptr, nullptr, nullptr, 1);
 }
 
+// The unattended run leaves its report beside the protocol.
+void writeReportBesideProtocol()
+{
+    const std::string path = feed::reportBesideProtocol();
+    std::string problem;
+    if (writeReportTo(path, &problem))
+        std::cout << "Report: " << path << std::endl;
+    else
+        std::cerr << "The report was not written: " << problem << std::endl;
+}
+
 void reportWhereThingsAre(const ui::ScriptedOperator &op)
 {
     std::error_code ec;
     if (fs::exists(logName, ec))
         std::cout << "Protocol file: " << fs::absolute(logName, ec).string() << std::endl;
+    for (const std::string &file : {feed::resultsFile(), feed::calibrationFile()})
+        if (!file.empty())
+            std::cout << "Results file: " << file << std::endl;
+    writeReportBesideProtocol();
     const std::string marker = "picture: ";
     for (const std::string &line : op.transcript()) {
         if (line.rfind(marker, 0) != 0)
@@ -85,6 +103,7 @@ int runHeadless(int &argc, char **argv)
 int main()
 {
     registerAllCallbacks();
+    results::installReportWriter(report::writePdf);
     // Qt wants the arguments; the program itself reads no command line.
     static char name[] = "p_tarvo";
     char *argv[] = {name, nullptr};

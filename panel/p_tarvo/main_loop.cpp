@@ -5,6 +5,7 @@
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
 #include "panel/p_tarvo/calibration.h"
+#include "panel/p_tarvo/results_job.h"
 #include "panel/p_tarvo/shell.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
@@ -43,7 +44,8 @@ bool loadFixedPanels()
 {
     struct Slot { int *handle; int resource; };
     const Slot panels[] = {{&hMP, MP},         {&hABOUT, ABOUT},       {&hVP, VP},
-                           {&hER, ER},         {&hSELFTEST, SELFTEST}, {&hCHLP, CHLP}};
+                           {&hER, ER},         {&hSELFTEST, SELFTEST}, {&hCHLP, CHLP},
+                           {&hGP, GP}};
     for (const Slot &p : panels) {
         *p.handle = ui::LoadPanel(0, uirPath(), p.resource);
         if (*p.handle < 0)
@@ -98,6 +100,7 @@ void enterSheet(int sheet)
 
 void shutDown()
 {
+    feed::endJob();
     closeProtocol();
     if (vi) {
         tarvodrv_close(vi);
@@ -146,6 +149,7 @@ int WinMain(void *, void *, char *, int)
     if (!loadProgramPanels())
         return -1;
     LoadPoints("tarvopoints.ini");
+    feed::beginJob();
     sheetSeenLast = hCP;
 
     ui::DisplayPanel(hMP);

@@ -5,6 +5,7 @@
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
 #include "panel/p_tarvo/calibration.h"
+#include "panel/p_tarvo/results_job.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/si.h"
@@ -95,6 +96,7 @@ int SelectTARVO()
         changeTable();
         offerAdcRange();
         tarvo->Session = vi;
+        feed::moduleOpened(*tarvo);
         ui::SetCtrlVal(hMP, MP_I, unsigned{tarvo->IntfNum});
         ui::SetCtrlVal(hMP, MP_K, unsigned{tarvo->CrateLA});
         ui::SetCtrlVal(hMP, MP_S, unsigned{tarvo->Slot});

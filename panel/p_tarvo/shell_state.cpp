@@ -11,7 +11,7 @@ InstrRecord *tarvo = nullptr;
 CalcRecord *Calc = nullptr;
 ViStatus status = 0;
 
-int hMP = 0, hCP = 0, hPP = 0, hABOUT = 0, hVP = 0, hER = 0, hSELFTEST = 0, hCHLP = 0;
+int hMP = 0, hCP = 0, hPP = 0, hABOUT = 0, hVP = 0, hER = 0, hSELFTEST = 0, hCHLP = 0, hGP = 0;
 int hTab = 0;
 
 short quitFlag = 0;

@@ -19,7 +19,7 @@ extern CalcRecord *Calc;
 extern ViStatus status;
 
 // Panel handles, and the ID of the tab control made from CANVAS of MP.
-extern int hMP, hCP, hPP, hABOUT, hVP, hER, hSELFTEST, hCHLP;
+extern int hMP, hCP, hPP, hABOUT, hVP, hER, hSELFTEST, hCHLP, hGP;
 extern int hTab;
 
 extern short quitFlag;

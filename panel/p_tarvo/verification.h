@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 extern int points_I;
 extern double point_I[256];
@@ -51,6 +52,16 @@ int okMsgCB(int panel, int control, int event, void *callbackData, int eventData
             int eventData2);
 // Closes the protocol file if one is open (program exit).
 void closeProtocol();
+
+// The chart of the current series (panel GP), and the report.
+int showChart(int panel, int control, int event, void *callbackData, int eventData1,
+              int eventData2);
+int closeChart(int panel, int control, int event, void *callbackData, int eventData1,
+               int eventData2);
+void followResultsInChart();
+void writeReport(int menuBar, int menuItem, void *callbackData, int panel);
+// The report of this program run; *problem says why not when it was not written.
+bool writeReportTo(const std::string &path, std::string *problem);
 
 void registerVerificationCallbacks();
 // Puts the sheet as a new program run finds it: built-in points and limits, no

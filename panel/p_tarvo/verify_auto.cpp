@@ -4,6 +4,7 @@
 #include <string>
 
 #include "panel/gauge/gauge.h"
+#include "panel/p_tarvo/results_feed.h"
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
@@ -86,6 +87,9 @@ void reportMissedReading(const Series &series, int channel, double point)
 {
     std::string meterText;
     ui::GetCtrlVal(hMP, MP_MSG, &meterText);
+    feed::notMeasured(series.voltageMode, channel, point,
+                      verify::limitFor(series.voltageMode, point),
+                      meterText.empty() ? "мультиметр не дал отсчёта" : meterText);
     char text[160];
     std::snprintf(text, sizeof text, "Канал %d, %s: мультиметр не дал отсчёта, шаг пропущен",
                   channel, pointText(series, point).c_str());
@@ -151,8 +155,12 @@ bool runSeries(const Series &series)
             measSetURange(point);
         for (int channel = 1; channel <= channelCount; ++channel) {
             ui::ProcessSystemEvents();
-            if (stop_pov)
+            if (stop_pov) {
+                feed::seriesEnds(results::SeriesEnd::Stopped,
+                                 "точка " + pointText(series, point) + ", канал " +
+                                     std::to_string(channel));
                 return false;
+            }
             if (runStep(series, channel, point) == StepEnd::skipPoint)
                 break;
         }
@@ -198,6 +206,7 @@ void runAutomatic()
     if (!series.voltageMode)
         ui::SetCtrlVal(hPP, PP_R, 1000);
     setModeP(hPP, PP_MODE, ui::EVENT_COMMIT, nullptr, 0, 0);
+    feed::seriesBegins(series.voltageMode, true);
     Delay(series.leadInSeconds);
     configMultimeter(series.meterFunction);
     lastSkipNote.clear();
@@ -207,6 +216,7 @@ void runAutomatic()
         return;
     }
 
+    feed::seriesEnds(results::SeriesEnd::Complete);
     if (fault_pov) {
         fault_pov = 0;
         WriteLOG(logFile, "%s", series.faultLine);

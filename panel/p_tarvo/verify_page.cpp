@@ -231,4 +231,8 @@ void registerVerificationCallbacks()
     ui::registerCallback("cancelP", cancelP);
     ui::registerCallback("selFName", selFName);
     ui::registerCallback("okMsgCB", okMsgCB);
+    ui::registerCallback("showChart", showChart);
+    ui::registerCallback("closeChart", closeChart);
+    ui::registerMenuCallback("writeReport", writeReport);
+    followResultsInChart();
 }

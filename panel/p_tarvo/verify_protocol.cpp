@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "panel/p_tarvo/results_feed.h"
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
@@ -129,6 +130,7 @@ int selFName(int, int, int event, void *, int, int)
         if (logFile > 0)
             tv::closeTextFile(logFile);
         std::memcpy(logName, path.c_str(), path.size() + 1);
+        feed::protocolChosen(logName);
         SetupChlp(&logFile, logName);
     }
     ui::SetCtrlVal(hPP, PP_FILE_NAME, path);

@@ -1,5 +1,6 @@
 // One verification result: its table row, its judgement against the limit
 // and its protocol line.
+#include "panel/p_tarvo/results_feed.h"
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
@@ -59,6 +60,9 @@ void recordResult(int voltageMode, unsigned short channel, double setValue, doub
     const char *verdict = fault ? "не норма" : "норма";
     if (header_pov) {
         header_pov = 0;
+        // A heading outside an automatic run opens a manual series.
+        if (!runInProgress())
+            feed::seriesBegins(voltageMode, false);
         if (voltageMode)
             WriteLOG(logFile, "канал          Uз            Uх           A(U)x\n");
         else
@@ -70,6 +74,8 @@ void recordResult(int voltageMode, unsigned short channel, double setValue, doub
     else
         WriteLOG(logFile, "%d     %10.4fмА  %10.4fмА  %10.4fмА %s\n", channel, setValue, reading,
                  error, verdict);
+    feed::result(voltageMode, channel, setValue, reading, error, limitFor(voltageMode, setValue),
+                 fault != 0);
 
     if (fault && ui::YesNoPopup("Не норма",
                                 "Полученное значение не соответствует норме.\nПродолжить?") != 1)

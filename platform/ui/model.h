@@ -79,6 +79,21 @@ struct TabControl {
     int active = 0;            // index into sheets: the sheet the program sees
 };
 
+struct GraphPlot {
+    int handle = 0;
+    std::vector<double> x, y;
+    int color = 0x000000;
+    PlotStyle style = PLOT_LINE_AND_DOTS;
+    std::string name;
+    bool emphasised = false;
+};
+
+struct Graph {
+    std::string xName, yName;
+    std::vector<GraphPlot> plots;
+    int nextHandle = 1;
+};
+
 struct Control {
     int id = 0;
     std::string constant;
@@ -135,6 +150,7 @@ struct Control {
 
     Table table;                // tables
     TabControl tab;             // tab controls
+    Graph graph;                // graphs
 };
 
 struct MenuItem {

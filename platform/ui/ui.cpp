@@ -170,12 +170,14 @@ bool isTable(ControlKind kind) { return kind == CTRL_TABLE; }
 bool isTextBox(ControlKind kind) { return kind == CTRL_TEXT_BOX; }
 bool isTab(ControlKind kind) { return kind == CTRL_TAB; }
 bool isCanvas(ControlKind kind) { return kind == CTRL_CANVAS; }
+bool isGraph(ControlKind kind) { return kind == CTRL_GRAPH; }
 
 constexpr KindCheck aTable{isTable, "is not a table"};
 constexpr KindCheck aList{isListKind, "is not a ring or list box"};
 constexpr KindCheck aTextBox{isTextBox, "is not a text box"};
 constexpr KindCheck aTab{isTab, "is not a tab control"};
 constexpr KindCheck aCanvas{isCanvas, "is not a canvas"};
+constexpr KindCheck aGraph{isGraph, "is not a graph"};
 
 // body(panel, control) for operation fn once the control is found and of a
 // kind it takes; the error otherwise.
@@ -530,7 +532,7 @@ int NewCtrl(int panel, ControlKind kind, const std::string &constant, const std:
     c->width = width;
     c->tabPosition = static_cast<int>(p->controls.size());
     c->indicator = kind == CTRL_TEXT_MSG || kind == CTRL_DECORATION || kind == CTRL_PICTURE || kind == CTRL_LED ||
-                   kind == CTRL_CANVAS;
+                   kind == CTRL_CANVAS || kind == CTRL_GRAPH;
     if (kind == CTRL_TEXT_BOX)
         c->visibleLines = textBoxLines(height);
     if (kind == CTRL_NUMERIC)
@@ -1025,6 +1027,65 @@ int GetActiveTableCell(int panel, int control, Point *cell)
 }
 
 // ---- tab control ---------------------------------------------------------------------------------
+
+// ---- graphs --------------------------------------------------------------------
+
+int PlotXY(int panel, int control, const double *x, const double *y, int count, int color,
+           PlotStyle style, const std::string &name, bool emphasised)
+{
+    return onControl("PlotXY", panel, control, aGraph, [&](Panel *p, Control *c) {
+        if (count < 0 || (count > 0 && (!x || !y)))
+            return setError(UIE_OUT_OF_RANGE, "PlotXY: " + ::ui::name(p, c) + ": no points given");
+        GraphPlot plot;
+        plot.handle = c->graph.nextHandle++;
+        plot.x.assign(x, x + count);
+        plot.y.assign(y, y + count);
+        plot.color = color;
+        plot.style = style;
+        plot.name = name;
+        plot.emphasised = emphasised;
+        c->graph.plots.push_back(std::move(plot));
+        changed(p, c, Change::Value);
+        return c->graph.plots.back().handle;
+    });
+}
+
+int DeleteGraphPlot(int panel, int control, int plot)
+{
+    return onControl("DeleteGraphPlot", panel, control, aGraph, [&](Panel *p, Control *c) {
+        auto &plots = c->graph.plots;
+        if (plot == -1) {
+            plots.clear();
+        } else {
+            auto it = std::find_if(plots.begin(), plots.end(),
+                                   [&](const GraphPlot &g) { return g.handle == plot; });
+            if (it == plots.end())
+                return setError(UIE_OUT_OF_RANGE, "DeleteGraphPlot: " + ::ui::name(p, c) +
+                                                      " has no plot " + std::to_string(plot));
+            plots.erase(it);
+        }
+        changed(p, c, Change::Value);
+        return 0;
+    });
+}
+
+int SetAxisNames(int panel, int control, const std::string &x, const std::string &y)
+{
+    return onControl("SetAxisNames", panel, control, aGraph, [&](Panel *p, Control *c) {
+        c->graph.xName = x;
+        c->graph.yName = y;
+        changed(p, c, Change::Value);
+        return 0;
+    });
+}
+
+int GetNumGraphPlots(int panel, int control, int *count)
+{
+    return onControl("GetNumGraphPlots", panel, control, aGraph, [&](Panel *, Control *c) {
+        *count = static_cast<int>(c->graph.plots.size());
+        return 0;
+    });
+}
 
 int ConvertCanvasToTab(int panel, int canvas)
 {

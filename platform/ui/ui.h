@@ -83,7 +83,7 @@ int GetPanelAttribute(int panel, PanelAttribute attr, std::string *value);
 enum ControlKind {
     CTRL_COMMAND_BUTTON, CTRL_CHECK_BOX, CTRL_BINARY_SWITCH, CTRL_NUMERIC, CTRL_STRING,
     CTRL_TEXT_BOX, CTRL_TEXT_MSG, CTRL_RING, CTRL_LED, CTRL_TABLE, CTRL_LIST_BOX,
-    CTRL_PICTURE, CTRL_CANVAS, CTRL_DECORATION, CTRL_TAB,
+    CTRL_PICTURE, CTRL_CANVAS, CTRL_DECORATION, CTRL_TAB, CTRL_GRAPH,
 };
 // A control built in code; returns its ID (> 0) or a UiError.
 int NewCtrl(int panel, ControlKind kind, const std::string &constant, const std::string &label,
@@ -167,6 +167,21 @@ int GetTableCellAttribute(int panel, int control, Point cell, CtrlAttribute attr
 int SetTableCellRangeAttribute(int panel, int control, Rect cells, CtrlAttribute attr, int value);
 int SetActiveTableCell(int panel, int control, Point cell);
 int GetActiveTableCell(int panel, int control, Point *cell);
+
+// ---- graphs -------------------------------------------------------------------
+// A graph shows plots of y against x; the axes span whatever the plots hold.
+enum PlotStyle {
+    PLOT_LINE_AND_DOTS,   // points joined by a line, each point marked
+    PLOT_DASHED_LINE,     // a reference line, no marks
+    PLOT_CROSSES,         // large crosses, no line: points to be seen
+};
+// Returns the plot's handle (> 0). A plot with a name appears in the legend;
+// an emphasised one is drawn thicker and named in bold.
+int PlotXY(int panel, int control, const double *x, const double *y, int count, int color,
+           PlotStyle style, const std::string &name = "", bool emphasised = false);
+int DeleteGraphPlot(int panel, int control, int plot);   // -1 deletes every plot
+int SetAxisNames(int panel, int control, const std::string &x, const std::string &y);
+int GetNumGraphPlots(int panel, int control, int *count);
 
 // ---- tab control made from a canvas ----------------------------------------
 // Returns the ID of the tab control that replaces the canvas.

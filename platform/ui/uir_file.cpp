@@ -186,6 +186,7 @@ public:
             {"led", CTRL_LED},                       {"table", CTRL_TABLE},
             {"list_box", CTRL_LIST_BOX},             {"picture", CTRL_PICTURE},
             {"canvas", CTRL_CANVAS},                 {"decoration", CTRL_DECORATION},
+            {"graph", CTRL_GRAPH},
         };
         for (auto &[n, k] : kinds)
             if (name == n) {
@@ -234,7 +235,7 @@ public:
         else if (z != "front")
             fail(where, "field 'zplane' must be front or back");
         if (c->kind == CTRL_TEXT_MSG || c->kind == CTRL_DECORATION || c->kind == CTRL_PICTURE ||
-            c->kind == CTRL_LED || c->kind == CTRL_CANVAS)
+            c->kind == CTRL_LED || c->kind == CTRL_CANVAS || c->kind == CTRL_GRAPH)
             c->indicator = true;
         c->textBgColor = opt<int>(node, "bgcolor", where,
                                   c->kind == CTRL_TEXT_MSG || c->kind == CTRL_DECORATION ? 0xD4D0C8 : 0xFFFFFF);

@@ -101,6 +101,7 @@ const char *kindName(ControlKind kind)
     case CTRL_CANVAS: return "canvas";
     case CTRL_DECORATION: return "decoration";
     case CTRL_TAB: return "tab control";
+    case CTRL_GRAPH: return "graph";
     }
     return "control";
 }

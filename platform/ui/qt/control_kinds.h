@@ -20,6 +20,7 @@ std::unique_ptr<ControlView> makeLedView(PanelView &owner, const Control &contro
 std::unique_ptr<ControlView> makePictureView(PanelView &owner, const Control &control);
 std::unique_ptr<ControlView> makeDecorationView(PanelView &owner, const Control &control);
 std::unique_ptr<ControlView> makeCanvasView(PanelView &owner, const Control &control);
+std::unique_ptr<ControlView> makeGraphView(PanelView &owner, const Control &control);
 
 std::unique_ptr<ControlView> makeTableView(PanelView &owner, const Control &control);
 std::unique_ptr<ControlView> makeTabView(PanelView &owner, const Control &control);

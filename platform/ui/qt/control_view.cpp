@@ -34,6 +34,7 @@ std::unique_ptr<ControlView> ControlView::make(PanelView &owner, const Control &
     case CTRL_LIST_BOX: view = makeListBoxView(owner, c); break;
     case CTRL_PICTURE: view = makePictureView(owner, c); break;
     case CTRL_CANVAS: view = makeCanvasView(owner, c); break;
+    case CTRL_GRAPH: view = makeGraphView(owner, c); break;
     case CTRL_DECORATION: view = makeDecorationView(owner, c); break;
     case CTRL_TAB: view = makeTabView(owner, c); break;
     }

@@ -1,6 +1,7 @@
 // Text messages, LEDs, pictures, decorations and canvases: nothing here
 // takes operator input.
 #include "platform/ui/qt/control_kinds.h"
+#include "platform/ui/qt/graph_painter.h"
 #include "platform/ui/qt/led.h"
 #include "platform/ui/qt/panel_view.h"
 #include "platform/ui/qt/picture_art.h"
@@ -136,7 +137,48 @@ private:
     QFrame *frame_ = nullptr;
 };
 
+// Paints the graph the model holds; a new plot repaints it.
+class GraphArea : public QFrame {
+public:
+    explicit GraphArea(QWidget *parent) : QFrame(parent) {}
+    Graph graph;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintGraph(painter, QRectF(rect()).adjusted(1, 1, -1, -1), graph);
+    }
+};
+
+class GraphView : public ControlView {
+public:
+    using ControlView::ControlView;
+
+protected:
+    QWidget *build(QWidget *canvas) override
+    {
+        area_ = new GraphArea(canvas);
+        area_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        return area_;
+    }
+    void showLook(const Control &) override {}
+    void showValue(const Control &c) override
+    {
+        area_->graph = c.graph;
+        area_->update();
+    }
+
+private:
+    GraphArea *area_ = nullptr;
+};
+
 } // namespace
+
+std::unique_ptr<ControlView> makeGraphView(PanelView &owner, const Control &c)
+{
+    return std::make_unique<GraphView>(owner, c);
+}
 
 std::unique_ptr<ControlView> makeTextMessageView(PanelView &owner, const Control &c)
 {

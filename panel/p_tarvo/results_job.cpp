@@ -1,0 +1,134 @@
+#include "panel/p_tarvo/results_job.h"
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "panel/gauge/gauge.h"
+#include "panel/p_tarvo/results_feed.h"
+#include "panel/p_tarvo/verification.h"
+#include "panel/results/results_file.h"
+#include "panel/si/si.h"
+#include "platform/core/clock.h"
+
+namespace feed {
+
+namespace {
+
+std::unique_ptr<results::ResultsFiles> files;
+// Kept past the end of the job, for whoever says where they are.
+std::string lastResults, lastCalibration;
+std::string stamp;
+
+std::string wallClock(const char *format)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+// The multimeter in use, as the series or calibration point it serves begins.
+void noteMeter()
+{
+    results::MeterIdentity meter;
+    const InstrRecord *record = nullptr;
+    if (viHP1412) {
+        meter.kind = "HP E1412";
+        record = hp1412;
+    } else if (viHP3458) {
+        meter.kind = "HP 3458A";
+        meter.resource = "GPIB0::22::INSTR";
+    } else if (viDMM) {
+        meter.kind = "DMM";
+        record = dmm;
+    } else if (viDMM1) {
+        meter.kind = "ЦMM1";
+        record = dmm;
+    } else if (viM_DMM1) {
+        meter.kind = "МЦMM";
+        record = dmm;
+    }
+    if (record) {
+        meter.resource = record->Address;
+        meter.description = record->Description;
+    }
+    if (!meter.kind.empty())
+        results::journal().header().meter = meter;
+}
+
+class MeterWitness final : public results::JournalListener {
+public:
+    void seriesBegan(const results::Job &, const results::Series &) override { noteMeter(); }
+    void calibrationAdded(const results::Job &, const results::CalibrationEvent &) override
+    {
+        noteMeter();
+    }
+};
+
+MeterWitness meterWitness;
+
+} // namespace
+
+void beginJob()
+{
+    results::Journal &journal = results::journal();
+    if (files)
+        journal.removeListener(files.get());
+    journal.clear();
+    journal.setClock([] { return tv::currentClock().now(); });
+    results::Job &job = journal.header();
+    job.startedOn = wallClock("%Y-%m-%dT%H:%M:%S");
+    std::error_code ec;
+    job.pointsFile = std::filesystem::absolute("tarvopoints.ini", ec).string();
+    job.limits = {MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI};
+    protocolChosen(logName);
+    lastResults.clear();
+    lastCalibration.clear();
+    stamp = wallClock("%Y%m%d-%H%M%S");
+    files = std::make_unique<results::ResultsFiles>(stamp);
+    journal.addListener(files.get());
+    journal.addListener(&meterWitness);
+}
+
+void moduleOpened(const InstrRecord &record)
+{
+    results::journal().header().module = {record.Description, record.Serial, record.Firmware,
+                                          record.Address};
+}
+
+void endJob()
+{
+    const results::Series *open = results::journal().openSeries();
+    if (open && open->origin == results::Origin::Automatic)
+        results::journal().endSeries(results::SeriesEnd::Failed, "программа завершена во время серии");
+    else
+        results::journal().endSeries(results::SeriesEnd::Complete);
+    if (files) {
+        results::journal().removeListener(files.get());
+        lastResults = files->resultsPath();
+        lastCalibration = files->calibrationPath();
+    }
+    files.reset();
+}
+
+std::string resultsFile()
+{
+    return files ? files->resultsPath() : lastResults;
+}
+
+std::string calibrationFile()
+{
+    return files ? files->calibrationPath() : lastCalibration;
+}
+
+std::string reportBesideProtocol()
+{
+    std::filesystem::path folder =
+        std::filesystem::path(results::journal().job().protocolFile).parent_path();
+    return (folder / ("tarvo-report-" + stamp + ".pdf")).string();
+}
+
+} // namespace feed

@@ -1,0 +1,103 @@
+#include "panel/results/chart.h"
+
+#include <algorithm>
+#include <map>
+
+namespace results {
+
+namespace {
+
+// Sixteen colours told apart on screen and on paper; no pure red, which
+// marks results out of tolerance.
+constexpr int channelColours[16] = {
+    0x1F77B4, 0xFF7F0E, 0x2CA02C, 0x9467BD, 0x8C564B, 0xE377C2, 0x7F7F7F, 0xBCBD22,
+    0x17BECF, 0x393B79, 0x637939, 0x8C6D31, 0x843C39, 0x7B4173, 0x3182BD, 0x31A354,
+};
+constexpr int limitColour = 0xC00000;
+constexpr int outColour = 0xFF0000;
+
+std::string unitText(Quantity quantity)
+{
+    return quantity == Quantity::Voltage ? "В" : "мА";
+}
+
+// A limit that changes with the set value is drawn as steps halfway
+// between the points on either side.
+void addLimitLines(const Series &series, Chart &chart)
+{
+    std::map<double, double> limitAt;
+    for (const Row &row : series.rows)
+        limitAt[row.setValue] = row.limit;
+    if (limitAt.empty())
+        return;
+    Curve upper{Curve::Kind::Limit, "± допуск", limitColour, false, {}, {}};
+    auto previous = limitAt.begin();
+    upper.x.push_back(previous->first);
+    upper.y.push_back(previous->second);
+    for (auto it = std::next(limitAt.begin()); it != limitAt.end(); previous = it++) {
+        if (it->second != previous->second) {
+            const double middle = (previous->first + it->first) / 2;
+            upper.x.insert(upper.x.end(), {middle, middle});
+            upper.y.insert(upper.y.end(), {previous->second, it->second});
+        }
+        upper.x.push_back(it->first);
+        upper.y.push_back(it->second);
+    }
+    Curve lower = upper;
+    lower.name.clear();
+    for (double &y : lower.y)
+        y = -y;
+    chart.curves.push_back(std::move(upper));
+    chart.curves.push_back(std::move(lower));
+}
+
+} // namespace
+
+std::string seriesTitle(const Series &series)
+{
+    return "Серия " + std::to_string(series.number) + ": " +
+           (series.quantity == Quantity::Voltage ? "напряжение" : "ток") + ", " +
+           (series.origin == Origin::Automatic ? "автоматическая" : "ручная");
+}
+
+Chart chartOf(const Series &series)
+{
+    Chart chart;
+    chart.title = seriesTitle(series);
+    chart.xName = "заданное значение, " + unitText(series.quantity);
+    chart.yName = "погрешность, " + unitText(series.quantity);
+
+    std::map<int, std::vector<const Row *>> byChannel;
+    Curve out{Curve::Kind::OutOfTolerance, "", outColour, false, {}, {}};
+    for (const Row &row : series.rows) {
+        if (!row.measured)
+            continue;
+        byChannel[row.channel].push_back(&row);
+        if (row.verdict == Verdict::Fail) {
+            out.x.push_back(row.setValue);
+            out.y.push_back(row.error);
+        }
+    }
+    for (auto &[channel, rows] : byChannel) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row *a, const Row *b) { return a->setValue < b->setValue; });
+        Curve curve;
+        curve.color = channelColours[(channel - 1 + 16) % 16];
+        curve.emphasised = std::any_of(rows.begin(), rows.end(),
+                                       [](const Row *r) { return r->verdict == Verdict::Fail; });
+        curve.name = "канал " + std::to_string(channel) + (curve.emphasised ? " — не норма" : "");
+        for (const Row *row : rows) {
+            curve.x.push_back(row->setValue);
+            curve.y.push_back(row->error);
+        }
+        chart.curves.push_back(std::move(curve));
+    }
+    addLimitLines(series, chart);
+    if (!out.x.empty()) {
+        out.name = "вне допуска";
+        chart.curves.push_back(std::move(out));
+    }
+    return chart;
+}
+
+} // namespace results

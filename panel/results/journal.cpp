@@ -1,0 +1,162 @@
+#include "panel/results/journal.h"
+#include "panel/results/report_writer.h"
+
+#include <algorithm>
+
+namespace results {
+
+bool Series::anyFailed() const
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const Row &row) { return row.verdict == Verdict::Fail; });
+}
+
+int Series::notMeasured() const
+{
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const Row &row) {
+        return row.verdict == Verdict::NotMeasured;
+    }));
+}
+
+Series *Journal::open()
+{
+    if (job_.series.empty() || job_.series.back().end != SeriesEnd::Open)
+        return nullptr;
+    return &job_.series.back();
+}
+
+const Series *Journal::openSeries() const
+{
+    return const_cast<Journal *>(this)->open();
+}
+
+void Journal::beginSeries(Quantity quantity, Origin origin)
+{
+    if (open())
+        endSeries(SeriesEnd::Complete);
+    Series series;
+    series.number = static_cast<int>(job_.series.size()) + 1;
+    series.sequence = ++sequence_;
+    series.quantity = quantity;
+    series.origin = origin;
+    series.startedAt = now();
+    job_.series.push_back(std::move(series));
+    tell([&](JournalListener &l) { l.seriesBegan(job_, job_.series.back()); });
+}
+
+void Journal::addListener(JournalListener *listener)
+{
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void Journal::removeListener(JournalListener *listener)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void Journal::addRow(Quantity quantity, const Row &row)
+{
+    Series *series = open();
+    if (!series || series->quantity != quantity) {
+        beginSeries(quantity, Origin::Manual);
+        series = open();
+    }
+    series->rows.push_back(row);
+    series->endedAt = now();
+    tell([&](JournalListener &l) { l.rowAdded(job_, *series, series->rows.back()); });
+}
+
+void Journal::endSeries(SeriesEnd end, const std::string &where)
+{
+    Series *series = open();
+    if (!series || end == SeriesEnd::Open)
+        return;
+    series->end = end;
+    series->where = where;
+    series->endedAt = now();
+    tell([&](JournalListener &l) { l.seriesEnded(job_, *series); });
+}
+
+void Journal::addCalibration(CalibrationEvent event)
+{
+    event.sequence = ++sequence_;
+    event.at = now();
+    job_.calibrations.push_back(std::move(event));
+    tell([&](JournalListener &l) { l.calibrationAdded(job_, job_.calibrations.back()); });
+}
+
+void Journal::addFlash(bool written, long status)
+{
+    FlashEvent event;
+    event.sequence = ++sequence_;
+    event.at = now();
+    event.written = written;
+    event.status = status;
+    job_.flashes.push_back(event);
+    tell([&](JournalListener &l) { l.flashAdded(job_, job_.flashes.back()); });
+}
+
+void Journal::clear()
+{
+    job_ = Job{};
+    sequence_ = 0;
+}
+
+namespace {
+ReportWriter installedWriter = nullptr;
+} // namespace
+
+void installReportWriter(ReportWriter writer)
+{
+    installedWriter = writer;
+}
+
+ReportWriter reportWriter()
+{
+    return installedWriter;
+}
+
+Journal &journal()
+{
+    static Journal instance;
+    return instance;
+}
+
+const char *quantityName(Quantity quantity)
+{
+    return quantity == Quantity::Voltage ? "voltage" : "current";
+}
+
+const char *unitOf(Quantity quantity)
+{
+    return quantity == Quantity::Voltage ? "V" : "mA";
+}
+
+const char *verdictName(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass: return "pass";
+    case Verdict::Fail: return "fail";
+    case Verdict::NotMeasured: return "not measured";
+    }
+    return "";
+}
+
+const char *endName(SeriesEnd end)
+{
+    switch (end) {
+    case SeriesEnd::Open: return "open";
+    case SeriesEnd::Complete: return "complete";
+    case SeriesEnd::Stopped: return "stopped";
+    case SeriesEnd::Failed: return "failed";
+    }
+    return "";
+}
+
+const char *originName(Origin origin)
+{
+    return origin == Origin::Automatic ? "automatic" : "manual";
+}
+
+} // namespace results

@@ -1,0 +1,164 @@
+// The results of one program run (a job) as plain data: who was measured with
+// what, every verification series with every row, every calibration point
+// taken and every flash write. The tables and the protocol show the same
+// results; the results file and the report are written from this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace results {
+
+enum class Quantity { Current, Voltage };
+
+// Module as discovery found it.
+struct ModuleIdentity {
+    std::string model;
+    std::string serial;
+    std::string firmware;
+    std::string resource;
+};
+
+struct MeterIdentity {
+    std::string kind;        // which of the five kinds answered
+    std::string resource;
+    std::string description;
+};
+
+struct Limits {
+    double voltageBelow2V = 0.0;   // |set value| < 2.01 V
+    double voltageFrom2V = 0.0;    // |set value| >= 2.01 V
+    double current = 0.0;          // mA
+};
+
+enum class Verdict { Pass, Fail, NotMeasured };
+
+struct Row {
+    int channel = 0;
+    double setValue = 0.0;
+    std::optional<double> measured;   // none when no reading was taken
+    double error = 0.0;               // measured minus set value; 0 when not measured
+    double limit = 0.0;
+    Verdict verdict = Verdict::Pass;
+    std::string whyNotMeasured;
+};
+
+enum class Origin { Manual, Automatic };
+enum class SeriesEnd { Open, Complete, Stopped, Failed };
+
+struct Series {
+    int number = 0;                   // 1, 2, ... in the order they began
+    int sequence = 0;                 // position among all events of the job
+    Quantity quantity = Quantity::Voltage;
+    Origin origin = Origin::Manual;
+    double startedAt = 0.0;           // seconds on the program's clock
+    double endedAt = 0.0;
+    SeriesEnd end = SeriesEnd::Open;
+    std::string where;                // stopped or failed: at which point and channel
+    std::vector<Row> rows;
+
+    bool anyFailed() const;
+    int notMeasured() const;
+    // Every row measured and within its limit.
+    bool passed() const { return !anyFailed() && notMeasured() == 0; }
+};
+
+enum class CalibrationOrigin { Automatic, Entered };
+
+struct CalibrationEvent {
+    int sequence = 0;
+    double at = 0.0;
+    CalibrationOrigin origin = CalibrationOrigin::Automatic;
+    int channel = 0;
+    int range = 0;           // 0 current, 1 and 2 voltage, 3 the ADC
+    int point = 0;           // 1 to 4
+    double nominal = 0.0;
+    double measured = 0.0;
+    std::uint16_t code = 0;
+    bool stored = false;
+    std::string whySkipped;
+};
+
+struct FlashEvent {
+    int sequence = 0;
+    double at = 0.0;
+    bool written = false;
+    long status = 0;
+};
+
+struct Job {
+    std::string startedOn;            // wall-clock date and time of the program's start
+    ModuleIdentity module;
+    MeterIdentity meter;
+    std::string pointsFile;
+    Limits limits;
+    std::string protocolFile;
+    std::vector<Series> series;
+    std::vector<CalibrationEvent> calibrations;
+    std::vector<FlashEvent> flashes;
+};
+
+// Told of every change as it happens; a results file writes from here.
+class JournalListener {
+public:
+    virtual ~JournalListener() = default;
+    virtual void seriesBegan(const Job &, const Series &) {}
+    virtual void rowAdded(const Job &, const Series &, const Row &) {}
+    virtual void seriesEnded(const Job &, const Series &) {}
+    virtual void calibrationAdded(const Job &, const CalibrationEvent &) {}
+    virtual void flashAdded(const Job &, const FlashEvent &) {}
+};
+
+class Journal {
+public:
+    const Job &job() const { return job_; }
+    Job &header() { return job_; }   // identity, limits, files: set where they become known
+
+    // Seconds on the program's clock; 0 until one is given.
+    void setClock(std::function<double()> now) { now_ = std::move(now); }
+    void addListener(JournalListener *listener);
+    void removeListener(JournalListener *listener);
+
+    // Ends an open series (a manual one as complete) and begins another.
+    void beginSeries(Quantity quantity, Origin origin);
+    // A result; with no open series of this quantity a manual one begins.
+    void addRow(Quantity quantity, const Row &row);
+    void endSeries(SeriesEnd end, const std::string &where = {});
+    // The series rows go to now, if one is open.
+    const Series *openSeries() const;
+
+    void addCalibration(CalibrationEvent event);
+    void addFlash(bool written, long status);
+
+    // A fresh job (tests; the program has one per run).
+    void clear();
+
+private:
+    Series *open();
+    template <class Call> void tell(Call call)
+    {
+        for (JournalListener *listener : listeners_)
+            call(*listener);
+    }
+    double now() const { return now_ ? now_() : 0.0; }
+
+    Job job_;
+    int sequence_ = 0;
+    std::function<double()> now_;
+    std::vector<JournalListener *> listeners_;
+};
+
+// The program's one journal.
+Journal &journal();
+
+// Names used by the results file and the report.
+const char *quantityName(Quantity quantity);     // "voltage", "current"
+const char *unitOf(Quantity quantity);           // "V", "mA"
+const char *verdictName(Verdict verdict);        // "pass", "fail", "not measured"
+const char *endName(SeriesEnd end);              // "open", "complete", "stopped", "failed"
+const char *originName(Origin origin);           // "manual", "automatic"
+
+} // namespace results

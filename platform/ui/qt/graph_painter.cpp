@@ -1,0 +1,207 @@
+#include "platform/ui/qt/graph_painter.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/ui/qt/text_format.h"
+
+namespace ui::qt {
+
+namespace {
+
+struct Span {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void take(double v)
+    {
+        if (!std::isfinite(v))
+            return;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    bool empty() const { return low > high; }
+    // A little room around the data, and some width even for one value.
+    void pad()
+    {
+        if (empty()) {
+            low = -1.0;
+            high = 1.0;
+        }
+        double width = high - low;
+        if (width <= 0.0)
+            width = std::max(std::fabs(high), 1e-3);
+        low -= width * 0.06;
+        high += width * 0.06;
+    }
+};
+
+// 1, 2 or 5 times a power of ten, giving about `wanted` steps.
+double tickStep(const Span &span, int wanted)
+{
+    const double raw = (span.high - span.low) / wanted;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (raw <= m * power)
+            return m * power;
+    return 10.0 * power;
+}
+
+QString tickText(double value, double step)
+{
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 6);
+    if (std::fabs(value) < step * 1e-6)
+        value = 0.0;
+    return QString::number(value, 'f', decimals);
+}
+
+bool named(const GraphPlot &plot) { return !plot.name.empty(); }
+
+} // namespace
+
+void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(area, Qt::white);
+    const QFontMetricsF metrics(painter.font());
+    const double line = metrics.height();
+
+    Span xs, ys;
+    for (const GraphPlot &plot : graph.plots) {
+        for (double x : plot.x)
+            xs.take(x);
+        for (double y : plot.y)
+            ys.take(y);
+    }
+    xs.pad();
+    ys.pad();
+    const double xStep = tickStep(xs, 8);
+    const double yStep = tickStep(ys, 6);
+
+    double legendWidth = 0.0;
+    for (const GraphPlot &plot : graph.plots)
+        if (named(plot))
+            legendWidth = std::max(legendWidth, metrics.horizontalAdvance(fromUtf8(plot.name)));
+    if (legendWidth > 0.0)
+        legendWidth += line * 2.6;
+
+    double yLabelWidth = 0.0;
+    for (double y = std::ceil(ys.low / yStep) * yStep; y <= ys.high; y += yStep)
+        yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(tickText(y, yStep)));
+    const QRectF plotArea(area.left() + yLabelWidth + line * 1.8, area.top() + line * 0.6,
+                          area.width() - yLabelWidth - line * 2.4 - legendWidth,
+                          area.height() - line * 3.2);
+    if (plotArea.width() <= 0 || plotArea.height() <= 0) {
+        painter.restore();
+        return;
+    }
+    auto toX = [&](double x) { return plotArea.left() + (x - xs.low) / (xs.high - xs.low) * plotArea.width(); };
+    auto toY = [&](double y) { return plotArea.bottom() - (y - ys.low) / (ys.high - ys.low) * plotArea.height(); };
+
+    // Grid, ticks and axis names.
+    painter.setPen(QPen(QColor(0xDD, 0xDD, 0xDD), 0));
+    for (double x = std::ceil(xs.low / xStep) * xStep; x <= xs.high; x += xStep)
+        painter.drawLine(QPointF(toX(x), plotArea.top()), QPointF(toX(x), plotArea.bottom()));
+    for (double y = std::ceil(ys.low / yStep) * yStep; y <= ys.high; y += yStep)
+        painter.drawLine(QPointF(plotArea.left(), toY(y)), QPointF(plotArea.right(), toY(y)));
+    painter.setPen(QPen(Qt::black, 0));
+    if (ys.low < 0.0 && ys.high > 0.0)
+        painter.drawLine(QPointF(plotArea.left(), toY(0.0)), QPointF(plotArea.right(), toY(0.0)));
+    painter.drawRect(plotArea);
+    for (double x = std::ceil(xs.low / xStep) * xStep; x <= xs.high; x += xStep) {
+        const QString text = tickText(x, xStep);
+        const double w = metrics.horizontalAdvance(text);
+        painter.drawText(QPointF(toX(x) - w / 2, plotArea.bottom() + line), text);
+    }
+    for (double y = std::ceil(ys.low / yStep) * yStep; y <= ys.high; y += yStep) {
+        const QString text = tickText(y, yStep);
+        const double w = metrics.horizontalAdvance(text);
+        painter.drawText(QPointF(plotArea.left() - w - line * 0.3, toY(y) + metrics.ascent() / 2.5), text);
+    }
+    const QString xName = fromUtf8(graph.xName);
+    painter.drawText(QPointF(plotArea.center().x() - metrics.horizontalAdvance(xName) / 2,
+                             plotArea.bottom() + line * 2.2),
+                     xName);
+    painter.save();
+    painter.translate(area.left() + line * 0.9, plotArea.center().y());
+    painter.rotate(-90);
+    const QString yName = fromUtf8(graph.yName);
+    painter.drawText(QPointF(-metrics.horizontalAdvance(yName) / 2, 0), yName);
+    painter.restore();
+
+    // Plots, clipped to their area.
+    painter.save();
+    painter.setClipRect(plotArea.adjusted(-line, -line, line, line));
+    for (const GraphPlot &plot : graph.plots) {
+        const QColor colour = rgbColor(plot.color);
+        const double width = plot.emphasised ? line * 0.2 : line * 0.1;
+        const std::size_t n = std::min(plot.x.size(), plot.y.size());
+        if (plot.style == PLOT_CROSSES) {
+            painter.setPen(QPen(colour, line * 0.15));
+            const double r = line * 0.4;
+            for (std::size_t i = 0; i < n; ++i) {
+                const QPointF c(toX(plot.x[i]), toY(plot.y[i]));
+                painter.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+                painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+            }
+            continue;
+        }
+        QPen pen(colour, width);
+        if (plot.style == PLOT_DASHED_LINE)
+            pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        QPainterPath path;
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF c(toX(plot.x[i]), toY(plot.y[i]));
+            if (i == 0)
+                path.moveTo(c);
+            else
+                path.lineTo(c);
+        }
+        painter.drawPath(path);
+        if (plot.style == PLOT_LINE_AND_DOTS) {
+            painter.setBrush(colour);
+            const double r = plot.emphasised ? line * 0.22 : line * 0.14;
+            for (std::size_t i = 0; i < n; ++i)
+                painter.drawEllipse(QPointF(toX(plot.x[i]), toY(plot.y[i])), r, r);
+            painter.setBrush(Qt::NoBrush);
+        }
+    }
+    painter.restore();
+
+    // Legend: the named plots, emphasised ones in bold.
+    double y = plotArea.top() + line * 0.2;
+    const double x = plotArea.right() + line * 0.8;
+    for (const GraphPlot &plot : graph.plots) {
+        if (!named(plot))
+            continue;
+        QPen pen(rgbColor(plot.color), plot.emphasised ? line * 0.2 : line * 0.1);
+        if (plot.style == PLOT_DASHED_LINE)
+            pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        const double mid = y + line / 2;
+        if (plot.style == PLOT_CROSSES) {
+            const double r = line * 0.3;
+            const QPointF c(x + line * 0.8, mid);
+            painter.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+            painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+        } else {
+            painter.drawLine(QPointF(x, mid), QPointF(x + line * 1.6, mid));
+        }
+        QFont font = painter.font();
+        font.setBold(plot.emphasised);
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(x + line * 2.0, y + metrics.ascent()), fromUtf8(plot.name));
+        painter.restore();
+        y += line * 1.1;
+    }
+    painter.restore();
+}
+
+} // namespace ui::qt

@@ -1,0 +1,55 @@
+// What the chart of a series shows.
+#include <gtest/gtest.h>
+
+#include "panel/results/chart.h"
+
+namespace {
+
+using namespace results;
+
+Row row(int channel, double set, double error, double limit, Verdict verdict)
+{
+    Row r;
+    r.channel = channel;
+    r.setValue = set;
+    r.measured = set + error;
+    r.error = error;
+    r.limit = limit;
+    r.verdict = verdict;
+    return r;
+}
+
+TEST(ChartTest, ChannelsSortedBySetValueFailuresMarkedAndTheLimitSteps)
+{
+    Series s;
+    s.number = 1;
+    s.quantity = Quantity::Voltage;
+    s.rows = {row(1, 10.0, 0.001, 0.006, Verdict::Pass), row(2, 10.0, 0.009, 0.006, Verdict::Fail),
+              row(1, 1.0, 0.0005, 0.002, Verdict::Pass), row(2, 1.0, 0.0, 0.002, Verdict::Pass)};
+    Row missing;
+    missing.channel = 3;
+    missing.setValue = 1.0;
+    missing.limit = 0.002;
+    missing.verdict = Verdict::NotMeasured;
+    s.rows.push_back(missing);
+
+    const Chart chart = chartOf(s);
+    ASSERT_EQ(chart.curves.size(), 5u);   // two channels, two limit lines, the crosses
+    const Curve &one = chart.curves[0];
+    EXPECT_EQ(one.name, "канал 1");
+    EXPECT_EQ(one.x, (std::vector<double>{1.0, 10.0}));
+    EXPECT_FALSE(one.emphasised);
+    EXPECT_EQ(chart.curves[1].name, "канал 2 — не норма");
+    EXPECT_TRUE(chart.curves[1].emphasised);
+    const Curve &upper = chart.curves[2];
+    EXPECT_EQ(upper.kind, Curve::Kind::Limit);
+    EXPECT_EQ(upper.x, (std::vector<double>{1.0, 5.5, 5.5, 10.0}));
+    EXPECT_EQ(upper.y, (std::vector<double>{0.002, 0.002, 0.006, 0.006}));
+    EXPECT_EQ(chart.curves[3].y.front(), -0.002);
+    const Curve &out = chart.curves[4];
+    EXPECT_EQ(out.kind, Curve::Kind::OutOfTolerance);
+    EXPECT_EQ(out.x, std::vector<double>{10.0});
+    EXPECT_EQ(out.y, std::vector<double>{0.009});
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""The unattended run's results file and report, read as other programs read them.
+
+Runs the program headless under the unattended script in a fresh folder, then:
+the results CSV parses with Python's csv module, has a row for every result
+line of the protocol in the same order, and every value equals the protocol's
+to its printed precision; the PDF report (read by poppler's pdftotext) has a
+page for every series and holds every row.
+
+Usage: check_unattended_results.py PROGRAM SCRIPT
+"""
+import csv
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+COLUMNS = ["run_started", "series", "quantity", "origin", "series_started_s", "channel",
+           "set_value", "measured", "error", "limit", "unit", "verdict", "note"]
+UNITS = {"мА": "mA", "В": "V"}
+VERDICTS = {"норма": "pass", "не норма": "fail"}
+RESULT_LINE = re.compile(
+    r"^(\d+) +(-?\d+\.\d{4})(мА|В) +(-?\d+\.\d{4})(мА|В) +(-?\d+\.\d{4})(мА|В) (норма|не норма)$")
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def run_program(program, script, folder):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("TARVO_BENCH", "DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(TARVO_SCRIPT=script, TARVO_STATE_DIR=os.path.join(folder, "state"),
+               TARVO_CLOCK="virtual", QT_QPA_PLATFORM="offscreen")
+    done = subprocess.run([program], cwd=folder, env=env, capture_output=True, text=True,
+                          timeout=240)
+    if done.returncode != 0:
+        fail("the program ended with %d:\n%s" % (done.returncode, done.stderr[-2000:]))
+    said = {}
+    for line in done.stdout.splitlines():
+        for key in ("Results file: ", "Report: "):
+            if line.startswith(key):
+                said.setdefault(key, line[len(key):])
+    for key in ("Results file: ", "Report: "):
+        if key not in said:
+            fail("the program did not say '%s...'" % key)
+    return said["Results file: "], said["Report: "]
+
+
+def protocol_results(folder):
+    with open(os.path.join(folder, "tarvo.log"), "rb") as f:
+        text = f.read().decode("cp1251")
+    results = []
+    for line in text.split("\r\n"):
+        match = RESULT_LINE.match(line)
+        if match:
+            results.append(match.groups())
+    return results
+
+
+def check_csv(path, protocol):
+    with open(path, newline="", encoding="utf-8") as f:
+        reader = csv.DictReader(f, strict=True)
+        if reader.fieldnames != COLUMNS:
+            fail("CSV header %s" % reader.fieldnames)
+        rows = list(reader)
+    measured = [r for r in rows if r["verdict"] != "not measured"]
+    if len(measured) != len(protocol):
+        fail("%d measured CSV rows against %d protocol result lines" % (len(measured), len(protocol)))
+    for n, (row, line) in enumerate(zip(measured, protocol), 1):
+        channel, set_value, unit, reading, _, error, _, verdict = line
+        mine = (row["channel"], "%.4f" % float(row["set_value"]), row["unit"],
+                "%.4f" % float(row["measured"]), "%.4f" % float(row["error"]), row["verdict"])
+        theirs = (channel, set_value, UNITS[unit], reading, error, VERDICTS[verdict])
+        if mine != theirs:
+            fail("result %d: CSV %s, protocol %s" % (n, mine, theirs))
+    return rows
+
+
+def check_pdf(path, rows):
+    info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
+    pages = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+    text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True,
+                          check=True).stdout
+    page_texts = text.split("\f")
+    series = sorted({int(r["series"]) for r in rows})
+    first_pages = []
+    for s in series:
+        heading = re.compile(r"^\s*Серия %d: .*\n\s*Время программы" % s, re.M)
+        found = [i for i, page in enumerate(page_texts) if heading.search(page)]
+        if len(found) != 1:
+            fail("series %d begins on pages %s" % (s, found))
+        first_pages.append(found[0])
+    if len(set(first_pages)) != len(series) or pages < len(series) + 1:
+        fail("%d pages, series begin on %s" % (pages, first_pages))
+    lines = text.splitlines()
+    position = 0
+    for n, row in enumerate(rows, 1):
+        number = sum(1 for r in rows[:n] if r["series"] == row["series"])
+        measured = row["measured"] and "%.4f" % float(row["measured"])
+        error = row["error"] and "%.4f" % float(row["error"])
+        verdict = {"pass": "норма", "fail": "не норма", "not measured": "не измерено"}[row["verdict"]]
+        pattern = re.compile(r"^\s*%d\s+%s\s+%s\s+%s\s+%s\s+%s\s+%s" % (
+            number, row["channel"], re.escape("%.4f" % float(row["set_value"])),
+            re.escape(measured or "—"), re.escape(error or "—"),
+            re.escape("%.4f" % float(row["limit"])), verdict))
+        while position < len(lines) and not pattern.match(lines[position]):
+            position += 1
+        if position == len(lines):
+            fail("row %d of series %s is not in the report, in order" % (number, row["series"]))
+    return pages
+
+
+def main():
+    program, script = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="tarvo-results-run-") as folder:
+        results, report = run_program(program, script, folder)
+        if os.path.dirname(results) != folder or os.path.dirname(report) != folder:
+            fail("the files are not beside the protocol: %s, %s" % (results, report))
+        protocol = protocol_results(folder)
+        if not protocol:
+            fail("no result lines in the protocol")
+        rows = check_csv(results, protocol)
+        pages = check_pdf(report, rows)
+        print("%d CSV rows match the protocol; the report has %d pages holding every row" %
+              (len(rows), pages))
+
+
+if __name__ == "__main__":
+    main()
