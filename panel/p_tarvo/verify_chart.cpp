@@ -1,22 +1,12 @@
 // The chart of the current verification series in its own window, redrawn
 // with every result, so it grows as an automatic run goes.
-#include "panel/p_tarvo/shell.h"
+#include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
-#include "panel/results/chart.h"
+#include "panel/results/chart_graph.h"
 #include "platform/ui/ui.h"
 
 namespace {
-
-ui::PlotStyle styleOf(results::Curve::Kind kind)
-{
-    switch (kind) {
-    case results::Curve::Kind::Channel: return ui::PLOT_LINE_AND_DOTS;
-    case results::Curve::Kind::Limit: return ui::PLOT_DASHED_LINE;
-    case results::Curve::Kind::OutOfTolerance: return ui::PLOT_CROSSES;
-    }
-    return ui::PLOT_LINE_AND_DOTS;
-}
 
 void draw(const results::Series &series)
 {
@@ -26,9 +16,9 @@ void draw(const results::Series &series)
     ui::DeleteGraphPlot(hGP, GP_GRAPH, -1);
     ui::SetAxisNames(hGP, GP_GRAPH, chart.xName, chart.yName);
     ui::SetCtrlAttribute(hGP, GP_GRAPH, ui::ATTR_LABEL_TEXT, chart.title);
-    for (const results::Curve &curve : chart.curves)
-        ui::PlotXY(hGP, GP_GRAPH, curve.x.data(), curve.y.data(), static_cast<int>(curve.x.size()),
-                   curve.color, styleOf(curve.kind), curve.name, curve.emphasised);
+    for (const ui::GraphPlot &plot : results::graphOf(chart).plots)
+        ui::PlotXY(hGP, GP_GRAPH, plot.x.data(), plot.y.data(), static_cast<int>(plot.x.size()),
+                   plot.color, plot.style, plot.name, plot.emphasised);
 }
 
 class ChartFollower final : public results::JournalListener {

@@ -14,39 +14,12 @@
 #include <algorithm>
 
 #include "panel/report/report_html.h"
+#include "panel/results/chart_graph.h"
 #include "platform/ui/qt/graph_painter.h"
 
 namespace report {
 
 namespace {
-
-ui::PlotStyle styleOf(results::Curve::Kind kind)
-{
-    switch (kind) {
-    case results::Curve::Kind::Channel: return ui::PLOT_LINE_AND_DOTS;
-    case results::Curve::Kind::Limit: return ui::PLOT_DASHED_LINE;
-    case results::Curve::Kind::OutOfTolerance: return ui::PLOT_CROSSES;
-    }
-    return ui::PLOT_LINE_AND_DOTS;
-}
-
-ui::Graph graphOf(const results::Chart &chart)
-{
-    ui::Graph graph;
-    graph.xName = chart.xName;
-    graph.yName = chart.yName;
-    for (const results::Curve &curve : chart.curves) {
-        ui::GraphPlot plot;
-        plot.x = curve.x;
-        plot.y = curve.y;
-        plot.color = curve.color;
-        plot.style = styleOf(curve.kind);
-        plot.name = curve.name;
-        plot.emphasised = curve.emphasised;
-        graph.plots.push_back(std::move(plot));
-    }
-    return graph;
-}
 
 // Drawn large, so that it stays sharp when the page scales it down; each
 // chart under its title.
@@ -71,7 +44,7 @@ QImage pictureOf(const Picture &picture)
                          QString::fromStdString(picture[i].title));
         painter.setFont(font);
         ui::qt::paintGraph(painter, area.adjusted(0, titleHeight, -font.pixelSize() / 2.0, 0),
-                           graphOf(picture[i]));
+                           results::graphOf(picture[i]));
     }
     return image;
 }

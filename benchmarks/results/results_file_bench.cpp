@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "bench/verification/run_watch.h"
+#include "benchmarks/verification/run_watch.h"
 #include "panel/results/journal.h"
 #include "panel/results/results_file.h"
 #include "platform/core/clock.h"
