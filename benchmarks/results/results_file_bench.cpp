@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "benchmarks/verification/run_watch.h"
 #include "panel/results/journal.h"
@@ -23,25 +21,6 @@ void registerAllCallbacks();
 namespace {
 
 using Wall = std::chrono::steady_clock;
-
-const char *script = R"(
-press SI OK
-menu MNU_SELECT_HP1412
-press SI OK
-tab MP PP
-answer-all "Не норма" yes
-check PP auto_p on
-press PP SET
-answer yes
-expect-popup "Поверка напряжения завершена,\nнеисправностей не обнаружено."
-expect-rows PP TABLE_U 192
-menu MNU_EXIT
-answer yes
-)";
-
-// The waits the run asks for itself, as in the automatic-run benchmark.
-constexpr int steps = 12 * 16;
-constexpr double mandatedWaits = 0.05 + steps * (3 * 0.05) + steps * 0.005;
 
 // The program's writer, once more, with a stopwatch around every call.
 class TimedFiles final : public results::JournalListener {
@@ -62,16 +41,6 @@ private:
     results::ResultsFiles files_;
 };
 
-void prepareFolder()
-{
-    char pattern[] = "/tmp/tarvo-results-bench-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made || chdir(made) != 0)
-        std::abort();
-    setenv("TARVO_STATE_DIR", made, 1);
-    setenv("TARVO_BENCH", RESULTS_BENCH_FILE, 1);
-}
-
 void AutomaticRunWithResultsFile(benchmark::State &state)
 {
     registerAllCallbacks();
@@ -86,10 +55,10 @@ void AutomaticRunWithResultsFile(benchmark::State &state)
     long rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        prepareFolder();
+        verifybench::enterFreshFolder(RESULTS_BENCH_FILE);
         TimedFiles timed("bench-copy");
         results::journal().addListener(&timed);
-        ui::ScriptedOperator op(script, "benchmark script");
+        ui::ScriptedOperator op(verifybench::passingVoltageRun, "benchmark script");
         ui::setFrontend(&op);
         state.ResumeTiming();
         try {
@@ -114,7 +83,7 @@ void AutomaticRunWithResultsFile(benchmark::State &state)
     state.counters["csv_rows"] = static_cast<double>(rows) / runs;
     // The writer's share of the program's own work, and of the whole run.
     state.counters["csv_per_own_work"] = totalWriter / totalRun;
-    state.counters["csv_per_run"] = totalWriter / runs / (totalRun / runs + mandatedWaits);
+    state.counters["csv_per_run"] = totalWriter / runs / (totalRun / runs + verifybench::mandatedWaits);
 }
 
 BENCHMARK(AutomaticRunWithResultsFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

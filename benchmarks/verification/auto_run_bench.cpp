@@ -8,9 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "benchmarks/verification/run_watch.h"
 #include "platform/core/clock.h"
@@ -45,36 +43,6 @@ private:
     tv::Clock &inner_;
 };
 
-const char *script = R"(
-press SI OK
-menu MNU_SELECT_HP1412
-press SI OK
-tab MP PP
-answer-all "Не норма" yes
-check PP auto_p on
-press PP SET
-answer yes
-expect-popup "Поверка напряжения завершена,\nнеисправностей не обнаружено."
-expect-rows PP TABLE_U 192
-menu MNU_EXIT
-answer yes
-)";
-
-// Waits the run asks for itself: one lead-in, three settle times a step, and
-// the multimeter layer's pause before each reading.
-constexpr int steps = 12 * 16;
-constexpr double mandatedWaits = 0.05 + steps * (3 * 0.05) + steps * 0.005;
-
-void prepareFolder()
-{
-    char pattern[] = "/tmp/tarvo-verify-bench-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made || chdir(made) != 0)
-        std::abort();
-    setenv("TARVO_STATE_DIR", made, 1);
-    setenv("TARVO_BENCH", VERIFY_BENCH_FILE, 1);
-}
-
 void AutomaticVoltageRun(benchmark::State &state)
 {
     registerAllCallbacks();
@@ -100,11 +68,11 @@ void AutomaticVoltageRun(benchmark::State &state)
     double totalRun = 0.0, totalWaited = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        prepareFolder();
+        verifybench::enterFreshFolder(VERIFY_BENCH_FILE);
         clock.waited = 0.0;
         clock.calls = 0;
         runSeconds = 0.0;
-        ui::ScriptedOperator op(script, "benchmark script");
+        ui::ScriptedOperator op(verifybench::passingVoltageRun, "benchmark script");
         ui::setFrontend(&op);
         state.ResumeTiming();
         try {
@@ -124,13 +92,13 @@ void AutomaticVoltageRun(benchmark::State &state)
     const double runs = static_cast<double>(state.iterations());
     state.counters["run_s"] = totalRun / runs;
     state.counters["waits_s"] = totalWaited / runs;
-    state.counters["mandated_s"] = mandatedWaits;
+    state.counters["mandated_s"] = verifybench::mandatedWaits;
     state.counters["wait_calls"] = static_cast<double>(clock.calls);
 #ifdef VERIFY_REAL_CLOCK
     // Wall time against every wait made during the run (the program's own and
     // the simulated meter's reading time), and against the program's alone.
     state.counters["wall_per_wait"] = totalRun / totalWaited;
-    state.counters["wall_per_mandated"] = totalRun / runs / mandatedWaits;
+    state.counters["wall_per_mandated"] = totalRun / runs / verifybench::mandatedWaits;
 #endif
 }
 

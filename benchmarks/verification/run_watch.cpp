@@ -1,6 +1,8 @@
 #include "benchmarks/verification/run_watch.h"
 
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
@@ -47,6 +49,31 @@ void watchRuns(std::function<void()> started, std::function<void()> ended)
 void stopWatching()
 {
     ui::Model::instance().removeObserver(&watch);
+}
+
+const char *const passingVoltageRun = R"(
+press SI OK
+menu MNU_SELECT_HP1412
+press SI OK
+tab MP PP
+answer-all "Не норма" yes
+check PP auto_p on
+press PP SET
+answer yes
+expect-popup "Поверка напряжения завершена,\nнеисправностей не обнаружено."
+expect-rows PP TABLE_U 192
+menu MNU_EXIT
+answer yes
+)";
+
+void enterFreshFolder(const char *benchFile)
+{
+    char pattern[] = "/tmp/tarvo-verify-bench-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    if (!made || chdir(made) != 0)
+        std::abort();
+    setenv("TARVO_STATE_DIR", made, 1);
+    setenv("TARVO_BENCH", benchFile, 1);
 }
 
 } // namespace verifybench

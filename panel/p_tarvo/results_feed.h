@@ -34,15 +34,21 @@ inline void seriesEnds(results::SeriesEnd end, const std::string &where = {})
     results::journal().endSeries(end, where);
 }
 
-inline void result(int voltageMode, int channel, double setValue, double reading, double error,
-                   double limit, bool fault)
+inline results::Row rowAt(int channel, double setValue, double limit)
 {
     results::Row row;
     row.channel = channel;
     row.setValue = setValue;
+    row.limit = limit;
+    return row;
+}
+
+inline void result(int voltageMode, int channel, double setValue, double reading, double error,
+                   double limit, bool fault)
+{
+    results::Row row = rowAt(channel, setValue, limit);
     row.measured = reading;
     row.error = error;
-    row.limit = limit;
     row.verdict = fault ? results::Verdict::Fail : results::Verdict::Pass;
     results::journal().addRow(quantityOf(voltageMode), row);
 }
@@ -51,10 +57,7 @@ inline void result(int voltageMode, int channel, double setValue, double reading
 inline void notMeasured(int voltageMode, int channel, double setValue, double limit,
                         const std::string &why)
 {
-    results::Row row;
-    row.channel = channel;
-    row.setValue = setValue;
-    row.limit = limit;
+    results::Row row = rowAt(channel, setValue, limit);
     row.verdict = results::Verdict::NotMeasured;
     row.whyNotMeasured = why;
     results::journal().addRow(quantityOf(voltageMode), row);

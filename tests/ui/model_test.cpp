@@ -383,3 +383,30 @@ TEST_F(Runtime, ObserversSeeEveryChange)
 }
 
 } // namespace
+
+TEST_F(Runtime, GraphsKeepTheirPlotsUntilDeletedAndRefuseOtherControls)
+{
+    int graph = NewCtrl(panel, CTRL_GRAPH, "GRAPH", "", 0, 200, 100, 100);
+    ASSERT_GT(graph, 0);
+    const double x[] = {1.0, 2.0}, y[] = {0.1, -0.2};
+    int first = PlotXY(panel, graph, x, y, 2, 0xFF0000, PLOT_LINE_AND_DOTS, "канал 1", true);
+    int second = PlotXY(panel, graph, x, y, 1, 0x0000FF, PLOT_CROSSES);
+    EXPECT_GT(second, first);
+    const Graph &g = Model::instance().control(panel, graph)->graph;
+    ASSERT_EQ(g.plots.size(), 2u);
+    EXPECT_EQ(g.plots[0].y, (std::vector<double>{0.1, -0.2}));
+    EXPECT_TRUE(g.plots[0].emphasised);
+    EXPECT_EQ(g.plots[1].x.size(), 1u);
+
+    EXPECT_EQ(DeleteGraphPlot(panel, graph, first), 0);
+    EXPECT_EQ(DeleteGraphPlot(panel, graph, first), UIE_OUT_OF_RANGE);
+    int count = -1;
+    GetNumGraphPlots(panel, graph, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(DeleteGraphPlot(panel, graph, -1), 0);
+    GetNumGraphPlots(panel, graph, &count);
+    EXPECT_EQ(count, 0);
+
+    EXPECT_EQ(PlotXY(panel, table, x, y, 2, 0, PLOT_CROSSES), UIE_BAD_TYPE);
+    EXPECT_EQ(PlotXY(panel, graph, nullptr, y, 2, 0, PLOT_CROSSES), UIE_OUT_OF_RANGE);
+}

@@ -86,6 +86,10 @@ const Expected controls[] = {
     ROW(PP, TABLE_U, 13, CTRL_TABLE, "Напряжение, В", ""),
     ROW(PP, ED_IZM, 14, CTRL_TEXT_MSG, "В", ""),
     ROW(PP, auto_p, 15, CTRL_CHECK_BOX, "Автоповерка", "auto_p"),
+    ROW(PP, CHART, 16, CTRL_COMMAND_BUTTON, "График", "showChart"),
+
+    ROW(GP, GRAPH, 2, CTRL_GRAPH, "Погрешность каналов", ""),
+    ROW(GP, CLOSE, 3, CTRL_COMMAND_BUTTON, "Закрыть", "closeChart"),
 
     ROW(ABOUT, COMMANDBUTTON, 2, CTRL_COMMAND_BUTTON, "__Закрыть", "CloseAboutPopupCallback"),
     ROW(ABOUT, SOFT_VERSION, 3, CTRL_STRING, "Версия  программы", ""),
@@ -126,12 +130,13 @@ struct PanelExpected {
 const PanelExpected panels[] = {
     {"MP", MP, "ТАРВО", 293, 119, 388, 641, "EXIT", 19},
     {"CP", CP, "Калибровка", 138, 107, 242, 542, "", 36},
-    {"PP", PP, "Поверка", 148, 117, 253, 531, "", 14},
+    {"PP", PP, "Поверка", 148, 117, 253, 531, "", 15},
     {"ABOUT", ABOUT, "О программе...", 101, 119, 145, 364, "COMMANDBUTTON", 4},
     {"SELFTEST", SELFTEST, "Самоконтроль", 52, 17, 126, 541, "CLOSE", 3},
     {"VP", VP, "", 262, 172, 128, 373, "COMMANDBUTTON", 4},
     {"CHLP", CHLP, "Поверка", 472, 49, 469, 640, "COMMANDBUTTON_2", 2},
     {"ER", ER, "Прерывание", 68, 345, 141, 436, "", 39},
+    {"GP", GP, "График погрешности", 120, 200, 476, 760, "CLOSE", 2},
 };
 
 // Every callback the file names, as the program registers them.
@@ -323,14 +328,15 @@ TEST_F(PanelFile, TheMainPanelCarriesTheMenuBar)
     const Menu &select = bar->menus[0];
     EXPECT_EQ(select.id, MNU_SELECT);
     EXPECT_EQ(select.text, "Инструмент");
-    ASSERT_EQ(select.items.size(), 3u);
+    ASSERT_EQ(select.items.size(), 4u);
     struct {
         int id;
         const char *constant, *text, *callback;
     } items[] = {{MNU_SELECT_TARVO, "MNU_SELECT_TARVO", "Выбор ТАРВО", "W_Select"},
                  {MNU_SELECT_HP1412, "MNU_SELECT_HP1412", "Выбор мультиметра", "selHP"},
-                 {MNU_SELECT_AUTOCALIBR, "MNU_SELECT_AUTOCALIBR", "Калибровка по мультиметру", "autoCalibr"}};
-    for (int i = 0; i < 3; ++i) {
+                 {MNU_SELECT_AUTOCALIBR, "MNU_SELECT_AUTOCALIBR", "Калибровка по мультиметру", "autoCalibr"},
+                 {MNU_SELECT_REPORT, "MNU_SELECT_REPORT", "Отчёт о поверке", "writeReport"}};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(select.items[i].id, items[i].id);
         EXPECT_EQ(select.items[i].constant, items[i].constant);
         EXPECT_EQ(select.items[i].text, items[i].text);

@@ -82,10 +82,14 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
     const double xStep = tickStep(xs, 8);
     const double yStep = tickStep(ys, 6);
 
+    QFont boldFont = painter.font();
+    boldFont.setBold(true);
+    const QFontMetricsF boldMetrics(boldFont);
     double legendWidth = 0.0;
     for (const GraphPlot &plot : graph.plots)
         if (named(plot))
-            legendWidth = std::max(legendWidth, metrics.horizontalAdvance(fromUtf8(plot.name)));
+            legendWidth = std::max(legendWidth, (plot.emphasised ? boldMetrics : metrics)
+                                                    .horizontalAdvance(fromUtf8(plot.name)));
     if (legendWidth > 0.0)
         legendWidth += line * 2.6;
 
