@@ -7,7 +7,7 @@ FUZZ_SMOKE_SECONDS ?= 3
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: run test check deps build build-asan build-fuzz fuzz fuzz-smoke clean bench
+.PHONY: run test check deps build build-asan build-fuzz fuzz fuzz-smoke clean bench package package
 
 deps:
 	@scripts/install-deps.sh
@@ -67,6 +67,10 @@ format-check:
 # targets build only in their clang tree and are left to it.
 lint: build
 	@git ls-files -z '*.cpp' ':!:fuzz/' | xargs -0 -n 4 -P $(JOBS) clang-tidy -p $(BUILD) --quiet
+
+# The Debian package (build/tarvo-panel_<version>_<arch>.deb).
+package: build
+	@cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

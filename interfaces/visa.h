@@ -26,6 +26,7 @@ typedef const char *ViConstRsrc;
 typedef char *ViRsrc;
 typedef uint64_t ViBusAddress;
 typedef uint32_t ViKeyId;
+typedef uint64_t ViAttrState; /* 64-bit platforms */
 
 #define VI_NULL 0
 #define VI_TRUE 1
@@ -59,6 +60,7 @@ typedef uint32_t ViKeyId;
 #define VI_ATTR_MAINFRAME_LA ((ViAttr)0x3FFF0070) /* ViInt16 */
 #define VI_ATTR_VXI_LA ((ViAttr)0x3FFF00D5)       /* ViInt16 */
 #define VI_ATTR_TCPIP_ADDR ((ViAttr)0xBFFF0195)   /* ViChar[256] */
+#define VI_ATTR_TMO_VALUE ((ViAttr)0x3FFF001A)    /* ViUInt32, milliseconds */
 
 #define VI_INTF_GPIB 1
 #define VI_INTF_VXI 2
@@ -79,6 +81,7 @@ ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 time
                 ViSession *vi);
 ViStatus viClose(ViObject obj);
 ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value);
+ViStatus viSetAttribute(ViObject obj, ViAttr attr, ViAttrState value);
 ViStatus viLock(ViSession vi, ViAccessMode mode, ViUInt32 timeout, const char *requestedKey,
                 ViChar accessKey[VI_FIND_BUFLEN]);
 ViStatus viUnlock(ViSession vi);
@@ -89,6 +92,8 @@ ViStatus viWrite(ViSession vi, const void *buf, ViUInt32 count, ViUInt32 *writte
 ViStatus viRead(ViSession vi, void *buf, ViUInt32 count, ViUInt32 *read);
 ViStatus viIn16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt16 *value);
 ViStatus viOut16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt16 value);
+/* The text of a status, at most 255 characters. */
+ViStatus viStatusDesc(ViObject obj, ViStatus status, ViChar desc[VI_FIND_BUFLEN]);
 
 #ifdef __cplusplus
 }

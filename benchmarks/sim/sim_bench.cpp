@@ -21,9 +21,7 @@ public:
     {
         char pattern[] = "/tmp/tarvo-sim-bench-XXXXXX";
         folder_ = ::mkdtemp(pattern) ? pattern : "/tmp";
-        ::setenv("TARVO_STATE_DIR", folder_.c_str(), 1);
-        ::setenv("TARVO_BENCH", tv::sim::defaultBenchPath().c_str(), 1);
-        tv::sim::resetBench();
+        tv::sim::useBench("", folder_);
         tarvodrv_init("VXI0::8::INSTR", 1, 1, &source);
         voltra_init("VXI0::16::INSTR", 1, 1, &meter);
         voltra_voltDcNplc(meter, 100.0);

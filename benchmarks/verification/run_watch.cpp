@@ -7,6 +7,7 @@
 #include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/model.h"
+#include "platform/visa/visa_choice.h"
 
 namespace verifybench {
 
@@ -72,8 +73,7 @@ void enterFreshFolder(const char *benchFile)
     const char *made = mkdtemp(pattern);
     if (!made || chdir(made) != 0)
         std::abort();
-    setenv("TARVO_STATE_DIR", made, 1);
-    setenv("TARVO_BENCH", benchFile, 1);
+    tv::visa::useSimulatedBench(benchFile, made);
 }
 
 } // namespace verifybench

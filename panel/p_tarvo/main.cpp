@@ -1,14 +1,16 @@
 // Entry of the panel program. With a display it opens the window; without one,
-// or when TARVO_SCRIPT names an operator script, the scripted operator runs the
-// program headless and the terminal shows what the operator would see.
-// TARVO_CLOCK=virtual runs the program on simulated time: every mandated wait
-// and every reading's integration time pass at once.
+// or when an operator script is given, the scripted operator runs the program
+// headless and the terminal shows what the operator would see. Simulated time
+// (--virtual-clock) lets every mandated wait and every reading's integration
+// time pass at once. The options: command_line.h.
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "panel/p_tarvo/command_line.h"
 #include "panel/p_tarvo/operator_watches.h"
 #include "panel/p_tarvo/results_job.h"
 #include "panel/p_tarvo/shell.h"
@@ -64,18 +66,15 @@ void reportWhereThingsAre(const ui::ScriptedOperator &op)
     }
 }
 
-bool simulatedTime() { return tv::environment("TARVO_CLOCK") == "virtual"; }
-
-int runHeadless(int &argc, char **argv)
+int runHeadless(int &argc, char **argv, const StartOptions &options)
 {
-    const std::string script = tv::environmentSet("TARVO_SCRIPT")
-                                   ? *tv::environment("TARVO_SCRIPT")
-                                   : (programFolder() / "unattended.script").string();
+    const std::string script =
+        !options.script.empty() ? options.script : (programFolder() / "unattended.script").string();
     ui::qt::Application app(argc, argv, ui::qt::Application::Mode::Offscreen);
     ui::setPictureRenderer(&app.renderer());
     tv::VirtualClock virtualClock;
     std::unique_ptr<tv::ScopedClock> simulated;
-    if (simulatedTime())
+    if (options.virtualClock)
         simulated = std::make_unique<tv::ScopedClock>(virtualClock);
     int result = 1;
     try {
@@ -100,16 +99,32 @@ int runHeadless(int &argc, char **argv)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const CommandLine line = parseCommandLine(argc, argv, tv::environment);
+    if (!line.error.empty()) {
+        std::cerr << "p_tarvo: " << line.error << std::endl;
+        return 2;
+    }
+    const StartOptions &options = line.options;
+    if (options.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "p_tarvo " << programVersion() << std::endl;
+        return 0;
+    }
+    std::string visaProblem;
+    if (!applyStartOptions(options, visaProblem))
+        std::cerr << "p_tarvo: " << visaProblem << "; no instrument can be reached" << std::endl;
     registerAllCallbacks();
     results::installReportWriter(report::writePdf);
-    // Qt wants the arguments; the program itself reads no command line.
-    static char name[] = "p_tarvo";
-    char *argv[] = {name, nullptr};
-    int argc = 1;
+    // Qt is given the program's name only: the options are ours.
+    char *qtArgv[] = {argv[0], nullptr};
+    int qtArgc = 1;
     const bool display = tv::environmentSet("DISPLAY") || tv::environmentSet("WAYLAND_DISPLAY");
-    if (display && !tv::environmentSet("TARVO_SCRIPT") && ui::qt::Application::displayAvailable())
-        return runWindow(argc, argv);
-    return runHeadless(argc, argv);
+    if (display && options.script.empty() && ui::qt::Application::displayAvailable())
+        return runWindow(qtArgc, qtArgv);
+    return runHeadless(qtArgc, qtArgv, options);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char kProgramVersion[] = "1.6.0";
+constexpr const char kProgramVersion[] = TARVO_PROGRAM_VERSION;
 
 // Kept between runs: a failed call shows what the driver left behind.
 ViInt16 selfTestResult = 0;
@@ -24,6 +24,8 @@ void resetServicePanels()
     driverRevision[0] = '\0';
     moduleRevision[0] = '\0';
 }
+
+const char *programVersion() { return kProgramVersion; }
 
 int SelftestCallback(int, int, int event, void *, int, int)
 {
@@ -66,7 +68,7 @@ int AboutCallback(int, int, int event, void *, int, int)
         return 0;
     }
     ui::SetCtrlVal(hABOUT, ABOUT_DRVR_VERSION, driverRevision);
-    ui::SetCtrlVal(hABOUT, ABOUT_SOFT_VERSION, kProgramVersion);
+    ui::SetCtrlVal(hABOUT, ABOUT_SOFT_VERSION, programVersion());
     ui::DisplayPanel(hABOUT);
     return 0;
 }

@@ -4,6 +4,9 @@
 
 #include "panel/p_tarvo/shell_state.h"
 
+// The program's version, as the about panel and --version show it.
+const char *programVersion();
+
 int WinMain(void *instance, void *previousInstance, char *commandLine, int show);
 // The panels of the start: the fixed ones, the tab control with its two
 // sheets, the calibration sheet's start look. False when one does not load.

@@ -40,7 +40,7 @@ void resetShellState()
 
 const char *uirPath()
 {
-    static const std::string path = tv::programDirectory() + "/p_tarvo.uir";
+    static const std::string path = tv::dataDirectory() + "/p_tarvo.uir";
     return path.c_str();
 }
 

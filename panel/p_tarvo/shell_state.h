@@ -35,7 +35,7 @@ extern int chanPending;
 // belonged to a run that is over. WinMain calls it first.
 void resetShellState();
 
-// The resource file of the panels, found beside the program.
+// The resource file of the panels, found in the program's data folder.
 const char *uirPath();
 
 // Writes the driver's text for a status into the status line, or clears it for 0.

@@ -17,6 +17,11 @@ namespace {
 
 thread_local std::string lastError;
 
+bool driverFoldersChosen = false;
+std::string chosenDriverFolders;
+
+constexpr const char *kInstalledLibraries = "/../lib/tarvo";
+constexpr const char *kInstalledData = "/../share/tarvo";
 
 bool isRegularFile(const std::string &path)
 {
@@ -27,7 +32,10 @@ bool isRegularFile(const std::string &path)
 std::vector<std::string> searchFolders()
 {
     std::vector<std::string> folders;
-    if (const auto path = environment("TARVO_DRIVER_PATH")) {
+    std::optional<std::string> path = environment("TARVO_DRIVER_PATH");
+    if (driverFoldersChosen)
+        path = chosenDriverFolders;
+    if (path) {
         std::string_view rest = *path;
         while (!rest.empty()) {
             const auto colon = rest.find(':');
@@ -40,8 +48,10 @@ std::vector<std::string> searchFolders()
         }
     }
     const std::string own = programDirectory();
-    if (!own.empty())
+    if (!own.empty()) {
         folders.push_back(own);
+        folders.push_back(own + kInstalledLibraries);
+    }
     return folders;
 }
 
@@ -140,6 +150,22 @@ std::string programDirectory()
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string dataDirectory()
+{
+    const std::string own = programDirectory();
+    struct stat info {};
+    const std::string installed = own + kInstalledData;
+    if (!own.empty() && ::stat(installed.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return installed;
+    return own;
+}
+
+void useDriverFolders(const std::string &folders)
+{
+    driverFoldersChosen = true;
+    chosenDriverFolders = folders;
 }
 
 } // namespace tv

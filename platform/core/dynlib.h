@@ -4,7 +4,9 @@
 // The rule, in one place: a trailing ".dll" (any letter case) becomes ".so",
 // any other name gets ".so" appended unless it already ends so; the file is
 // looked for in each folder of TARVO_DRIVER_PATH (colon-separated, in order),
-// then in the folder of the running program. Names holding a '/' are refused.
+// (or in the folders useDriverFolders chose instead), then in the folder of the
+// running program, then in the installed library folder beside it
+// (<program folder>/../lib/tarvo). Names holding a '/' are refused.
 #pragma once
 
 #include <string>
@@ -25,5 +27,12 @@ void freeLibrary(LibraryHandle library);
 std::string lastLibraryError();
 // Folder of the running executable.
 std::string programDirectory();
+// Where the program's data files are: the installed share folder beside the
+// program (<program folder>/../share/tarvo) when it exists, else the
+// program's own folder (a build tree).
+std::string dataDirectory();
+// Folders (colon-separated) searched before the program's own, in place of
+// TARVO_DRIVER_PATH; chosen once at start.
+void useDriverFolders(const std::string &folders);
 
 } // namespace tv

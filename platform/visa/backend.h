@@ -1,5 +1,6 @@
-// The boundary between the VISA calls and whatever answers them: the
-// simulated bench by default, a system VISA library could be another backend.
+// The boundary between our VISA session layer and the instruments behind it:
+// the simulated bench by default. (A system VISA library is not a backend:
+// the VISA calls are forwarded to it whole, see visa_choice.h.)
 #pragma once
 
 #include "interfaces/visa.h"
@@ -21,6 +22,8 @@ public:
     virtual ViStatus in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value);
     virtual ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value);
     // One complete message per write; a read takes what the last message left.
+    // Before each, the time-out of the session that writes or reads (seconds).
+    virtual void useTimeout(double seconds) { (void)seconds; }
     virtual ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written);
     virtual ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got);
 };
@@ -28,6 +31,14 @@ public:
 class Backend {
 public:
     virtual ~Backend() = default;
+    // The bench file ("none": an empty bench; empty: the default one) and the
+    // folder of every state file (empty: where the bench file says); the
+    // instruments restart on the next call. Backends without benches ignore it.
+    virtual void useBench(const std::string &benchFile, const std::string &stateDir)
+    {
+        (void)benchFile;
+        (void)stateDir;
+    }
     // Runs at every viOpenDefaultRM: the backend may (re)load its configuration.
     virtual ViStatus prepare() = 0;
     // Changes whenever the instruments were replaced; sessions to older ones go stale.

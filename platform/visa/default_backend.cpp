@@ -1,7 +1,6 @@
 #include "platform/visa/default_backend.h"
 
 #include "platform/core/dynlib.h"
-#include "platform/core/environment.h"
 
 #include <cstdio>
 #include <string>
@@ -14,9 +13,7 @@ constexpr const char *kSimulatedBench = "libtarvo_sim.so";
 
 Backend *loadBackend()
 {
-    std::string name = environment("TARVO_VISA_BACKEND").value_or("");
-    if (name.empty())
-        name = kSimulatedBench;
+    const std::string name = kSimulatedBench;
     LibraryHandle library = loadLibrary(name);
     if (!library) {
         std::fprintf(stderr, "VISA: backend library \"%s\" not loaded: %s\n", name.c_str(),

@@ -1,5 +1,5 @@
-// The backend in force when none was installed: a library loaded by name,
-// TARVO_VISA_BACKEND or else the simulated bench "libtarvo_sim.so".
+// The backend in force when none was installed: the simulated bench,
+// "libtarvo_sim.so", loaded by name.
 #pragma once
 
 #include "platform/visa/backend.h"

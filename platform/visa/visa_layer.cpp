@@ -1,6 +1,6 @@
-// The VISA calls of interfaces/visa.h over a Backend: resource manager,
-// search, sessions, locks and formatted identification queries. Every call
-// checks its handles and pointers first, so bad input gives a status.
+// Our own VISA session layer over a Backend: resource manager, search,
+// sessions, locks and formatted identification queries. Every call checks its
+// handles and pointers first, so bad input gives a status.
 #include "interfaces/visa.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -8,10 +8,12 @@
 #include "platform/visa/default_backend.h"
 #include "platform/visa/resource_pattern.h"
 #include "platform/visa/status_codes.h"
+#include "platform/visa/visa_calls.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -36,6 +38,7 @@ struct Session {
     std::string lockKey;
     unsigned long generation;
     unsigned lockCount = 0;
+    ViUInt32 timeout = 2000; // milliseconds, VISA's usual default
 };
 
 struct FindList {
@@ -199,11 +202,8 @@ void closeAllSessions()
     l.clear();
 }
 
-} // namespace tv::visa
-
-using namespace tv::visa;
-
-extern "C" {
+// The calls themselves, under the standard names inside this namespace.
+namespace own {
 
 ViStatus viOpenDefaultRM(ViSession *rm)
 {
@@ -337,14 +337,24 @@ ViStatus viClose(ViObject obj)
     return VI_ERROR_INV_OBJECT;
 }
 
+// The session whose attribute a call names; managers and find lists have
+// none of the attributes offered.
+Session *attributeOwner(Layer &l, ViObject obj, ViStatus &why)
+{
+    Session *s = l.session(obj);
+    if (!s)
+        why = (l.managers.count(obj) || l.findLists.count(obj)) ? VI_ERROR_NSUP_ATTR : VI_ERROR_INV_OBJECT;
+    return s;
+}
+
 ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value)
 {
     Layer &l = layer();
     std::lock_guard guard(l.mutex);
-    Session *s = l.session(obj);
+    ViStatus why = VI_SUCCESS;
+    Session *s = attributeOwner(l, obj, why);
     if (!s)
-        return (l.managers.count(obj) || l.findLists.count(obj)) ? VI_ERROR_NSUP_ATTR
-                                                                  : VI_ERROR_INV_OBJECT;
+        return why;
     if (!value)
         return VI_ERROR_INV_PARAMETER;
     return s->instrument->getAttribute(attr, value);
@@ -405,6 +415,7 @@ ViStatus viQueryf(ViSession vi, const char *writeFmt, const char *readFmt, ...)
     if (l.lockedByOther(*s, vi))
         return VI_ERROR_RSRC_LOCKED;
     ViUInt32 written = 0;
+    s->instrument->useTimeout(s->timeout / 1000.0);
     const ViStatus wrote = s->instrument->write(command.data(), static_cast<ViUInt32>(command.size()), &written);
     if (wrote < VI_SUCCESS)
         return wrote;
@@ -440,6 +451,7 @@ ViStatus viWrite(ViSession vi, const void *buf, ViUInt32 count, ViUInt32 *writte
     if (l.lockedByOther(*s, vi))
         return VI_ERROR_RSRC_LOCKED;
     ViUInt32 done = 0;
+    s->instrument->useTimeout(s->timeout / 1000.0);
     const ViStatus status = s->instrument->write(static_cast<const char *>(buf), count, &done);
     if (written)
         *written = done;
@@ -460,6 +472,7 @@ ViStatus viRead(ViSession vi, void *buf, ViUInt32 count, ViUInt32 *read)
     if (l.lockedByOther(*s, vi))
         return VI_ERROR_RSRC_LOCKED;
     ViUInt32 got = 0;
+    s->instrument->useTimeout(s->timeout / 1000.0);
     const ViStatus status = s->instrument->read(static_cast<char *>(buf), count, &got);
     if (read)
         *read = got;
@@ -496,4 +509,57 @@ ViStatus viOut16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt16 val
     return s->instrument->out16(space, offset, value);
 }
 
-} // extern "C"
+ViStatus viSetAttribute(ViObject obj, ViAttr attr, ViAttrState value)
+{
+    Layer &l = layer();
+    std::lock_guard guard(l.mutex);
+    ViStatus why = VI_SUCCESS;
+    Session *s = attributeOwner(l, obj, why);
+    if (!s)
+        return why;
+    if (attr != VI_ATTR_TMO_VALUE)
+        return VI_ERROR_NSUP_ATTR;
+    s->timeout = static_cast<ViUInt32>(value);
+    return VI_SUCCESS;
+}
+
+ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[VI_FIND_BUFLEN])
+{
+    if (!desc)
+        return VI_ERROR_INV_PARAMETER;
+    static const std::map<ViStatus, const char *> names = {
+        {VI_SUCCESS, "VI_SUCCESS: operation completed successfully"},
+        {VI_ERROR_SYSTEM_ERROR, "VI_ERROR_SYSTEM_ERROR: unknown system error"},
+        {VI_ERROR_INV_OBJECT, "VI_ERROR_INV_OBJECT: invalid session or object reference"},
+        {VI_ERROR_RSRC_LOCKED, "VI_ERROR_RSRC_LOCKED: resource locked by another session"},
+        {VI_ERROR_INV_EXPR, "VI_ERROR_INV_EXPR: invalid search expression"},
+        {VI_ERROR_RSRC_NFOUND, "VI_ERROR_RSRC_NFOUND: resource not found"},
+        {VI_ERROR_INV_RSRC_NAME, "VI_ERROR_INV_RSRC_NAME: invalid resource name"},
+        {VI_ERROR_TMO, "VI_ERROR_TMO: time-out expired"},
+        {VI_ERROR_NSUP_ATTR, "VI_ERROR_NSUP_ATTR: attribute not supported"},
+        {VI_ERROR_INV_SPACE, "VI_ERROR_INV_SPACE: invalid address space"},
+        {VI_ERROR_INV_OFFSET, "VI_ERROR_INV_OFFSET: invalid offset"},
+        {VI_ERROR_NSUP_OPER, "VI_ERROR_NSUP_OPER: operation not supported"},
+        {VI_ERROR_INV_PARAMETER, "VI_ERROR_INV_PARAMETER: invalid parameter"},
+    };
+    const auto found = names.find(status);
+    if (found != names.end())
+        std::snprintf(desc, VI_FIND_BUFLEN, "%s", found->second);
+    else
+        std::snprintf(desc, VI_FIND_BUFLEN, "VISA status 0x%08X", static_cast<unsigned>(status));
+    return VI_SUCCESS;
+}
+
+} // namespace own
+
+const VisaCalls &layerCalls()
+{
+    static const VisaCalls calls{
+        own::viOpenDefaultRM, own::viFindRsrc, own::viFindNext, own::viOpen,    own::viClose,
+        own::viGetAttribute,  own::viSetAttribute, own::viLock,   own::viUnlock,  own::viQueryf,
+        own::viWrite,         own::viRead,       own::viIn16,    own::viOut16,   own::viStatusDesc,
+    };
+    return calls;
+}
+
+} // namespace tv::visa

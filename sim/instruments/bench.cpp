@@ -1,8 +1,9 @@
 #include "sim/instruments/bench.h"
 
 #include "platform/core/text.h"
-
+#include "sim/instruments/hp3458_meter.h"
 #include "sim/instruments/message_instruments.h"
+#include "sim/instruments/scpi_meter.h"
 #include "sim/instruments/state_paths.h"
 #include "sim/instruments/tarvo_module.h"
 
@@ -22,8 +23,8 @@ std::string meterIdn(const MeterConfig &meter)
         serial = text;
     }
     switch (meter.kind) {
-    case MeterKind::Hpe1412: return "HP,E1412," + serial + ",1.0";
-    case MeterKind::Hp3458a: return "HP,3458A," + serial + ",1.0";
+    case MeterKind::Hpe1412: return "HEWLETT-PACKARD,E1412A," + serial + ",A.01.04";
+    case MeterKind::Hp3458a: return "HP3458A";
     case MeterKind::Voltra: return "KASTELINOR,VOLTRA," + serial + ",1.2";
     case MeterKind::Voltrix: return "KASTELINOR,VOLTRIX," + serial + ",2.0";
     case MeterKind::Mvoltrix: return "KASTELINOR,MVOLTRIX," + serial + ",1.1";
@@ -34,6 +35,18 @@ std::string meterIdn(const MeterConfig &meter)
 std::unique_ptr<Multimeter> makeMeter(const MeterConfig &config, const std::shared_ptr<TarvoModule> &source)
 {
     return std::make_unique<Multimeter>(config, meterIdn(config), source);
+}
+
+// Each meter in its own language: the HP meters as the real ones, the
+// maker's in the house language.
+std::unique_ptr<MeterLanguage> makeInstrumentMeter(const MeterConfig &config,
+                                                   const std::shared_ptr<TarvoModule> &source)
+{
+    switch (config.kind) {
+    case MeterKind::Hpe1412: return std::make_unique<ScpiMeter>(makeMeter(config, source), meterIdn(config));
+    case MeterKind::Hp3458a: return std::make_unique<Hp3458Meter>(makeMeter(config, source));
+    default: return std::make_unique<HouseLanguage>(makeMeter(config, source));
+    }
 }
 
 std::map<int, Carrier::Mezzanine> makeMezzanines(const std::vector<MezzanineConfig> &configs,
@@ -80,7 +93,7 @@ Bench::Bench(const BenchConfig &config)
             case ModuleKind::Hpe1412:
             case ModuleKind::Voltra:
             case ModuleKind::Voltrix:
-                ordered.push_back(std::make_shared<MeterInstrument>(id, makeMeter(m.meter, source)));
+                ordered.push_back(std::make_shared<MeterInstrument>(id, makeInstrumentMeter(m.meter, source)));
                 break;
             case ModuleKind::Korbus:
                 ordered.push_back(std::make_shared<Carrier>(id, m.idn, makeMezzanines(m.mezzanines, source)));
@@ -95,7 +108,7 @@ Bench::Bench(const BenchConfig &config)
         Identity id;
         id.resource = g.resource;
         id.interfaceType = VI_INTF_GPIB;
-        ordered.push_back(std::make_shared<MeterInstrument>(id, makeMeter(g.meter, source)));
+        ordered.push_back(std::make_shared<MeterInstrument>(id, makeInstrumentMeter(g.meter, source)));
     }
     for (const BoxConfig &box : config.usb) {
         Identity id;

@@ -93,6 +93,7 @@ struct GpibMeterConfig {
 struct BenchConfig {
     std::string file;     // where it was read from; empty for the empty bench
     std::string stateDir; // as written: "user", a folder, or empty
+    std::string stateOverride; // the folder the program chose for every state file, or empty
     std::vector<CrateConfig> crates;
     std::vector<GpibMeterConfig> gpib;
     std::vector<BoxConfig> usb;

@@ -95,8 +95,16 @@ ViStatus Device::write(const char *data, ViUInt32 count, ViUInt32 *written)
     const auto start = command.find_first_not_of(" \t");
     command.erase(0, start == std::string::npos ? command.size() : start);
     // A new command discards an answer nobody read, as an instrument's output queue does.
-    output_ = handleMessage(command);
-    replyPending_ = true;
+    constexpr std::size_t kKept = 4000;
+    if (exchanges_.size() >= kKept)
+        exchanges_.erase(exchanges_.begin(), exchanges_.begin() + kKept / 2);
+    exchanges_.push_back("> " + command);
+    writtenAt_ = currentClock().now();
+    const std::optional<std::string> reply = handleMessage(command);
+    output_ = reply.value_or("");
+    replyPending_ = reply.has_value();
+    if (reply)
+        exchanges_.push_back("< " + *reply);
     if (written)
         *written = count;
     return VI_SUCCESS;
@@ -107,7 +115,9 @@ ViStatus Device::read(char *buffer, ViUInt32 count, ViUInt32 *got)
     if (!messageBased())
         return VI_ERROR_NSUP_OPER;
     if (!replyPending_) {
-        Delay(kIoTimeout);
+        // The time-out runs from the message that brought no answer.
+        const double since = currentClock().now() - writtenAt_;
+        Delay(std::clamp(ioTimeout_ - since, 0.0, ioTimeout_));
         return VI_ERROR_TMO;
     }
     // Replies end with END on their last byte and carry no line terminator.
@@ -122,7 +132,7 @@ ViStatus Device::read(char *buffer, ViUInt32 count, ViUInt32 *got)
     return VI_SUCCESS;
 }
 
-std::string Device::handleMessage(const std::string &) { return "ERR 1"; }
+std::optional<std::string> Device::handleMessage(const std::string &) { return "ERR 1"; }
 
 std::uint16_t Device::readRegister(unsigned) { return 0; }
 

@@ -6,7 +6,9 @@
 #include "platform/visa/backend.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tv::sim {
 
@@ -34,10 +36,14 @@ public:
     ViStatus getAttribute(ViAttr attr, void *value) override;
     ViStatus in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value) override;
     ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value) override;
+    void useTimeout(double seconds) override { ioTimeout_ = seconds; }
     ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written) override;
     ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got) override;
 
     const Identity &identity() const { return identity_; }
+    // The latest messages, oldest first: "> command" as it arrived and
+    // "< reply" when there was one.
+    const std::vector<std::string> &exchanges() const { return exchanges_; }
 
 protected:
     bool isCrateModule() const
@@ -45,8 +51,11 @@ protected:
         return identity_.interfaceType == VI_INTF_VXI || identity_.interfaceType == VI_INTF_GPIB_VXI;
     }
     virtual bool messageBased() const { return false; }
-    // Every command gets one reply: the answer, "OK" or "ERR <n>".
-    virtual std::string handleMessage(const std::string &command);
+    // The time-out of the session now talking to the instrument, seconds.
+    double ioTimeout() const { return ioTimeout_; }
+    // The reply to a command, or none: then a read times out, as on an
+    // instrument whose language answers that command with silence.
+    virtual std::optional<std::string> handleMessage(const std::string &command);
     // Registers past the VXI configuration registers.
     virtual std::uint16_t readRegister(unsigned offset);
     virtual void writeRegister(unsigned offset, std::uint16_t value);
@@ -55,6 +64,9 @@ private:
     Identity identity_;
     std::string output_;
     bool replyPending_ = false;
+    std::vector<std::string> exchanges_;
+    double ioTimeout_ = kIoTimeout;
+    double writtenAt_ = 0.0;
 };
 
 // A crate module with nothing behind its configuration registers.

@@ -24,7 +24,7 @@ int position(const std::string &text)
 
 } // namespace
 
-std::string Carrier::handleMessage(const std::string &command)
+std::optional<std::string> Carrier::handleMessage(const std::string &command)
 {
     const std::string head = upper(command);
     if (head == "*IDN?")

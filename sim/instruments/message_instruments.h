@@ -1,11 +1,13 @@
 // The message-based instruments of a bench: multimeters (crate modules or on
-// GPIB) and mezzanine carriers (crate modules, USB or network boxes).
+// GPIB), each speaking its own command language, and mezzanine carriers
+// (crate modules, USB or network boxes).
 //
 // Carriers answer *IDN?, *RST, "MEZ? <position>" with "<present>,<type>",
 // and pass "M<position>:<command>" on to the multimeter at that position.
 #pragma once
 
 #include "sim/instruments/device.h"
+#include "sim/instruments/meter_language.h"
 #include "sim/instruments/multimeter.h"
 
 #include <map>
@@ -15,17 +17,20 @@ namespace tv::sim {
 
 class MeterInstrument final : public Device {
 public:
-    MeterInstrument(Identity identity, std::unique_ptr<Multimeter> meter)
+    MeterInstrument(Identity identity, std::unique_ptr<MeterLanguage> meter)
         : Device(std::move(identity)), meter_(std::move(meter))
     {
     }
 
 protected:
     bool messageBased() const override { return true; }
-    std::string handleMessage(const std::string &command) override { return meter_->handle(command); }
+    std::optional<std::string> handleMessage(const std::string &command) override
+    {
+        return meter_->handle(command, ioTimeout());
+    }
 
 private:
-    std::unique_ptr<Multimeter> meter_;
+    std::unique_ptr<MeterLanguage> meter_;
 };
 
 class Carrier final : public Device {
@@ -42,7 +47,7 @@ public:
 
 protected:
     bool messageBased() const override { return true; }
-    std::string handleMessage(const std::string &command) override;
+    std::optional<std::string> handleMessage(const std::string &command) override;
 
 private:
     std::string idn_;

@@ -1,6 +1,5 @@
 // The bench as the VISA layer's backend, and the one bench of the process.
 #include "platform/core/dynlib.h"
-#include "platform/core/environment.h"
 #include "platform/visa/backend.h"
 #include "sim/instruments/bench.h"
 #include "sim/instruments/bench_control.h"
@@ -14,20 +13,16 @@ namespace tv::sim {
 
 namespace {
 
-std::string environment(const char *name)
-{
-    return tv::environment(name).value_or("\x01unset");
-}
-
-// Everything that decides which bench and which state files a load gives.
-std::string environmentKey()
-{
-    return environment("TARVO_BENCH") + '\n' + environment("TARVO_STATE_DIR") + '\n' +
-           environment("XDG_STATE_HOME") + '\n' + environment("HOME");
-}
-
 class SimBackend final : public visa::Backend {
 public:
+    void useBench(const std::string &benchFile, const std::string &stateDir) override
+    {
+        std::lock_guard guard(mutex_);
+        benchFile_ = benchFile;
+        stateDir_ = stateDir;
+        restart();
+    }
+
     ViStatus prepare() override
     {
         std::lock_guard guard(mutex_);
@@ -62,15 +57,20 @@ public:
     void reset()
     {
         std::lock_guard guard(mutex_);
-        bench_.reset();
-        loaded_ = false;
-        ++generation_;
+        restart();
     }
 
     std::string lastError() const
     {
         std::lock_guard guard(mutex_);
         return error_;
+    }
+
+    std::shared_ptr<Device> device(const std::string &resource)
+    {
+        std::lock_guard guard(mutex_);
+        ensureLoaded();
+        return bench_ ? bench_->find(resource) : nullptr;
     }
 
     std::shared_ptr<TarvoModule> module(const std::string &resource)
@@ -81,17 +81,21 @@ public:
     }
 
 private:
+    void restart()
+    {
+        bench_.reset();
+        loaded_ = false;
+        ++generation_;
+    }
+
     void ensureLoaded()
     {
-        const std::string key = environmentKey();
-        if (loaded_ && key == key_)
+        if (loaded_)
             return;
-        // A failed load is not retried for the same environment, so its
-        // message is printed once.
+        // A failed load is not retried until the next restart, so its message
+        // is printed once.
         loaded_ = true;
-        key_ = key;
         ++generation_;
-        bench_.reset();
         error_.clear();
         try {
             bench_ = std::make_unique<Bench>(readConfig());
@@ -101,18 +105,20 @@ private:
         }
     }
 
-    static BenchConfig readConfig()
+    BenchConfig readConfig() const
     {
-        const std::string chosen = tv::environment("TARVO_BENCH").value_or("");
-        if (chosen == "none")
-            return BenchConfig{};
-        return readBenchFile(chosen.empty() ? defaultBenchPath() : chosen);
+        BenchConfig config;
+        if (benchFile_ != "none")
+            config = readBenchFile(benchFile_.empty() ? defaultBenchPath() : benchFile_);
+        config.stateOverride = stateDir_;
+        return config;
     }
 
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<Bench> bench_;
     bool loaded_ = false;
-    std::string key_;
+    std::string benchFile_;
+    std::string stateDir_;
     std::string error_;
     unsigned long generation_ = 1;
 };
@@ -128,9 +134,11 @@ SimBackend &backend()
 
 void resetBench() { backend().reset(); }
 
+void useBench(const std::string &benchFile, const std::string &stateDir) { backend().useBench(benchFile, stateDir); }
+
 std::string lastBenchError() { return backend().lastError(); }
 
-std::string defaultBenchPath() { return programDirectory() + "/benches/default.yaml"; }
+std::string defaultBenchPath() { return dataDirectory() + "/benches/default.yaml"; }
 
 std::optional<std::uint16_t> peekEeprom(const std::string &resource, unsigned address)
 {
@@ -146,6 +154,12 @@ std::optional<std::string> eepromStateFile(const std::string &resource)
     if (!module)
         return std::nullopt;
     return module->stateFile();
+}
+
+std::vector<std::string> messageExchanges(const std::string &resource)
+{
+    const auto device = backend().device(resource);
+    return device ? device->exchanges() : std::vector<std::string>{};
 }
 
 } // namespace tv::sim

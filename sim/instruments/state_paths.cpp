@@ -33,9 +33,8 @@ fs::path userStateFolder()
 
 std::string stateFolder(const BenchConfig &bench)
 {
-    const std::string override = environment("TARVO_STATE_DIR");
-    if (!override.empty())
-        return override;
+    if (!bench.stateOverride.empty())
+        return bench.stateOverride;
     if (bench.stateDir == "user")
         return userStateFolder().string();
     if (!bench.stateDir.empty())
@@ -46,7 +45,7 @@ std::string stateFolder(const BenchConfig &bench)
 std::string stateFile(const BenchConfig &bench, const std::string &eeprom)
 {
     const fs::path given(eeprom);
-    if (!environment("TARVO_STATE_DIR").empty())
+    if (!bench.stateOverride.empty())
         return (fs::path(stateFolder(bench)) / given.filename()).string();
     if (given.is_absolute())
         return given.string();

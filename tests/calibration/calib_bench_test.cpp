@@ -98,9 +98,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         stateDir_ = pattern;
         ASSERT_EQ(chdir(pattern), 0);   // the program's files go to its working folder
-        setenv("TARVO_STATE_DIR", stateDir_.c_str(), 1);
-        setenv("TARVO_BENCH", CALIB_BENCH_FILE, 1);
-        tv::sim::resetBench();
+        tv::sim::useBench(CALIB_BENCH_FILE, stateDir_);
         calibtest::installVirtualClock();
         calibtest::installFailingVisa();
     }

@@ -6,20 +6,21 @@
 #include <string>
 
 #include "panel/si/si.h"
+#include "platform/visa/visa_choice.h"
 
 namespace {
 
-void useFreshStateFolder()
+// bench as the program chooses it, with state in a fresh folder.
+void useBench(const std::string &bench)
 {
     char pattern[] = "/tmp/tarvo-si-XXXXXX";
-    if (const char *made = mkdtemp(pattern))
-        setenv("TARVO_STATE_DIR", made, 1);
+    const char *made = mkdtemp(pattern);
+    tv::visa::useSimulatedBench(bench, made ? made : "");
 }
 
 int discoverOn(const std::string &bench)
 {
-    useFreshStateFolder();
-    setenv("TARVO_BENCH", bench.c_str(), 1);
+    useBench(bench);
     return FindVISAinstruments();
 }
 
@@ -92,8 +93,7 @@ TEST(BenchDiscovery, EmptyBenchIsASearchFailure)
 
 TEST(BenchDiscovery, DefaultBenchListsEveryKind)
 {
-    useFreshStateFolder();
-    unsetenv("TARVO_BENCH");
+    useBench("");
     const int found = FindVISAinstruments();
     ASSERT_GT(found, 0);
     int sources = 0, boxes = 0, mezzanines = 0;

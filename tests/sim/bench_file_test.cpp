@@ -138,14 +138,15 @@ TEST_F(BenchTest, ABadBenchFailsTheResourceManagerWithItsMessage)
     EXPECT_EQ(tv::sim::lastBenchError(), "");
 }
 
-TEST_F(BenchTest, StateFilesGoWhereTheEnvironmentAndTheBenchSay)
+TEST_F(BenchTest, StateFilesGoWhereTheProgramAndTheBenchSay)
 {
     const std::string module = "VXI0::8::INSTR";
     const std::string text = crate("      - {slot: 2, la: 8, kind: tarvo, eeprom: sub/m.eeprom}\n");
     useBenchText(text);
-    EXPECT_EQ(tv::sim::eepromStateFile(module), stateDir + "/m.eeprom") << "TARVO_STATE_DIR takes the file name";
+    EXPECT_EQ(tv::sim::eepromStateFile(module), stateDir + "/m.eeprom") << "a chosen folder takes the file name";
 
-    ::unsetenv("TARVO_STATE_DIR");
+    stateDir.clear();
+    useBenchText(text);
     EXPECT_EQ(tv::sim::eepromStateFile(module), folder + "/sub/m.eeprom") << "beside the bench file";
 
     useBenchText("state_dir: kept\n" + text);
@@ -164,7 +165,7 @@ TEST_F(BenchTest, ANewBenchFileIsLoadedAndOldSessionsEnd)
     ViSession meter = VI_NULL;
     ASSERT_EQ(viOpen(rm, "GPIB0::22::INSTR", VI_NULL, VI_NULL, &meter), VI_SUCCESS);
 
-    ::setenv("TARVO_BENCH", shippedBench("usb-no-firmware.yaml").c_str(), 1);
+    useBench(shippedBench("usb-no-firmware.yaml"));
     ViSession rm2 = VI_NULL;
     ASSERT_EQ(viOpenDefaultRM(&rm2), VI_SUCCESS);
     ViUInt16 type = 0;
@@ -175,7 +176,7 @@ TEST_F(BenchTest, ANewBenchFileIsLoadedAndOldSessionsEnd)
     EXPECT_EQ(count, 1u);
     EXPECT_STREQ(name, "USB0::0x0C5A::0x1004::KB77::INSTR");
 
-    ::setenv("TARVO_BENCH", "none", 1);
+    useBench("none");
     EXPECT_EQ(viFindRsrc(rm, "?*INSTR", VI_NULL, &count, name), VI_ERROR_RSRC_NFOUND);
 }
 

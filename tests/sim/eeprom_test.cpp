@@ -208,7 +208,7 @@ TEST_F(EepromTest, ContentsSurviveARestartOfTheBench)
     ASSERT_EQ(writeFlash(vi, imageWords(written), CALC_IMAGE_WORDS), VI_SUCCESS);
     const std::string file = *tv::sim::eepromStateFile(kModule);
     EXPECT_EQ(std::filesystem::file_size(file), 2048u);
-    EXPECT_EQ(file.rfind(stateDir, 0), 0u) << "state goes where TARVO_STATE_DIR says";
+    EXPECT_EQ(file.rfind(stateDir, 0), 0u) << "state goes where the program said";
 
     tv::sim::resetBench();
     std::uint16_t probe = 0;

@@ -19,7 +19,6 @@ void BenchTest::SetUp()
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder = pattern;
     stateDir = folder + "/state";
-    ::setenv("TARVO_STATE_DIR", stateDir.c_str(), 1);
     ::unsetenv("TARVO_DRIVER_PATH");
     scopedClock_ = std::make_unique<tv::ScopedClock>(clock);
     useBench(shippedBench("default.yaml"));
@@ -28,18 +27,15 @@ void BenchTest::SetUp()
 void BenchTest::TearDown()
 {
     tv::visa::closeAllSessions();
-    tv::sim::resetBench();
+    tv::sim::useBench("", "");
     scopedClock_.reset();
-    ::unsetenv("TARVO_BENCH");
-    ::unsetenv("TARVO_STATE_DIR");
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
 
 void BenchTest::useBench(const std::string &file)
 {
-    ::setenv("TARVO_BENCH", file.c_str(), 1);
-    tv::sim::resetBench();
+    tv::sim::useBench(file, stateDir);
 }
 
 std::string BenchTest::writeFile(const std::string &name, const std::string &text) const

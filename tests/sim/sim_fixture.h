@@ -21,14 +21,15 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Points TARVO_BENCH at file ("none" for the empty bench) and restarts the bench.
+    // Chooses file ("none" for the empty bench) with the test's state folder,
+    // as the program chooses its bench, and so restarts the bench.
     void useBench(const std::string &file);
     // Writes text as a bench file in the test's folder and uses it.
     std::string useBenchText(const std::string &text, const std::string &name = "bench.yaml");
     std::string writeFile(const std::string &name, const std::string &text) const;
 
     std::string folder;   // the test's own temporary folder
-    std::string stateDir; // TARVO_STATE_DIR
+    std::string stateDir; // the state folder the tests choose
     tv::VirtualClock clock;
 
 private:

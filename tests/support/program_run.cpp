@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/cp1251.h"
 #include "platform/ui/script.h"
+#include "platform/visa/visa_choice.h"
 
 namespace testsupport {
 
@@ -23,6 +24,13 @@ public:
     FrontendInForce(const FrontendInForce &) = delete;
     FrontendInForce &operator=(const FrontendInForce &) = delete;
 };
+
+// Where the program keeps its state in the runs of this process.
+std::string &stateFolder()
+{
+    static std::string folder;
+    return folder;
+}
 
 int runWinMain(ui::Frontend &operatorInterface)
 {
@@ -39,17 +47,12 @@ std::string enterFreshFolder(const std::string &prefix)
     const char *made = mkdtemp(pattern.data());
     if (!made || chdir(made) != 0)
         std::abort();
-    setenv("TARVO_STATE_DIR", made, 1);
+    stateFolder() = made;
+    tv::visa::useSimulatedBench("", made);
     return made;
 }
 
-void useBench(const std::string &bench)
-{
-    if (bench.empty())
-        unsetenv("TARVO_BENCH");
-    else
-        setenv("TARVO_BENCH", bench.c_str(), 1);
-}
+void useBench(const std::string &bench) { tv::visa::useSimulatedBench(bench, stateFolder()); }
 
 ProgramRun runProgram(const std::string &script, const std::string &scriptName)
 {

@@ -22,8 +22,8 @@ struct ProgramRun {
 // Makes a fresh folder /tmp/<prefix>-XXXXXX, enters it and keeps the program's
 // state there; the folder's path. Aborts when it cannot: nothing else could run.
 std::string enterFreshFolder(const std::string &prefix);
-// The bench the next run sees: a bench file path, "none", or "" for the
-// default bench beside the program.
+// The bench the next run sees, chosen as the program chooses it: a bench
+// file path, "none", or "" for the default bench.
 void useBench(const std::string &bench);
 
 // The program under a scripted operator reading script, on a virtual clock.

@@ -1,21 +1,22 @@
 // The unattended demonstration does the whole job on the default bench:
 // as found the module fails its verification, after the automatic calibration
-// and the flash write every point of every channel passes.
+// and the flash write every point of every channel passes. Through the system
+// VISA path, on the simulator built as a VISA library, the job is the same.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/cp1251.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -40,28 +41,20 @@ struct Series {
     std::string verdict;
 };
 
-int runProgram(const fs::path &dir)
+int runProgram(const fs::path &dir, const std::vector<std::string> &args = {})
 {
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        setenv("TARVO_SCRIPT", TARVO_SCRIPT_FILE, 1);
-        setenv("TARVO_STATE_DIR", (dir / "state").c_str(), 1);
-        setenv("TARVO_CLOCK", "virtual", 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        unsetenv("TARVO_BENCH");
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        int log = open((dir / "transcript.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(log, 1);
-        dup2(log, 2);
-        execl(TARVO_PROGRAM, TARVO_PROGRAM, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string transcript = dir / "transcript.txt";
+    return testsupport::runProcess(
+        TARVO_PROGRAM, args, dir.string(),
+        [&] {
+            setenv("TARVO_SCRIPT", TARVO_SCRIPT_FILE, 1);
+            setenv("TARVO_STATE_DIR", (dir / "state").c_str(), 1);
+            setenv("TARVO_CLOCK", "virtual", 1);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            for (const char *name : {"TARVO_BENCH", "TARVO_VISA", "DISPLAY", "WAYLAND_DISPLAY"})
+                unsetenv(name);
+        },
+        transcript, transcript);
 }
 
 std::string readFile(const fs::path &path)
@@ -151,6 +144,31 @@ TEST(UnattendedRun, FailsAsFoundAndPassesEveryPointAsLeft)
     // The calibration reached the module's memory.
     EXPECT_TRUE(fs::exists(dir / "state" / "tarvo-vxi0-8.eeprom"));
     fs::remove_all(dir);
+}
+
+// The protocol without its date and time lines.
+std::string withoutDates(const std::string &protocol)
+{
+    static const std::regex stamp(R"(\d\d-\d\d-\d{4}, \d\d:\d\d:\d\d\r\n)");
+    return std::regex_replace(protocol, stamp, "");
+}
+
+TEST(UnattendedRun, SystemVisaPathGivesTheSameProtocol)
+{
+    char pattern[] = "/tmp/tarvo-unattended-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path simulated = fs::path(pattern) / "sim", system = fs::path(pattern) / "system";
+    fs::create_directories(simulated);
+    fs::create_directories(system);
+
+    ASSERT_EQ(runProgram(simulated), 0) << readFile(simulated / "transcript.txt");
+    ASSERT_EQ(runProgram(system, {"--visa", TARVO_SIM_VISA_LIBRARY}), 0) << readFile(system / "transcript.txt");
+
+    const std::string expected = withoutDates(readFile(simulated / "tarvo.log"));
+    EXPECT_EQ(seriesOf(expected).size(), 4u);
+    EXPECT_EQ(withoutDates(readFile(system / "tarvo.log")), expected);
+    EXPECT_TRUE(fs::exists(system / "state" / "tarvo-vxi0-8.eeprom"));
+    fs::remove_all(pattern);
 }
 
 } // namespace

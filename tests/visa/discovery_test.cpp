@@ -63,13 +63,13 @@ void expectAttributes(ViSession rm, const CrateModule &m)
 }
 
 // The *IDN? query as discovery makes it: lock, query, unlock.
-std::string identify(ViSession rm, const char *resource)
+std::string identify(ViSession rm, const char *resource, const char *query = "*IDN?\n")
 {
     ViSession vi = VI_NULL;
     EXPECT_EQ(viOpen(rm, resource, VI_NO_LOCK, 0, &vi), VI_SUCCESS) << resource;
     EXPECT_EQ(viLock(vi, VI_EXCLUSIVE_LOCK, 2000, VI_NULL, VI_NULL), VI_SUCCESS);
     ViChar reply[256] = "";
-    EXPECT_EQ(viQueryf(vi, "*IDN?\n", "%t", reply), VI_SUCCESS);
+    EXPECT_EQ(viQueryf(vi, query, "%t", reply), VI_SUCCESS);
     EXPECT_EQ(viUnlock(vi), VI_SUCCESS);
     viClose(vi);
     return reply;
@@ -137,7 +137,7 @@ TEST_F(BenchTest, AnExactNameFindsTheGpibMultimeterAlone)
     ViUInt16 type = 0;
     EXPECT_EQ(viGetAttribute(vi, VI_ATTR_INTF_TYPE, &type), VI_SUCCESS);
     EXPECT_EQ(type, VI_INTF_GPIB);
-    EXPECT_EQ(identify(rm, "GPIB0::22::INSTR").rfind("HP,3458A,", 0), 0u);
+    EXPECT_EQ(identify(rm, "GPIB0::22::INSTR", "ID?\n"), "HP3458A\r\n");
 
     useBench(shippedBench("meter-voltra.yaml"));
     ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);

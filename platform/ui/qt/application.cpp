@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace ui::qt {
 
@@ -56,8 +57,16 @@ Application::Application(int &argc, char **argv, Mode mode) : mode_(mode)
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app) {
-        if (mode == Mode::Offscreen)
+        if (mode == Mode::Offscreen) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
+            // Without a runtime folder Qt warns on the terminal; a headless run
+            // (a service, a CI job) often has none, so it gets a private one.
+            char pattern[] = "/tmp/tarvo-runtime-XXXXXX";
+            if (!envSet("XDG_RUNTIME_DIR") && ::mkdtemp(pattern)) {
+                runtimeFolder_ = pattern;
+                ::setenv("XDG_RUNTIME_DIR", pattern, 1);
+            }
+        }
         ownApp_ = std::make_unique<QApplication>(argc, argv);
         app = ownApp_.get();
         // Standard dialogs (the file chooser) in the operator's language.
@@ -85,6 +94,11 @@ Application::~Application()
         QCoreApplication::removeTranslator(translator_.get());
     translator_.reset();
     ownApp_.reset();
+    if (!runtimeFolder_.empty()) {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeFolder_, ignored);
+    }
 }
 
 Frontend &Application::frontend()

@@ -25,6 +25,7 @@
 #include "platform/ui/frontend.h"
 
 #include <memory>
+#include <string>
 
 class QApplication;
 class QTranslator;
@@ -62,6 +63,7 @@ public:
 private:
     Mode mode_;
     std::unique_ptr<QApplication> ownApp_;
+    std::string runtimeFolder_; // made for a headless run that had none; removed at the end
     std::unique_ptr<QTranslator> translator_;
     std::unique_ptr<Projection> projection_;
     std::unique_ptr<WindowFrontend> frontend_;

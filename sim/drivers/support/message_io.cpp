@@ -3,7 +3,9 @@
 #include "platform/visa/status_codes.h"
 #include "sim/drivers/support/plug_and_play.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 namespace tv::drivers {
 
@@ -42,6 +44,43 @@ ViStatus query(ViSession vi, const std::string &command, std::string &reply)
         if (status != VI_SUCCESS_MAX_CNT)
             return VI_SUCCESS;
     }
+}
+
+std::string numberText(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+std::string withoutLineEnd(std::string reply)
+{
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+        reply.pop_back();
+    return reply;
+}
+
+bool parseNumbers(const std::string &reply, std::vector<double> &values)
+{
+    std::istringstream in(withoutLineEnd(reply));
+    std::string field;
+    while (std::getline(in, field, ',')) {
+        char *end = nullptr;
+        const double v = std::strtod(field.c_str(), &end);
+        if (field.empty() || end == field.c_str() || *end != '\0')
+            return false;
+        values.push_back(v);
+    }
+    return !values.empty();
+}
+
+std::string identificationModel(const std::string &reply)
+{
+    const auto first = reply.find(',');
+    if (first == std::string::npos)
+        return {};
+    const auto second = reply.find(',', first + 1);
+    return reply.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
 }
 
 int instrumentError(const std::string &reply)

@@ -4,6 +4,7 @@
 #include "interfaces/visa.h"
 
 #include <string>
+#include <vector>
 
 namespace tv::drivers {
 
@@ -14,6 +15,15 @@ ViStatus openInstrument(ViConstRsrc resource, ViSession *vi, ViSession &rm, ViSe
 
 // Sends command and reads the whole reply.
 ViStatus query(ViSession vi, const std::string &command, std::string &reply);
+
+// A number as a command parameter ("%.10g").
+std::string numberText(double value);
+// The reply without its line end (CR, LF).
+std::string withoutLineEnd(std::string reply);
+// "+1.0E+01,-2.5E-03" -> numbers; false when the reply is not a list of them.
+bool parseNumbers(const std::string &reply, std::vector<double> &values);
+// The second comma-separated field of an identification.
+std::string identificationModel(const std::string &reply);
 
 // Reads the "ERR <n>" replies of the simulated instruments into statuses:
 // 0 for an answer that is not an error.

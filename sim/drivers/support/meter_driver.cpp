@@ -27,37 +27,6 @@ ViStatus fromInstrument(int error)
     }
 }
 
-std::string number(double value)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
-// The second field of an identification reply.
-std::string identificationModel(const std::string &reply)
-{
-    const auto first = reply.find(',');
-    if (first == std::string::npos)
-        return {};
-    const auto second = reply.find(',', first + 1);
-    return reply.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-}
-
-bool parseReadings(const std::string &reply, std::vector<double> &values)
-{
-    std::istringstream in(reply);
-    std::string field;
-    while (std::getline(in, field, ',')) {
-        char *end = nullptr;
-        const double v = std::strtod(field.c_str(), &end);
-        if (field.empty() || *end != '\0')
-            return false;
-        values.push_back(v);
-    }
-    return !values.empty();
-}
-
 } // namespace
 
 MeterDriver::Session *MeterDriver::find(ViSession vi)
@@ -144,7 +113,12 @@ ViStatus MeterDriver::reset(ViSession vi)
 
 ViStatus MeterDriver::errorMessage(ViStatus status, ViChar message[256]) const
 {
-    const bool russian = family_.language == Language::Russian;
+    return meterStatusText(status, message, family_.language);
+}
+
+ViStatus meterStatusText(ViStatus status, ViChar message[256], Language language)
+{
+    const bool russian = language == Language::Russian;
     const OwnTexts own = {
         {kErrorOverload, russian ? "Перегрузка: измеряемая величина вне диапазона" : "Overload: reading beyond the range"},
         {kErrorRejected, russian ? "Прибор отверг команду" : "The instrument rejected the command"},
@@ -155,7 +129,7 @@ ViStatus MeterDriver::errorMessage(ViStatus status, ViChar message[256]) const
         {kErrorNotConnected, russian ? "Мультиметр не подключён к мезонину носителя"
                                      : "The multimeter is not connected to its carrier"},
     };
-    return writeStatusText(status, message, family_.language, own);
+    return writeStatusText(status, message, language, own);
 }
 
 ViStatus MeterDriver::connect(ViSession vi, ViSession carrier, ViInt16 position, ViInt16 idQuery, ViInt16 reset)
@@ -235,7 +209,7 @@ ViStatus MeterDriver::range(ViSession vi, Quantity quantity, ViInt16 autoRange, 
         return send(vi, "RANG " + name + " AUTO");
     if (!std::isfinite(range) || range <= 0.0)
         return errorParameter(3);
-    return send(vi, "RANG " + name + " " + number(range));
+    return send(vi, "RANG " + name + " " + numberText(range));
 }
 
 ViStatus MeterDriver::nplc(ViSession vi, Quantity quantity, ViReal64 cycles)
@@ -245,7 +219,7 @@ ViStatus MeterDriver::nplc(ViSession vi, Quantity quantity, ViReal64 cycles)
     if (!std::isfinite(cycles) || cycles <= 0.0)
         return errorParameter(2);
     static const char *const names[] = {"VOLT", "CURR", "FRES"};
-    return send(vi, std::string("NPLC ") + names[static_cast<int>(quantity)] + " " + number(cycles));
+    return send(vi, std::string("NPLC ") + names[static_cast<int>(quantity)] + " " + numberText(cycles));
 }
 
 ViStatus MeterDriver::nplcAll(ViSession vi, ViReal64 cycles)
@@ -254,7 +228,7 @@ ViStatus MeterDriver::nplcAll(ViSession vi, ViReal64 cycles)
         return VI_ERROR_INV_OBJECT;
     if (!std::isfinite(cycles) || cycles <= 0.0)
         return errorParameter(2);
-    return send(vi, "NPLC " + number(cycles));
+    return send(vi, "NPLC " + numberText(cycles));
 }
 
 ViStatus MeterDriver::triggerCount(ViSession vi, ViInt32 count)
@@ -277,7 +251,7 @@ ViStatus MeterDriver::triggerDelay(ViSession vi, ViInt16 autoDelay, ViReal64 sec
         return send(vi, "TRIG:DEL AUTO");
     if (!std::isfinite(seconds) || seconds < 0.0)
         return errorParameter(3);
-    return send(vi, "TRIG:DEL " + number(seconds));
+    return send(vi, "TRIG:DEL " + numberText(seconds));
 }
 
 ViStatus MeterDriver::triggerSource(ViSession vi, ViInt16 source, ViInt16 slope)
@@ -304,7 +278,7 @@ ViStatus MeterDriver::readings(ViSession vi, const std::string &command, ViReal6
     if (status < VI_SUCCESS)
         return status;
     std::vector<double> values;
-    if (!parseReadings(reply, values))
+    if (!parseNumbers(reply, values))
         return kErrorInvalidResponse;
     const int n = std::min<int>(wanted, static_cast<int>(values.size()));
     bool overload = false;
@@ -327,7 +301,7 @@ ViStatus MeterDriver::fetch(ViSession vi, ViInt32 timeoutMs, ViReal64 *readingsO
         return errorParameter(3);
     if (!count)
         return errorParameter(4);
-    return readings(vi, "FETC? " + number(timeoutMs / 1000.0), readingsOut, count);
+    return readings(vi, "FETC? " + numberText(timeoutMs / 1000.0), readingsOut, count);
 }
 
 ViStatus MeterDriver::read(ViSession vi, ViInt32 *count, ViReal64 *readingsOut)

@@ -31,6 +31,9 @@ struct MeterFamily {
 
 enum class Quantity { Volt, Curr, Fres };
 
+// The text of any status a multimeter driver returns.
+ViStatus meterStatusText(ViStatus status, ViChar message[256], Language language);
+
 class MeterDriver {
 public:
     explicit MeterDriver(const MeterFamily &family) : family_(family) {}

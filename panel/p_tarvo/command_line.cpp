@@ -1,0 +1,164 @@
+#include "panel/p_tarvo/command_line.h"
+
+#include "platform/core/dynlib.h"
+#include "platform/visa/visa_choice.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Check { None, File, Folder };
+
+struct ValueOption {
+    std::string_view name;
+    std::string StartOptions::*field;
+    Check check;
+    const char *what;
+};
+
+const ValueOption kValueOptions[] = {
+    {"--bench", &StartOptions::bench, Check::File, "bench file"},
+    {"--state-dir", &StartOptions::stateDir, Check::None, "state folder"},
+    {"--script", &StartOptions::script, Check::File, "operator script"},
+    {"--visa", &StartOptions::visa, Check::File, "VISA library"},
+    {"--driver-path", &StartOptions::driverPath, Check::Folder, "driver folder"},
+};
+
+// What has to exist for a value to be usable; empty when it does.
+std::string missing(const ValueOption &option, const std::string &value)
+{
+    std::error_code ec;
+    if (option.check == Check::File) {
+        const bool namesAFile = option.name != "--visa" || value.find('/') != std::string::npos;
+        const bool word = (option.name == "--bench" && value == "none")
+                          || (option.name == "--visa" && (value == "sim" || value == "system"));
+        if (word || !namesAFile || fs::is_regular_file(value, ec))
+            return {};
+        return std::string("no such ") + option.what + " \"" + value + "\"";
+    }
+    if (option.check == Check::Folder) {
+        std::string_view rest = value;
+        while (!rest.empty()) {
+            const std::string folder(rest.substr(0, rest.find(':')));
+            if (!folder.empty() && !fs::is_directory(folder, ec))
+                return std::string("no such ") + option.what + " \"" + folder + "\"";
+            rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
+        }
+        return {};
+    }
+    if (option.name == "--state-dir" && fs::exists(value, ec) && !fs::is_directory(value, ec))
+        return "state folder \"" + value + "\" is not a folder";
+    return {};
+}
+
+void fromEnvironment(StartOptions &o, const EnvironmentLookup &environment)
+{
+    auto take = [&](const char *name, std::string &into) {
+        if (const auto value = environment(name); value && !value->empty())
+            into = *value;
+    };
+    take("TARVO_BENCH", o.bench);
+    take("TARVO_STATE_DIR", o.stateDir);
+    take("TARVO_SCRIPT", o.script);
+    take("TARVO_VISA", o.visa);
+    if (const auto path = environment("TARVO_DRIVER_PATH")) {
+        o.driverPath = *path;
+        o.driverPathGiven = true;
+    }
+    o.virtualClock = environment("TARVO_CLOCK") == "virtual";
+}
+
+} // namespace
+
+CommandLine parseCommandLine(int argc, const char *const *argv, const EnvironmentLookup &environment)
+{
+    CommandLine result;
+    StartOptions &o = result.options;
+    fromEnvironment(o, environment);
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o.version = true;
+            continue;
+        }
+        if (arg == "--virtual-clock") {
+            o.virtualClock = true;
+            continue;
+        }
+        const std::string_view name = arg.substr(0, arg.find('='));
+        const ValueOption *option = nullptr;
+        for (const ValueOption &candidate : kValueOptions)
+            if (candidate.name == name)
+                option = &candidate;
+        if (!option) {
+            result.error = "unknown option \"" + std::string(arg) + "\" (see p_tarvo --help)";
+            return result;
+        }
+        std::string value;
+        if (name.size() < arg.size()) {
+            value = arg.substr(name.size() + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            result.error = "option " + std::string(name) + " needs a value";
+            return result;
+        }
+        if (value.empty()) {
+            result.error = "option " + std::string(name) + " needs a value";
+            return result;
+        }
+        if (std::string problem = missing(*option, value); !problem.empty()) {
+            result.error = problem;
+            return result;
+        }
+        o.*(option->field) = value;
+        if (option->name == "--driver-path")
+            o.driverPathGiven = true;
+    }
+    return result;
+}
+
+std::string usageText()
+{
+    return "Usage: p_tarvo [OPTION]...\n"
+           "Calibration and verification panel of the TARVO source module.\n"
+           "With a display it opens its window; without one, or with --script, it runs\n"
+           "an operator script headless and prints what the operator would see.\n"
+           "\n"
+           "  --bench FILE        bench file of the simulated bench; \"none\": an empty bench\n"
+           "                      (TARVO_BENCH; default: the bench installed with the program)\n"
+           "  --state-dir DIR     folder of the simulated modules' EEPROM state (TARVO_STATE_DIR;\n"
+           "                      default: the bench file's choice, usually ~/.local/state/tarvo)\n"
+           "  --script FILE       run headless under this operator script (TARVO_SCRIPT)\n"
+           "  --virtual-clock     simulated time for a headless run (TARVO_CLOCK=virtual)\n"
+           "  --visa sim|system|PATH\n"
+           "                      who answers VISA calls: the simulated bench (default), the\n"
+           "                      system's VISA library, or the VISA library at PATH (TARVO_VISA)\n"
+           "  --driver-path DIR   folders (colon-separated) searched for the instrument drivers\n"
+           "                      before the program's own (TARVO_DRIVER_PATH)\n"
+           "  --help              this text\n"
+           "  --version           the program's version\n"
+           "\n"
+           "A value on the command line wins over its environment variable. The program reads\n"
+           "tarvopoints.ini from and appends its protocol to tarvo.log in the working folder.\n"
+           "Exit status: 0 after an orderly end, 1 when the program or its script failed,\n"
+           "2 for a command line that cannot be used.\n";
+}
+
+bool applyStartOptions(const StartOptions &options, std::string &message)
+{
+    if (options.driverPathGiven)
+        tv::useDriverFolders(options.driverPath);
+    if (options.visa == "sim") {
+        tv::visa::useSimulatedBench(options.bench, options.stateDir);
+        return true;
+    }
+    return tv::visa::useSystemVisa(options.visa == "system" ? std::string() : options.visa, message);
+}

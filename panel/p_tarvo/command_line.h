@@ -1,0 +1,38 @@
+// The program's command line and the environment variables it stands for.
+// Each option has its variable; a value on the command line wins.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+struct StartOptions {
+    bool help = false;
+    bool version = false;
+    std::string bench;        // --bench, TARVO_BENCH: a bench file, "none"; empty: the default bench
+    std::string stateDir;     // --state-dir, TARVO_STATE_DIR
+    std::string script;       // --script, TARVO_SCRIPT: run headless under this operator script
+    bool virtualClock = false; // --virtual-clock, TARVO_CLOCK=virtual
+    std::string visa = "sim"; // --visa, TARVO_VISA: "sim", "system", or a VISA library
+    std::string driverPath;   // --driver-path, TARVO_DRIVER_PATH
+    bool driverPathGiven = false;
+};
+
+// error is one line for the terminal when the command line cannot be used: an
+// unknown option, a missing value, a file or folder that does not exist.
+struct CommandLine {
+    StartOptions options;
+    std::string error;
+};
+
+using EnvironmentLookup = std::function<std::optional<std::string>(const char *name)>;
+
+CommandLine parseCommandLine(int argc, const char *const *argv, const EnvironmentLookup &environment);
+
+// The text of --help.
+std::string usageText();
+
+// Chooses the VISA (and with it the bench) and the driver folders. False when
+// the system VISA could not be had; message says why and the program goes on
+// with no instrument.
+bool applyStartOptions(const StartOptions &options, std::string &message);

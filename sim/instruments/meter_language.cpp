@@ -1,0 +1,30 @@
+#include "sim/instruments/meter_language.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace tv::sim {
+
+bool houseReadings(const std::string &reply, std::vector<double> &values)
+{
+    std::istringstream in(reply);
+    std::string field;
+    while (std::getline(in, field, ',')) {
+        char *end = nullptr;
+        const double v = std::strtod(field.c_str(), &end);
+        if (field.empty() || *end != '\0')
+            return false;
+        values.push_back(v);
+    }
+    return !values.empty();
+}
+
+int houseError(const std::string &reply)
+{
+    if (reply.rfind("ERR ", 0) != 0)
+        return 0;
+    const int code = std::atoi(reply.c_str() + 4);
+    return code > 0 ? code : 1;
+}
+
+} // namespace tv::sim

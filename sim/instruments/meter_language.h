@@ -1,0 +1,43 @@
+// The command language a simulated multimeter speaks over its message
+// channel. The maker's own meters speak the house language of Multimeter;
+// the HP E1412 speaks SCPI (scpi_meter.h) and the HP 3458A its own language
+// (hp3458_meter.h), both as their published programming information gives
+// them, over the same measuring Multimeter.
+#pragma once
+
+#include "sim/instruments/multimeter.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tv::sim {
+
+class MeterLanguage {
+public:
+    virtual ~MeterLanguage() = default;
+    // The reply to one command, or none (a command, or a query that failed).
+    // A reading not there within timeout seconds is not answered.
+    virtual std::optional<std::string> handle(const std::string &command, double timeout) = 0;
+};
+
+// The maker's meters: every command is answered (see multimeter.h).
+class HouseLanguage final : public MeterLanguage {
+public:
+    explicit HouseLanguage(std::unique_ptr<Multimeter> meter) : meter_(std::move(meter)) {}
+    std::optional<std::string> handle(const std::string &command, double) override
+    {
+        return meter_->handle(command);
+    }
+
+private:
+    std::unique_ptr<Multimeter> meter_;
+};
+
+// Readings of the house language ("+1.0E+01,...") as numbers; false when the
+// reply is not a list of readings.
+bool houseReadings(const std::string &reply, std::vector<double> &values);
+// The error number of a house reply "ERR <n>", 0 for any other reply.
+int houseError(const std::string &reply);
+
+} // namespace tv::sim

@@ -1,0 +1,147 @@
+// The real program started with a command line: what it prints and how it
+// ends, and a VISA that cannot be had.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarvo-cli-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome run(const std::vector<std::string> &args)
+    {
+        const int status = testsupport::runProcess(
+            TARVO_PROGRAM, args, dir.string(),
+            [&] {
+                for (const char *name : {"TARVO_BENCH", "TARVO_SCRIPT", "TARVO_VISA", "TARVO_CLOCK",
+                                         "TARVO_DRIVER_PATH", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+                    unsetenv(name);
+                setenv("TARVO_STATE_DIR", (dir / "state").c_str(), 1);
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            },
+            dir / "out.txt", dir / "err.txt");
+        return {status, readFile(dir / "out.txt"), readFile(dir / "err.txt")};
+    }
+
+    std::string script(const std::string &text)
+    {
+        const fs::path path = dir / "run.script";
+        std::ofstream(path) << text;
+        return path.string();
+    }
+
+    fs::path dir;
+};
+
+const char kLeaveDemonstration[] = R"(expect-popup "Инструмент не найден\nПанель запускается в демонстрационном режиме"
+expect MP LED off
+press MP EXIT
+)";
+
+TEST_F(ProgramTest, HelpAndVersion)
+{
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char *option : {"--bench FILE", "--state-dir DIR", "--script FILE", "--virtual-clock",
+                               "--visa sim|system|PATH", "--driver-path DIR", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.err, "");
+
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "p_tarvo " TARVO_VERSION "\n");
+}
+
+TEST_F(ProgramTest, UnusableCommandLineIsOneLineAndStatusTwo)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--frobnicate"}, "p_tarvo: unknown option \"--frobnicate\" (see p_tarvo --help)\n"},
+        {{"--bench", "/no/such/bench.yaml"}, "p_tarvo: no such bench file \"/no/such/bench.yaml\"\n"},
+        {{"--script", "/no/such.script"}, "p_tarvo: no such operator script \"/no/such.script\"\n"},
+        {{"--visa", "/no/such/libvisa.so"}, "p_tarvo: no such VISA library \"/no/such/libvisa.so\"\n"},
+        {{"--driver-path"}, "p_tarvo: option --driver-path needs a value\n"},
+    };
+    for (const auto &[args, message] : cases) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2) << args.front();
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(ProgramTest, HeadlessRunPrintsNoQtWarning)
+{
+    const Outcome r = run({"--bench", "none", "--script", script(kLeaveDemonstration), "--virtual-clock"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ProgramTest, MissingSystemVisaLibraryGivesDemonstrationMode)
+{
+    const Outcome r = run({"--visa", "libtarvo-no-such-visa.so", "--script", script(kLeaveDemonstration)});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind("p_tarvo: VISA library \"libtarvo-no-such-visa.so\" not loaded: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("; no instrument can be reached\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("демонстрационном режиме"), std::string::npos) << r.out;
+}
+
+TEST_F(ProgramTest, SystemVisaTriesTheKnownNames)
+{
+    for (const char *name : {"libvisa.so", "libvisa.so.0", "libiovisa.so", "librsvisa.so"})
+        if (void *present = dlopen(name, RTLD_LAZY | RTLD_LOCAL)) {
+            dlclose(present);
+            GTEST_SKIP() << "this machine has a VISA library: " << name;
+        }
+    const Outcome r = run({"--visa", "system", "--script", script(kLeaveDemonstration)});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind("p_tarvo: no system VISA library: VISA library \"libvisa.so\" not loaded: ", 0), 0u) << r.err;
+    std::size_t at = 0;
+    for (const char *name : {"\"libvisa.so.0\"", "\"libiovisa.so\"", "\"librsvisa.so\""}) {
+        at = r.err.find(name, at);
+        EXPECT_NE(at, std::string::npos) << name << " tried, in order: " << r.err;
+    }
+    EXPECT_NE(r.out.find("демонстрационном режиме"), std::string::npos) << r.out;
+}
+
+TEST_F(ProgramTest, VisaLibraryWithoutAnEntryPointGivesDemonstrationMode)
+{
+    const Outcome r = run({"--visa", TARVO_INCOMPLETE_VISA, "--script", script(kLeaveDemonstration)});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, std::string("p_tarvo: VISA library \"") + TARVO_INCOMPLETE_VISA
+                         + "\" has no entry point viStatusDesc; no instrument can be reached\n");
+    EXPECT_NE(r.out.find("демонстрационном режиме"), std::string::npos) << r.out;
+}
+
+} // namespace
