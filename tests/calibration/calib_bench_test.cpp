@@ -193,6 +193,8 @@ TEST(SecondStart, Run)
     if (!file) GTEST_SKIP() << "runs only as the second start of another test";
     std::ifstream in(file);
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A new start chooses its bench again: the same one, with the state the script sits beside.
+    tv::sim::useBench(CALIB_BENCH_FILE, std::filesystem::path(file).parent_path().string());
     calibtest::installVirtualClock();
     runProgram(script);
 }

@@ -28,6 +28,9 @@ for file in usr/bin/p_tarvo \
             usr/share/man/man1/p_tarvo.1.gz usr/share/doc/tarvo-panel/copyright; do
   [[ -e "$work/root/$file" ]] || fail "the package lacks /$file"
 done
+for elf in "$work/root/usr/bin/p_tarvo" "$work"/root/usr/lib/tarvo/*.so; do
+  ! readelf -d "$elf" | grep -q "$build" || fail "$(basename "$elf") still looks into the build tree"
+done
 dpkg-deb -f "${debs[0]}" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt"
 
 mkdir -p "$work/run" "$work/home"
