@@ -62,7 +62,7 @@ Application::Application(int &argc, char **argv, Mode mode) : mode_(mode)
             // Without a runtime folder Qt warns on the terminal; a headless run
             // (a service, a CI job) often has none, so it gets a private one.
             char pattern[] = "/tmp/tarvo-runtime-XXXXXX";
-            if (!envSet("XDG_RUNTIME_DIR") && ::mkdtemp(pattern)) {
+            if (!tv::environmentSet("XDG_RUNTIME_DIR") && ::mkdtemp(pattern)) {
                 runtimeFolder_ = pattern;
                 ::setenv("XDG_RUNTIME_DIR", pattern, 1);
             }
