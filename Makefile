@@ -7,7 +7,7 @@ FUZZ_SMOKE_SECONDS ?= 3
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: run test check deps build build-asan build-fuzz fuzz fuzz-smoke clean bench package package
+.PHONY: run test check deps build build-asan build-fuzz fuzz fuzz-smoke clean bench package
 
 deps:
 	@scripts/install-deps.sh
