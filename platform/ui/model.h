@@ -45,6 +45,7 @@ struct TableColumn {
 struct TableCell {
     double number = 0.0;
     std::string text;
+    bool textCell = false;             // a text cell in a table of numbers
     int bgColor = 0xFFFFFF;
     int textColor = 0x000000;
 };
@@ -60,6 +61,7 @@ struct Table {
     int firstVisibleRow = 1;
     int numRows() const { return static_cast<int>(rows.size()); }
     int numColumns() const { return static_cast<int>(columns.size()); }
+    bool holdsText(const TableCell &cell) const { return textCells || cell.textCell; }
     // Decimals shown in column x (1-based); 0 shows whole numbers.
     int precisionOf(int x) const
     {

@@ -481,11 +481,12 @@ bool ScriptedOperator::run(const Action &a)
         if (col < 1 || col > ctrl->table.numColumns() || row < 1 || row > ctrl->table.numRows())
             stop(a.line, a.args[1] + " has no cell (" + a.args[2] + ", " + a.args[3] + ")");
         const TableCell &cell = ctrl->table.rows[row - 1][col - 1];
-        bool ok = ctrl->table.textCells ? cell.text == a.args[4]
-                                        : parseNumber(a.args[4], &want) && sameNumber(cell.number, want);
+        const bool text = ctrl->table.holdsText(cell);
+        bool ok = text ? cell.text == a.args[4]
+                       : parseNumber(a.args[4], &want) && sameNumber(cell.number, want);
         if (!ok)
             stop(a.line, a.args[1] + " cell (" + a.args[2] + ", " + a.args[3] + ") holds " +
-                             (ctrl->table.textCells ? quote(cell.text) : formatNumber(cell.number)) + ", not " +
+                             (text ? quote(cell.text) : formatNumber(cell.number)) + ", not " +
                              a.args[4]);
     } else if (a.verb == "wait") {
         double seconds;

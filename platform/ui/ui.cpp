@@ -930,8 +930,8 @@ int GetNumTableRows(int panel, int control, int *count)
 int SetTableCellVal(int panel, int control, Point cell, double value)
 {
     return onTableCell("SetTableCellVal", panel, control, cell, [&](Panel *p, Control *c, TableCell *tc) {
-        if (c->table.textCells)
-            return badType("SetTableCellVal", p, c, "holds text cells");
+        if (c->table.holdsText(*tc))
+            return badType("SetTableCellVal", p, c, "holds text in that cell");
         tc->number = value;
         changed(p, c, Change::Cells);
         return 0;
@@ -941,8 +941,8 @@ int SetTableCellVal(int panel, int control, Point cell, double value)
 int SetTableCellVal(int panel, int control, Point cell, const std::string &value)
 {
     return onTableCell("SetTableCellVal", panel, control, cell, [&](Panel *p, Control *c, TableCell *tc) {
-        if (!c->table.textCells)
-            return badType("SetTableCellVal", p, c, "holds numeric cells");
+        if (!c->table.holdsText(*tc))
+            return badType("SetTableCellVal", p, c, "holds a number in that cell");
         tc->text = value;
         changed(p, c, Change::Cells);
         return 0;
@@ -952,18 +952,38 @@ int SetTableCellVal(int panel, int control, Point cell, const std::string &value
 int GetTableCellVal(int panel, int control, Point cell, double *value)
 {
     return onTableCell("GetTableCellVal", panel, control, cell, [&](Panel *p, Control *c, TableCell *tc) {
-        if (c->table.textCells)
-            return badType("GetTableCellVal", p, c, "holds text cells");
+        if (c->table.holdsText(*tc))
+            return badType("GetTableCellVal", p, c, "holds text in that cell");
         *value = tc->number;
         return 0;
     });
+}
+
+// The type of a cell of a table of numbers; a table of text has only text.
+static int cellType(const char *fn, const Table &t, TableCell *tc, int value, bool set, int *out)
+{
+    if (!set) {
+        *out = t.holdsText(*tc) ? VAL_CELL_STRING : VAL_CELL_NUMERIC;
+        return 0;
+    }
+    if (value != VAL_CELL_NUMERIC && value != VAL_CELL_STRING)
+        return setError(UIE_OUT_OF_RANGE, std::string(fn) + ": no cell type " + std::to_string(value));
+    if (t.textCells && value == VAL_CELL_NUMERIC)
+        return setError(UIE_BAD_ATTRIBUTE, std::string(fn) + ": a table of text has no numeric cells");
+    const bool text = value == VAL_CELL_STRING;
+    if (tc->textCell != text && !t.textCells) {
+        tc->textCell = text;
+        tc->text.clear();
+        tc->number = 0.0;
+    }
+    return 0;
 }
 
 static int cellColour(const char *fn, CtrlAttribute attr, TableCell *tc, int value, bool set, int *out)
 {
     int *field = attr == ATTR_TEXT_BGCOLOR ? &tc->bgColor : attr == ATTR_TEXT_COLOR ? &tc->textColor : nullptr;
     if (!field)
-        return setError(UIE_BAD_ATTRIBUTE, std::string(fn) + ": cells take only text and background colours");
+        return setError(UIE_BAD_ATTRIBUTE, std::string(fn) + ": cells take only text and background colours and a cell type");
     if (set)
         *field = value;
     else
@@ -974,7 +994,10 @@ static int cellColour(const char *fn, CtrlAttribute attr, TableCell *tc, int val
 int SetTableCellAttribute(int panel, int control, Point cell, CtrlAttribute attr, int value)
 {
     return onTableCell("SetTableCellAttribute", panel, control, cell, [&](Panel *p, Control *c, TableCell *tc) {
-        if (int rc = cellColour("SetTableCellAttribute", attr, tc, value, true, nullptr))
+        const int rc = attr == ATTR_CELL_TYPE
+                           ? cellType("SetTableCellAttribute", c->table, tc, value, true, nullptr)
+                           : cellColour("SetTableCellAttribute", attr, tc, value, true, nullptr);
+        if (rc)
             return rc;
         changed(p, c, Change::Cells);
         return 0;
@@ -983,7 +1006,9 @@ int SetTableCellAttribute(int panel, int control, Point cell, CtrlAttribute attr
 
 int GetTableCellAttribute(int panel, int control, Point cell, CtrlAttribute attr, int *value)
 {
-    return onTableCell("GetTableCellAttribute", panel, control, cell, [&](Panel *, Control *, TableCell *tc) {
+    return onTableCell("GetTableCellAttribute", panel, control, cell, [&](Panel *, Control *c, TableCell *tc) {
+        if (attr == ATTR_CELL_TYPE)
+            return cellType("GetTableCellAttribute", c->table, tc, 0, false, value);
         return cellColour("GetTableCellAttribute", attr, tc, 0, false, value);
     });
 }
@@ -1000,7 +1025,7 @@ int SetTableCellRangeAttribute(int panel, int control, Rect cells, CtrlAttribute
                     Point{cells.left + cells.width - 1, cells.top + cells.height - 1}, &rc))
             return rc;
         if (attr != ATTR_TEXT_BGCOLOR && attr != ATTR_TEXT_COLOR)
-            return setError(UIE_BAD_ATTRIBUTE, "SetTableCellRangeAttribute: cells take only text and background colours");
+            return setError(UIE_BAD_ATTRIBUTE, "SetTableCellRangeAttribute: cells take only text and background colours and a cell type");
         for (int y = cells.top; y < cells.top + cells.height; ++y)
             for (int x = cells.left; x < cells.left + cells.width; ++x)
                 cellColour("", attr, &c->table.rows[y - 1][x - 1], value, true, nullptr);

@@ -130,6 +130,7 @@ enum CtrlAttribute {
     ATTR_NO_EDIT_TEXT,        // int 0/1: indicator text box
     ATTR_SCROLL_BARS,         // int 0/1
     ATTR_CTRL_TAB_POSITION,   // int
+    ATTR_CELL_TYPE,           // int CellType, one table cell
 };
 int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, int value);
 int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, const std::string &value);
@@ -156,6 +157,8 @@ struct Point { int x; int y; };
 struct Rect { int top; int left; int height; int width; };  // rows/columns, 1-based
 inline Point MakePoint(int x, int y) { return {x, y}; }
 inline Rect MakeRect(int top, int left, int height, int width) { return {top, left, height, width}; }
+// A cell of a table of numbers may be made a text cell (ATTR_CELL_TYPE).
+enum CellType { VAL_CELL_NUMERIC = 0, VAL_CELL_STRING = 1 };
 
 int InsertTableRows(int panel, int control, int index, int count);  // index -1 appends
 int GetNumTableRows(int panel, int control, int *count);

@@ -151,6 +151,34 @@ TEST_F(Runtime, TableCellsRowsAndRangesAreChecked)
     EXPECT_EQ(SetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_ROW, 2), 0);
 }
 
+// A table of numbers can hold text in single cells, as a row that has no
+// number to show needs; the cell's type decides which value it takes.
+TEST_F(Runtime, ACellOfATableOfNumbersCanHoldText)
+{
+    Control *t = Model::instance().controlMut(panel, table);
+    t->table.columns.assign(2, TableColumn{});
+    ASSERT_EQ(InsertTableRows(panel, table, -1, 1), 0);
+    const Point cell = MakePoint(2, 1);
+    ASSERT_EQ(SetTableCellVal(panel, table, cell, 2.5), 0);
+    int type = -1;
+    ASSERT_EQ(GetTableCellAttribute(panel, table, cell, ATTR_CELL_TYPE, &type), 0);
+    EXPECT_EQ(type, VAL_CELL_NUMERIC);
+
+    ASSERT_EQ(SetTableCellAttribute(panel, table, cell, ATTR_CELL_TYPE, VAL_CELL_STRING), 0);
+    EXPECT_EQ(SetTableCellVal(panel, table, cell, std::string("нет отсчёта")), 0);
+    double d = 0.0;
+    EXPECT_EQ(GetTableCellVal(panel, table, cell, &d), UIE_BAD_TYPE);
+    EXPECT_EQ(SetTableCellVal(panel, table, cell, 1.0), UIE_BAD_TYPE);
+    EXPECT_EQ(t->table.rows[0][1].text, "нет отсчёта");
+    EXPECT_EQ(SetTableCellVal(panel, table, MakePoint(1, 1), std::string("x")), UIE_BAD_TYPE)
+        << "the other cells keep numbers";
+    EXPECT_EQ(SetTableCellAttribute(panel, table, cell, ATTR_CELL_TYPE, 7), UIE_OUT_OF_RANGE);
+
+    ASSERT_EQ(SetTableCellAttribute(panel, table, cell, ATTR_CELL_TYPE, VAL_CELL_NUMERIC), 0);
+    EXPECT_EQ(GetTableCellVal(panel, table, cell, &d), 0);
+    EXPECT_EQ(d, 0.0) << "a cell that changes type starts empty";
+}
+
 TEST_F(Runtime, ListsKeepTheirCurrentItemAcrossInsertions)
 {
     int idx, v, n;

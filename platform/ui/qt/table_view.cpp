@@ -140,7 +140,7 @@ private:
                                                : Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
             table_->setItem(y, x, item);
         }
-        const QString text = t.textCells ? fromUtf8(cell.text) : formatNumber(cell.number, t.precisionOf(x + 1), false);
+        const QString text = t.holdsText(cell) ? fromUtf8(cell.text) : formatNumber(cell.number, t.precisionOf(x + 1), false);
         if (item->text() != text)
             item->setText(text);
         const QColor bg = rgbColor(cell.bgColor);
