@@ -38,13 +38,16 @@ std::string_view trimmed(std::string_view text)
 struct LineSource {
     std::string_view rest;
     int lineNumber = 0;
-    std::string error;
+    int longLine = 0;
+    int brokenSection = 0;   // first "[name" line without its "]"
 };
+
+constexpr char kNoSection[] = "[]";
 
 char *nextLine(char *buffer, int size, void *stream)
 {
     auto *source = static_cast<LineSource *>(stream);
-    if (source->rest.empty() || !source->error.empty() || size < 3)
+    if (source->rest.empty() || source->longLine || size < 3)
         return nullptr;
     const auto end = source->rest.find('\n');
     std::string_view line = source->rest.substr(0, end);
@@ -57,10 +60,15 @@ char *nextLine(char *buffer, int size, void *stream)
         if (line.front() == ';' || line.front() == '#') {
             line = line.substr(0, 1);
         } else {
-            source->error = "line " + std::to_string(source->lineNumber) + " is longer than " +
-                            std::to_string(room) + " characters";
+            source->longLine = source->lineNumber;
             return nullptr;
         }
+    }
+    // The parser would leave the items below in the section before.
+    if (!line.empty() && line.front() == '[' && line.find(']') == std::string_view::npos) {
+        if (!source->brokenSection)
+            source->brokenSection = source->lineNumber;
+        line = kNoSection;
     }
     line.copy(buffer, line.size()); // a blank line's view may have no data at all
     buffer[line.size()] = '\n';
@@ -68,10 +76,17 @@ char *nextLine(char *buffer, int size, void *stream)
     return buffer;
 }
 
-void setError(std::string *error, std::string text)
+void setError(IniError *error, IniError::Kind kind, std::string text, int line = 0)
 {
     if (error)
-        *error = std::move(text);
+        *error = IniError{kind, line, std::move(text)};
+}
+
+int firstOf(int a, int b)
+{
+    if (a <= 0)
+        return b > 0 ? b : 0;
+    return b > 0 && b < a ? b : a;
 }
 
 } // namespace
@@ -88,14 +103,14 @@ void IniFile::add(std::string_view section, std::string_view item, std::string_v
         target.items.push_back(Item{std::string(item), std::string(value)});
 }
 
-std::optional<IniFile> IniFile::parse(std::string_view text, std::string *error)
+std::optional<IniFile> IniFile::parse(std::string_view text, IniError *error)
 {
     if (text.find('\0') != std::string_view::npos) {
-        setError(error, "not a text file (holds zero bytes)");
+        setError(error, IniError::Kind::notText, "not a text file (holds zero bytes)");
         return std::nullopt;
     }
     IniFile file;
-    LineSource source{text, 0, {}};
+    LineSource source{text, 0, 0, 0};
     const auto handler = [](void *user, const char *section, const char *name,
                             const char *value) -> int {
         if (name && *name)
@@ -103,43 +118,45 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string *error)
         return 1;
     };
     const int rc = ini_parse_stream(nextLine, &source, handler, &file);
-    if (!source.error.empty()) {
-        setError(error, source.error);
+    if (source.longLine) {
+        setError(error, IniError::Kind::longLine,
+                 "line " + std::to_string(source.longLine) + " is too long", source.longLine);
         return std::nullopt;
     }
-    if (rc != 0) {
-        setError(error, rc > 0 ? "line " + std::to_string(rc) + " is not a section, an item or a comment"
-                               : "the ini parser failed (" + std::to_string(rc) + ")");
+    if (rc < 0) {
+        setError(error, IniError::Kind::unreadable,
+                 "the ini parser failed (" + std::to_string(rc) + ")");
         return std::nullopt;
     }
+    file.strayLine_ = firstOf(source.brokenSection, rc);
     return file;
 }
 
-std::optional<IniFile> IniFile::read(const std::string &path, std::string *error)
+std::optional<IniFile> IniFile::read(const std::string &path, IniError *error)
 {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
-        setError(error, "cannot open \"" + path + "\": " + std::strerror(errno));
+        setError(error, IniError::Kind::unreadable,
+                 "cannot open \"" + path + "\": " + std::strerror(errno));
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        setError(error, "\"" + path + "\" is not a regular file");
+        setError(error, IniError::Kind::unreadable, "\"" + path + "\" is not a regular file");
         return std::nullopt;
     }
     if (static_cast<std::uintmax_t>(info.st_size) > maxFileSize) {
-        setError(error, "\"" + path + "\" is too large for an ini file");
+        setError(error, IniError::Kind::tooLarge, "\"" + path + "\" is too large for an ini file");
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (!in || !(text << in.rdbuf()) || in.bad()) {
-        setError(error, "cannot read \"" + path + "\"");
+        setError(error, IniError::Kind::unreadable, "cannot read \"" + path + "\"");
         return std::nullopt;
     }
-    std::string whyNot;
-    auto file = parse(text.str(), &whyNot);
-    if (!file)
-        setError(error, "\"" + path + "\": " + whyNot);
+    auto file = parse(text.str(), error);
+    if (!file && error)
+        error->text = "\"" + path + "\": " + error->text;
     return file;
 }
 

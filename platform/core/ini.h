@@ -1,7 +1,9 @@
 // Read-only ini files: [section] lines, name = value items, ';' comments.
 // Section and item names match without regard to ASCII letter case; of two
 // items with the same name in a section the first counts, and a section that
-// appears twice is one section.
+// appears twice is one section. A line that is none of these is passed over
+// and the first such line is kept; items under a broken section line belong
+// to no section, never to the one before it.
 #pragma once
 
 #include <map>
@@ -12,13 +14,25 @@
 
 namespace tv {
 
+// Why a file was refused as a whole.
+struct IniError {
+    enum class Kind { none, unreadable, tooLarge, notText, longLine };
+    Kind kind = Kind::none;
+    int line = 0;        // the line at fault, for longLine
+    std::string text;    // the same in English, for logs and tests
+};
+
 class IniFile {
 public:
-    // nullopt for a missing or unreadable file and for one that is not a
-    // well-formed ini text; *error then says why.
-    static std::optional<IniFile> read(const std::string &path, std::string *error = nullptr);
+    // nullopt for a missing or unreadable file and for one that is not an
+    // ini text at all; *error then says why.
+    static std::optional<IniFile> read(const std::string &path, IniError *error = nullptr);
     // The same for text already in memory.
-    static std::optional<IniFile> parse(std::string_view text, std::string *error = nullptr);
+    static std::optional<IniFile> parse(std::string_view text, IniError *error = nullptr);
+
+    // The first line passed over as neither a section, an item nor a
+    // comment; 0 when there was none.
+    int strayLine() const { return strayLine_; }
 
     // > 0: found and read; 0: not present; < 0: present but not a finite
     // real number (the whole value must be one). *value changes only on > 0.
@@ -52,6 +66,7 @@ private:
     void add(std::string_view section, std::string_view item, std::string_view value);
 
     std::vector<Section> sections_;
+    int strayLine_ = 0;
     std::map<std::string, std::size_t> sectionIndex_; // folded name -> position in sections_
 };
 

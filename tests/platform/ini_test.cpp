@@ -11,10 +11,10 @@ using tv::IniFile;
 
 IniFile parsed(const std::string &text)
 {
-    std::string error;
+    tv::IniError error;
     auto file = IniFile::parse(text, &error);
     if (!file) {
-        ADD_FAILURE() << "rejected: " << error;
+        ADD_FAILURE() << "rejected: " << error.text;
         return *IniFile::parse("");
     }
     return *file;
@@ -136,20 +136,33 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"--1", -1, 0}, NumberCase{"+-1", -1, 0}, NumberCase{"5;x", -1, 0},
                     NumberCase{"\"5\"", -1, 0}));
 
-TEST(IniFile, MalformedTextIsRejectedWithTheLine)
+// A stray line costs only itself, and the first one is named; the items
+// under a broken section line do not slip into the section before it.
+TEST(IniFile, StrayLinesArePassedOverAndTheFirstIsNamed)
 {
-    for (const char *text : {"[I\np0 = 1\n", "[I]\np0 = 1\njust words\n"}) {
-        std::string error;
-        EXPECT_EQ(IniFile::parse(text, &error), std::nullopt) << text;
-        EXPECT_NE(error.find("line"), std::string::npos) << error;
+    struct {
+        const char *text;
+        int stray;
+        int itemsOfI;
+    } cases[] = {
+        {"[I]\np0 = 1\np1 = 2\n", 0, 2},
+        {"[I]\np0 = 1\njust words\np1 = 2\nmore words\n", 3, 2},
+        {"[I]\np0 = 1\n[U\np1 = 2\n", 3, 1},
+        {"[I\np0 = 1\n", 1, 0},
+    };
+    for (const auto &c : cases) {
+        const IniFile ini = parsed(c.text);
+        EXPECT_EQ(ini.strayLine(), c.stray) << c.text;
+        EXPECT_EQ(ini.items("I").size(), static_cast<std::size_t>(c.itemsOfI)) << c.text;
+        EXPECT_FALSE(ini.hasSection("U")) << c.text;
     }
 }
 
 TEST(IniFile, BinaryDataIsRejectedOrReadSafely)
 {
-    std::string error;
+    tv::IniError error;
     EXPECT_EQ(IniFile::parse(std::string("[I]\np0 = 1\n\0\x01\x02", 14), &error), std::nullopt);
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.kind, tv::IniError::Kind::notText);
     std::string noise;
     unsigned state = 12345;
     for (int i = 0; i < 100000; ++i) {
@@ -163,9 +176,10 @@ TEST(IniFile, BinaryDataIsRejectedOrReadSafely)
 TEST(IniFile, AMegabyteLineIsRefusedUnlessItIsAComment)
 {
     const std::string huge(1 << 20, '7');
-    std::string error;
+    tv::IniError error;
     EXPECT_EQ(IniFile::parse("[I]\np0 = " + huge + "\np1 = 2\n", &error), std::nullopt);
-    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_EQ(error.kind, tv::IniError::Kind::longLine);
+    EXPECT_EQ(error.line, 2);
 
     const IniFile ini = parsed("[I]\n; " + huge + "\np0 = 1\n# " + huge + "\np1 = 2\n");
     double value = 0.0;
@@ -178,22 +192,23 @@ TEST(IniFile, ReadsAFileAndRefusesWhatIsNotOne)
 {
     TempDir dir;
     writeBytes(dir.file("tarvopoints.ini"), "[MAXDELTA]\r\ndI = 0.05\r\n");
-    std::string error;
+    tv::IniError error;
     const auto ini = IniFile::read(dir.file("tarvopoints.ini"), &error);
-    ASSERT_TRUE(ini) << error;
+    ASSERT_TRUE(ini) << error.text;
     double value = 0.0;
     EXPECT_GT(ini->getDouble("MAXDELTA", "dI", &value), 0);
     EXPECT_EQ(value, 0.05);
 
     for (const std::string &path : {dir.file("missing.ini"), dir.path().string(), std::string()}) {
-        error.clear();
+        error = {};
         EXPECT_EQ(IniFile::read(path, &error), std::nullopt) << path;
-        EXPECT_FALSE(error.empty()) << path;
+        EXPECT_EQ(error.kind, tv::IniError::Kind::unreadable) << path;
+        EXPECT_FALSE(error.text.empty()) << path;
     }
     EXPECT_EQ(IniFile::read(dir.file("missing.ini")), std::nullopt);
-    writeBytes(dir.file("bad.ini"), "[I\n");
+    writeBytes(dir.file("bad.ini"), std::string("[I]\n\0", 5));
     EXPECT_EQ(IniFile::read(dir.file("bad.ini"), &error), std::nullopt);
-    EXPECT_NE(error.find("bad.ini"), std::string::npos) << error;
+    EXPECT_NE(error.text.find("bad.ini"), std::string::npos) << error.text;
 }
 
 } // namespace
