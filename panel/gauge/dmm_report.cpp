@@ -32,17 +32,24 @@ constexpr std::size_t statusLineLength = 255;
 
 } // namespace
 
-void reportDmmError(const char *label, ViStatus status)
+std::string dmmStatusText(ViStatus status)
 {
-    if (status == 0)
-        return;
-
     // The driver's buffer is 256 characters by contract; the slack and our own
     // terminator keep an over-long or unterminated text from running past it.
     char message[1024] = {};
     if (auto errorMessage = messageSource())
         errorMessage(0, status, message);
     message[sizeof message - 1] = '\0';
+    return message;
+}
+
+void reportDmmError(const char *label, ViStatus status)
+{
+    if (status == 0)
+        return;
+
+    const std::string text = dmmStatusText(status);
+    const char *message = text.c_str();
 
     const char *labelText = label ? label : "";
     const std::size_t labelLength = std::strcspn(labelText, "(");

@@ -2,6 +2,8 @@
 // driver libraries are loaded by name and bound entry point by entry point.
 #pragma once
 
+#include <string>
+
 #include "interfaces/visa.h"
 #include "panel/gauge/dmm_binding.h"
 
@@ -14,6 +16,8 @@ extern InstrRecord *dmm;
 extern ViStatus dmmStatus;
 
 void reportDmmError(const char *label, ViStatus status);
+// The open multimeter's driver text for a status; empty with no multimeter open.
+std::string dmmStatusText(ViStatus status);
 
 void selHP(int menuBar, int menuItem, void *callbackData, int panel);
 void selectHP();

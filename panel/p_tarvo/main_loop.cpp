@@ -153,6 +153,7 @@ int WinMain(void *, void *, char *, int)
     sheetSeenLast = hCP;
 
     ui::DisplayPanel(hMP);
+    showPointsFileNote();
     if (FindVISAinstruments() >= 0)
         SelectTARVO();
     if (vi == 0)

@@ -14,6 +14,11 @@ extern double MaxDeltaU_10;
 extern double MaxDeltaI;
 
 void LoadPoints(const char *path);
+// What the last LoadPoints found wrong in an existing points file and what is
+// in force instead; empty when the file was used whole or there is none.
+const std::string &pointsFileNote();
+// Tells the operator that note, if there is one.
+void showPointsFileNote();
 
 extern int auto_pov;
 extern int stop_pov;

@@ -28,6 +28,7 @@ struct Series {
     const char *faultPopup;
     const char *passLine;
     const char *passPopup;
+    const char *stoppedLine; // channel and set value of the first step not carried out
 };
 
 const Series voltageSeries = {
@@ -37,6 +38,7 @@ const Series voltageSeries = {
     "При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме.",
     " Поверка напряжения завершена, неисправностей не обнаружено.\n",
     "Поверка напряжения завершена,\nнеисправностей не обнаружено.",
+    "Поверка напряжения остановлена на канале %d при заданном %.4f В; серия не завершена.\n",
 };
 
 const Series currentSeries = {
@@ -46,6 +48,7 @@ const Series currentSeries = {
     "При выполнении поверки по току\nбыли обнаружены несоответствия норме.",
     " Поверка тока завершена, неисправностей не обнаружено.\n",
     "Поверка тока завершена,\nнеисправностей не обнаружено.",
+    "Поверка тока остановлена на канале %d при заданном %.4f мА; серия не завершена.\n",
 };
 
 void setButton(const char *label, const char *callback)
@@ -81,59 +84,67 @@ bool showsFaithfully(double point)
     return ui::GetCtrlVal(hPP, PP_U_Z, &shown) >= 0 && shown == point;
 }
 
-std::string lastSkipNote;
-
-void reportMissedReading(const Series &series, int channel, double point)
+std::string meterFailure(int status)
 {
-    std::string meterText;
-    ui::GetCtrlVal(hMP, MP_MSG, &meterText);
-    feed::notMeasured(series.voltageMode, channel, point,
-                      verify::limitFor(series.voltageMode, point),
-                      meterText.empty() ? "мультиметр не дал отсчёта" : meterText);
-    char text[160];
-    std::snprintf(text, sizeof text, "Канал %d, %s: мультиметр не дал отсчёта, шаг пропущен",
-                  channel, pointText(series, point).c_str());
-    std::string note = text;
-    if (!meterText.empty() && meterText != lastSkipNote)
-        note += " (" + meterText + ")";
-    lastSkipNote = note;
-    verify::showStatus(note);
+    std::string text = dmmStatusText(status);
+    if (text.empty()) {
+        char code[32];
+        std::snprintf(code, sizeof code, "код 0x%08X", static_cast<unsigned>(status));
+        text = code;
+    }
+    return text;
 }
 
-bool takeReading(const Series &series, double *reading)
+// The multimeter's status, negative when no reading was taken.
+int takeReading(const Series &series, double *reading)
 {
     if (series.voltageMode)
-        return measureU(reading) >= 0;
+        return measureU(reading);
     double amperes = 0.0;
-    if (measureI(&amperes) < 0)
-        return false;
-    *reading = amperes * 1000.0;
-    return true;
+    int status = measureI(&amperes);
+    if (status >= 0)
+        *reading = amperes * 1000.0;
+    return status;
 }
 
-enum class StepEnd { next, skipPoint };
+void notSet(const Series &series, int channel, double point, const std::string &why)
+{
+    verify::enterNoResult(series.voltageMode, channel, point, verify::NoResult::notSet, why);
+}
+
+// The module refusing a step leaves the rest of the point's channels untried.
+enum class StepEnd { next, pointRefused };
+
+StepEnd refused(const Series &series, int channel, double point, ViStatus status)
+{
+    notSet(series, channel, point, "модуль: " + verify::driverText(status));
+    return StepEnd::pointRefused;
+}
 
 StepEnd runStep(const Series &series, int channel, double point)
 {
     ui::SetCtrlVal(hPP, PP_CHAN, static_cast<unsigned>(channel));
     ui::SetCtrlVal(hPP, PP_U_Z, point);
 
-    if (verify::configureChannel(series.voltageMode, channel, point) < 0)
-        return StepEnd::skipPoint;
+    ViStatus status = verify::configureChannel(series.voltageMode, channel, point);
+    if (status < 0)
+        return refused(series, channel, point, status);
     Delay(settleSeconds);
     if (channel != chanOn)
         setChan(hPP, PP_CHAN, ui::EVENT_COMMIT, nullptr, 0, 0);
-    if (tarvodrv_switch(vi, 0, 0) < 0)
-        return StepEnd::skipPoint;
+    if ((status = tarvodrv_switch(vi, 0, 0)) < 0)
+        return refused(series, channel, point, status);
     Delay(settleSeconds);
-    if (tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1) < 0)
-        return StepEnd::skipPoint;
+    if ((status = tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1)) < 0)
+        return refused(series, channel, point, status);
     if (series.voltageMode)
         Delay(settleSeconds);
 
     double reading = 0.0;
-    if (!takeReading(series, &reading)) {
-        reportMissedReading(series, channel, point);
+    int measured = takeReading(series, &reading);
+    if (measured < 0) {
+        verify::enterNoResult(series.voltageMode, channel, point, verify::NoResult::notMeasured,
+                              meterFailure(measured));
         return StepEnd::next;
     }
     ui::SetCtrlVal(hPP, PP_U_I, reading);
@@ -141,14 +152,20 @@ StepEnd runStep(const Series &series, int channel, double point)
     return StepEnd::next;
 }
 
-// False when a stop request ended the run.
-bool runSeries(const Series &series)
+void pointNotSet(const Series &series, double point, int fromChannel, const std::string &why)
+{
+    for (int channel = fromChannel; channel <= channelCount; ++channel)
+        notSet(series, channel, point, why);
+}
+
+verify::SeriesEnd runSeries(const Series &series)
 {
     for (int p = 0; p < series.count; ++p) {
         double point = series.points[p];
         if (!showsFaithfully(point)) {
             verify::showStatus("Точка " + pointText(series, point) +
-                               " вне диапазона поля «заданное» (-10…10), пропущена");
+                               " вне диапазона поля «заданное» (-10…10), не поверена");
+            pointNotSet(series, point, 1, "вне диапазона поля «заданное» -10...10");
             continue;
         }
         if (series.voltageMode)
@@ -159,13 +176,34 @@ bool runSeries(const Series &series)
                 feed::seriesEnds(results::SeriesEnd::Stopped,
                                  "точка " + pointText(series, point) + ", канал " +
                                      std::to_string(channel));
-                return false;
+                return {verify::SeriesEnd::Kind::stopped, channel, point};
             }
-            if (runStep(series, channel, point) == StepEnd::skipPoint)
+            if (runStep(series, channel, point) == StepEnd::pointRefused) {
+                pointNotSet(series, point, channel + 1,
+                            "точка пропущена после отказа модуля на канале " +
+                                std::to_string(channel));
                 break;
+            }
         }
     }
-    return true;
+    return {};
+}
+
+void closeSeries(const Series &series, const verify::SeriesEnd &end)
+{
+    if (end.kind == verify::SeriesEnd::Kind::stopped) {
+        WriteLOG(logFile, series.stoppedLine, end.channel, end.setValue);
+        return;
+    }
+    feed::seriesEnds(results::SeriesEnd::Complete);
+    if (fault_pov) {
+        fault_pov = 0;
+        WriteLOG(logFile, "%s", series.faultLine);
+        ui::MessagePopup("ТАРВО", series.faultPopup);
+    } else {
+        WriteLOG(logFile, "%s", series.passLine);
+        ui::MessagePopup("ТАРВО", series.passPopup);
+    }
 }
 
 } // namespace
@@ -209,22 +247,7 @@ void runAutomatic()
     feed::seriesBegins(series.voltageMode, true);
     Delay(series.leadInSeconds);
     configMultimeter(series.meterFunction);
-    lastSkipNote.clear();
-
-    if (!runSeries(series)) {
-        endRun();
-        return;
-    }
-
-    feed::seriesEnds(results::SeriesEnd::Complete);
-    if (fault_pov) {
-        fault_pov = 0;
-        WriteLOG(logFile, "%s", series.faultLine);
-        ui::MessagePopup("ТАРВО", series.faultPopup);
-    } else {
-        WriteLOG(logFile, "%s", series.passLine);
-        ui::MessagePopup("ТАРВО", series.passPopup);
-    }
+    closeSeries(series, runSeries(series));
     endRun();
 }
 

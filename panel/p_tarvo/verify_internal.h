@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "interfaces/visa.h"
+
 namespace verify {
 
 // Limit a result is judged against: current always uses MaxDeltaI, voltage
@@ -18,6 +20,24 @@ void enterResult(int voltageMode, int channel, double setValue, double reading);
 // The protocol part of a result (heading first when due, then the line).
 void recordResult(int voltageMode, unsigned short channel, double setValue, double reading,
                   double error, int fault);
+
+// Why a step gave no result: the multimeter took no reading, or the set
+// value never reached the module.
+enum class NoResult { notMeasured, notSet };
+
+// A step with no result is a fault of its series and is kept like a result:
+// a table row and a protocol line that say it was not verified, and why.
+void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind,
+                   const std::string &why);
+
+// How an automatic series ended. A stopped one names the first step it did
+// not carry out.
+struct SeriesEnd {
+    enum class Kind { complete, stopped };
+    Kind kind = Kind::complete;
+    int channel = 0;
+    double setValue = 0.0;
+};
 
 // The automatic run behind "Старт", and whether one is under way (its
 // event passes let the page's other callbacks run in the middle of it).
@@ -36,5 +56,7 @@ void showStatus(const std::string &text);
 // Puts a channel into the mode with the set value and the full-scale limit of
 // the set value's sign; the driver's status.
 int configureChannel(int voltageMode, int channel, double setValue);
+// The source driver's text for a status.
+std::string driverText(ViStatus status);
 
 } // namespace verify

@@ -67,8 +67,14 @@ void manualSet()
     }
 
     if (vi) {
-        if (verify::configureChannel(mode, channel, setValue) < 0)
+        ViStatus status = verify::configureChannel(mode, channel, setValue);
+        if (status < 0) {
+            const std::string text = verify::driverText(status);
+            verify::showStatus(text);
+            verify::enterNoResult(mode, channel, setValue, verify::NoResult::notSet,
+                                  "модуль: " + text);
             return;
+        }
         if (channel != chanOn)
             setChan(hPP, PP_CHAN, ui::EVENT_COMMIT, nullptr, 0, 0);
     }
@@ -91,6 +97,14 @@ int configureChannel(int voltageMode, int channel, double setValue)
     if (voltageMode)
         return tarvodrv_config(vi, static_cast<ViInt16>(channel), limit, setValue, 1);
     return tarvodrv_config(vi, static_cast<ViInt16>(channel), setValue, limit, 0);
+}
+
+std::string driverText(ViStatus status)
+{
+    ViChar text[TARVODRV_TEXT_LEN + 1] = {};
+    tarvodrv_error_message(VI_NULL, status, text);
+    text[TARVODRV_TEXT_LEN] = '\0';
+    return text;
 }
 
 } // namespace verify

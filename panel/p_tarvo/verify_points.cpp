@@ -1,14 +1,20 @@
 // Verification points and limits: built-in values, replaced at start-up from
-// the points file when it can be read.
+// the points file when it can be read, and what the operator is told when
+// the file cannot be used as a whole.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "panel/p_tarvo/verification.h"
 #include "panel/p_tarvo/verify_internal.h"
 #include "platform/core/ini.h"
+#include "platform/core/text.h"
+#include "platform/ui/ui.h"
 
 // Filled at program start (resetVerificationState, then LoadPoints).
 int points_I = 0;
@@ -37,24 +43,96 @@ void restoreList(const double (&builtIn)[N], double *points, int *count)
     *count = static_cast<int>(N);
 }
 
-void readLimit(const tv::IniFile &ini, const char *item, double *limit)
+// What the operator is told about the points file; empty when it was read
+// whole or there is none.
+std::string note;
+
+// An item's value as the operator wrote it, short enough for a message.
+std::string quoted(const tv::IniFile &ini, const char *section, const std::string &item)
 {
-    double value = 0.0;
-    if (ini.getDouble("MAXDELTA", item, &value) > 0 && std::isfinite(value))
-        *limit = value;
+    constexpr std::size_t shown = 40;
+    std::string value = ini.getString(section, item).value_or("");
+    if (value.size() > shown)
+        value = value.substr(0, tv::utf8PrefixLength(value, shown)) + "…";
+    return "«" + value + "»";
 }
 
-// The list ends at the first item that is missing or not a finite number.
-void readList(const tv::IniFile &ini, const char *section, double *points, int *count)
+void readLimit(const tv::IniFile &ini, const char *item, double *limit,
+               std::vector<std::string> &problems)
+{
+    double value = 0.0;
+    int found = ini.getDouble("MAXDELTA", item, &value);
+    if (found > 0)
+        *limit = value;
+    else if (found < 0)
+        problems.push_back(std::string("[MAXDELTA] ") + item + " = " +
+                           quoted(ini, "MAXDELTA", item) + " — не число, допуск не изменён");
+}
+
+std::string pointName(int index)
+{
+    return "p" + std::to_string(index);
+}
+
+// The list ends at the first item that is missing or not a finite number;
+// items behind that end are named as unused.
+void readList(const tv::IniFile &ini, const char *section, double *points, int *count,
+              std::vector<std::string> &problems)
 {
     *count = 0;
+    int found = 0;
     while (*count < maxPoints) {
-        char item[16];
-        std::snprintf(item, sizeof item, "p%d", *count);
         double value = 0.0;
-        if (ini.getDouble(section, item, &value) <= 0 || !std::isfinite(value))
+        found = ini.getDouble(section, pointName(*count), &value);
+        if (found <= 0)
             break;
         points[(*count)++] = value;
+    }
+    std::string where = std::string("[") + section + "] ";
+    if (found < 0) {
+        problems.push_back(where + pointName(*count) + " = " +
+                           quoted(ini, section, pointName(*count)) +
+                           " — не число, список закончен перед ним");
+        return;
+    }
+    if (*count == maxPoints)
+        return;
+    for (const std::string &item : ini.items(section)) {
+        int index = -1;
+        int used = 0;
+        if (std::sscanf(item.c_str(), "p%d%n", &index, &used) == 1 &&
+            used == static_cast<int>(item.size()) && index > *count && index < maxPoints) {
+            problems.push_back(where + "нет " + pointName(*count) + ", точки после него не прочитаны");
+            return;
+        }
+    }
+}
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string inForce()
+{
+    return "точек тока " + std::to_string(points_I) + ", напряжения " + std::to_string(points_U) +
+           "; допуски dU2 = " + number(MaxDeltaU_2) + " В, dU10 = " + number(MaxDeltaU_10) +
+           " В, dI = " + number(MaxDeltaI) + " мА.";
+}
+
+std::string refusal(const tv::IniError &error)
+{
+    switch (error.kind) {
+    case tv::IniError::Kind::longLine:
+        return "строка " + std::to_string(error.line) + " слишком длинная";
+    case tv::IniError::Kind::tooLarge:
+        return "файл слишком велик";
+    case tv::IniError::Kind::notText:
+        return "файл не текстовый";
+    default:
+        return "файл не читается";
     }
 }
 
@@ -62,22 +140,51 @@ void readList(const tv::IniFile &ini, const char *section, double *points, int *
 
 void LoadPoints(const char *path)
 {
+    note.clear();
     if (path == nullptr || *path == '\0')
         return;
-    std::optional<tv::IniFile> ini = tv::IniFile::read(path);
-    if (!ini)
+    tv::IniError error;
+    std::optional<tv::IniFile> ini = tv::IniFile::read(path, &error);
+    if (!ini) {
+        std::error_code ignored;
+        if (std::filesystem::exists(path, ignored))
+            note = std::string("Файл точек поверки ") + path + " не принят: " + refusal(error) +
+                   ".\nВ силе встроенные значения: " + inForce();
         return;
-    readLimit(*ini, "dU2", &MaxDeltaU_2);
-    readLimit(*ini, "dU10", &MaxDeltaU_10);
-    readLimit(*ini, "dI", &MaxDeltaI);
-    readList(*ini, "I", point_I, &points_I);
-    readList(*ini, "U", point_U, &points_U);
+    }
+    std::vector<std::string> problems;
+    if (ini->strayLine())
+        problems.push_back("строка " + std::to_string(ini->strayLine()) +
+                           " не разобрана и пропущена");
+    readLimit(*ini, "dU2", &MaxDeltaU_2, problems);
+    readLimit(*ini, "dU10", &MaxDeltaU_10, problems);
+    readLimit(*ini, "dI", &MaxDeltaI, problems);
+    readList(*ini, "I", point_I, &points_I, problems);
+    readList(*ini, "U", point_U, &points_U, problems);
+    if (problems.empty())
+        return;
+    note = std::string("Файл точек поверки ") + path + " прочитан не полностью:";
+    for (const std::string &problem : problems)
+        note += "\n— " + problem;
+    note += "\nВ силе: " + inForce();
+}
+
+const std::string &pointsFileNote()
+{
+    return note;
+}
+
+void showPointsFileNote()
+{
+    if (!note.empty())
+        ui::MessagePopup("Точки поверки", note);
 }
 
 namespace verify {
 
 void restoreBuiltInPoints()
 {
+    note.clear();
     restoreList(builtInCurrentPoints, point_I, &points_I);
     restoreList(builtInVoltagePoints, point_U, &points_U);
     MaxDeltaU_2 = builtInLimitU2;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "panel/p_tarvo/results_feed.h"
@@ -46,6 +47,15 @@ void scrollLogToEnd()
         visible = 0;
     int first = total - visible;
     ui::SetCtrlAttribute(hCHLP, CHLP_LOG, ui::ATTR_FIRST_VISIBLE_LINE, first > 0 ? first : 0);
+}
+
+// Two names lead to the same file when the file system says so (letter case,
+// a full path, a link); a name that leads nowhere yet matches only itself.
+bool sameFile(const std::string &a, const char *b)
+{
+    std::error_code failed;
+    const bool same = std::filesystem::equivalent(a, b, failed);
+    return failed ? a == b : same;
 }
 
 } // namespace
@@ -126,7 +136,8 @@ int selFName(int, int, int event, void *, int, int)
         return 0;
     }
 
-    if (!tv::equalsNoCase(path, logName)) {
+    // A protocol that could not be opened is tried again even under its old name.
+    if (logFile <= 0 || !sameFile(path, logName)) {
         if (logFile > 0)
             tv::closeTextFile(logFile);
         std::memcpy(logName, path.c_str(), path.size() + 1);

@@ -1,5 +1,7 @@
 // One verification result: its table row, its judgement against the limit
-// and its protocol line.
+// and its protocol line; and the same record of a step that gave no result.
+#include <string>
+
 #include "panel/p_tarvo/results_feed.h"
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
@@ -28,25 +30,65 @@ void scrollToRow(int table, int row)
 
 namespace verify {
 
-void enterResult(int voltageMode, int channel, double setValue, double reading)
-{
-    int table = voltageMode ? PP_TABLE_U : PP_TABLE_I;
-    double error = reading - setValue;
+namespace {
 
+int tableOf(int voltageMode)
+{
+    return voltageMode ? PP_TABLE_U : PP_TABLE_I;
+}
+
+// A new last row with the channel and the set value; its number.
+int appendRow(int table, int channel, double setValue)
+{
     ui::InsertTableRows(hPP, table, -1, 1);
     int row = 0;
     ui::GetNumTableRows(hPP, table, &row);
     ui::SetTableCellVal(hPP, table, ui::MakePoint(1, row), static_cast<double>(channel));
     ui::SetTableCellVal(hPP, table, ui::MakePoint(2, row), setValue);
+    return row;
+}
+
+void setTextCell(int table, int column, int row, const char *text)
+{
+    ui::SetTableCellAttribute(hPP, table, ui::MakePoint(column, row), ui::ATTR_CELL_TYPE,
+                              ui::VAL_CELL_STRING);
+    ui::SetTableCellVal(hPP, table, ui::MakePoint(column, row), text);
+}
+
+void markFault(int table, int row)
+{
+    fault_pov = 1;
+    ui::SetTableCellAttribute(hPP, table, ui::MakePoint(4, row), ui::ATTR_TEXT_COLOR, errorColour);
+}
+
+void writeHeadingIfDue(int voltageMode)
+{
+    if (!header_pov)
+        return;
+    header_pov = 0;
+    // A heading outside an automatic run opens a manual series.
+    if (!runInProgress())
+        feed::seriesBegins(voltageMode, false);
+    if (voltageMode)
+        WriteLOG(logFile, "канал          Uз            Uх           A(U)x\n");
+    else
+        WriteLOG(logFile, "канал         Iз            Iх            A(I)x\n");
+}
+
+} // namespace
+
+void enterResult(int voltageMode, int channel, double setValue, double reading)
+{
+    int table = tableOf(voltageMode);
+    double error = reading - setValue;
+
+    int row = appendRow(table, channel, setValue);
     ui::SetTableCellVal(hPP, table, ui::MakePoint(3, row), reading);
     ui::SetTableCellVal(hPP, table, ui::MakePoint(4, row), error);
 
     bool fault = outOfTolerance(error, limitFor(voltageMode, setValue));
-    if (fault) {
-        fault_pov = 1;
-        ui::SetTableCellAttribute(hPP, table, ui::MakePoint(4, row), ui::ATTR_TEXT_COLOR,
-                                  errorColour);
-    }
+    if (fault)
+        markFault(table, row);
     scrollToRow(table, row);
 
     recordResult(voltageMode, static_cast<unsigned short>(channel), setValue, reading, error,
@@ -58,16 +100,7 @@ void recordResult(int voltageMode, unsigned short channel, double setValue, doub
                   double error, int fault)
 {
     const char *verdict = fault ? "не норма" : "норма";
-    if (header_pov) {
-        header_pov = 0;
-        // A heading outside an automatic run opens a manual series.
-        if (!runInProgress())
-            feed::seriesBegins(voltageMode, false);
-        if (voltageMode)
-            WriteLOG(logFile, "канал          Uз            Uх           A(U)x\n");
-        else
-            WriteLOG(logFile, "канал         Iз            Iх            A(I)x\n");
-    }
+    writeHeadingIfDue(voltageMode);
     if (voltageMode)
         WriteLOG(logFile, "%d      %10.4fВ   %10.4fВ   %10.4fВ %s\n", channel, setValue, reading,
                  error, verdict);
@@ -79,6 +112,33 @@ void recordResult(int voltageMode, unsigned short channel, double setValue, doub
 
     if (fault && ui::YesNoPopup("Не норма",
                                 "Полученное значение не соответствует норме.\nПродолжить?") != 1)
+        stop_pov = 1;
+}
+
+void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind,
+                   const std::string &why)
+{
+    const bool notMeasured = kind == NoResult::notMeasured;
+    const char *what = notMeasured ? "нет отсчёта" : "не задано";
+    int table = tableOf(voltageMode);
+
+    int row = appendRow(table, channel, setValue);
+    setTextCell(table, 3, row, what);
+    setTextCell(table, 4, row, "не поверено");
+    markFault(table, row);
+    scrollToRow(table, row);
+
+    writeHeadingIfDue(voltageMode);
+    if (voltageMode)
+        WriteLOG(logFile, "%d      %10.4fВ   %s (%s) не поверено\n", channel, setValue, what,
+                 why.c_str());
+    else
+        WriteLOG(logFile, "%d     %10.4fмА  %s (%s) не поверено\n", channel, setValue, what,
+                 why.c_str());
+    feed::notMeasured(voltageMode, channel, setValue, limitFor(voltageMode, setValue), why);
+
+    if (notMeasured
+        && ui::YesNoPopup("Нет отсчёта", "Мультиметр не дал отсчёта.\nПродолжить?") != 1)
         stop_pov = 1;
 }
 

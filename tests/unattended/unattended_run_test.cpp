@@ -143,6 +143,14 @@ TEST(UnattendedRun, FailsAsFoundAndPassesEveryPointAsLeft)
 
     // The calibration reached the module's memory.
     EXPECT_TRUE(fs::exists(dir / "state" / "tarvo-vxi0-8.eeprom"));
+
+    // The record the lab keeps does not change by accident: byte for byte
+    // what it always was, but for the opening date and time.
+    const std::string protocol = readFile(dir / "tarvo.log");
+    const std::size_t firstLineEnd = protocol.find("\r\n");
+    ASSERT_NE(firstLineEnd, std::string::npos);
+    EXPECT_TRUE(protocol.substr(firstLineEnd + 2) == readFile(TARVO_EXPECTED_PROTOCOL))
+        << "the protocol differs from " TARVO_EXPECTED_PROTOCOL;
     fs::remove_all(dir);
 }
 

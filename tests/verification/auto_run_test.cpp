@@ -51,6 +51,20 @@ protected:
         ui::GetTableCellVal(hPP, table, ui::MakePoint(column, row), &value);
         return value;
     }
+    std::string textCell(int table, int column, int row)
+    {
+        const ui::Control *c = ui::Model::instance().control(hPP, table);
+        const ui::TableCell &cell = c->table.rows.at(row - 1).at(column - 1);
+        return c->table.holdsText(cell) ? cell.text : "";
+    }
+    // Rows that say their step was not verified.
+    int notVerifiedRows(int table)
+    {
+        int n = 0;
+        for (int row = 1; row <= rows(table); ++row)
+            n += textCell(table, 4, row) == "не поверено";
+        return n;
+    }
     std::vector<std::string> &calls() { return fake::bench().calls; }
     std::string lastPopup() { return op_.seen.empty() ? "" : op_.seen.back().title + "|" + op_.seen.back().text; }
     void expectIdleButton()
@@ -146,7 +160,8 @@ TEST_F(AutoRunTest, StopEndsTheRunAfterTheStepInProgress)
     run(1);
     EXPECT_EQ(rows(PP_TABLE_U), 20);
     EXPECT_EQ(op_.seen.size(), 1u) << "only the cable question, no closing pop-up";
-    EXPECT_NE(logLines().back().find("норма"), std::string::npos);
+    EXPECT_EQ(logLines().back(),
+              "Поверка напряжения остановлена на канале 5 при заданном 7.0000 В; серия не завершена.");
     expectIdleButton();
 }
 
@@ -157,6 +172,8 @@ TEST_F(AutoRunTest, NoToContinueEndsTheRunAfterTheStep)
     run(1);
     EXPECT_EQ(rows(PP_TABLE_U), 5);
     EXPECT_EQ(op_.seen.back().title, "Не норма");
+    EXPECT_EQ(logLines().back(),
+              "Поверка напряжения остановлена на канале 6 при заданном 10.0000 В; серия не завершена.");
     EXPECT_EQ(fault_pov, 1) << "kept for the next run's verdict";
     expectIdleButton();
 }
@@ -180,6 +197,8 @@ TEST_F(AutoRunTest, AStopLeftByAManualEntryEndsTheRunAtOnce)
     EXPECT_EQ(channel, 1) << "the mode reset ran";
     EXPECT_EQ(header_pov, 1);
     EXPECT_EQ(op_.seen.size(), 1u);
+    EXPECT_EQ(logLines().back(),
+              "Поверка напряжения остановлена на канале 1 при заданном 10.0000 В; серия не завершена.");
     expectIdleButton();
 }
 
@@ -210,55 +229,108 @@ TEST_F(AutoRunTest, NoToTheCableQuestionStartsNothing)
     expectIdleButton();
 }
 
-TEST_F(AutoRunTest, DriverFailureSkipsTheRestOfThePoint)
+// A step the module refuses is not verified, and neither are the channels of
+// that point behind it; the series goes on and closes with the fault verdict.
+TEST_F(AutoRunTest, DriverFailureLeavesTheRestOfThePointNotVerified)
 {
     struct {
         const char *kind;
         int failAt;
-        int rows;
+        int notVerified;
+        int firstRow;   // the refused step
     } cases[] = {
-        {"config", 20, 192 - 13},   // point 2, channel 4: channels 4..16 skipped
-        {"switch", 3, 192 - 16},    // first channel's switch-off fails: the whole first point
-        {"switch", 4, 192 - 16},    // its switch-on fails
+        {"config", 20, 13, 16 + 4},   // point 2, channel 4: channels 4..16
+        {"switch", 3, 16, 1},         // first channel's switch-off fails: the whole first point
+        {"switch", 4, 16, 1},         // its switch-on fails
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         fake::resetBench();
         fake::bench().failAt[c.kind] = c.failAt;
         int before = rows(PP_TABLE_U);
+        int missedBefore = notVerifiedRows(PP_TABLE_U);
         run(1);
-        EXPECT_EQ(rows(PP_TABLE_U) - before, c.rows);
-        EXPECT_EQ(lastPopup(), "ТАРВО|Поверка напряжения завершена,\nнеисправностей не обнаружено.");
+        EXPECT_EQ(rows(PP_TABLE_U) - before, 192);
+        EXPECT_EQ(notVerifiedRows(PP_TABLE_U) - missedBefore, c.notVerified);
+        EXPECT_EQ(textCell(PP_TABLE_U, 3, before + c.firstRow), "не задано");
+        EXPECT_EQ(lastPopup(), "ТАРВО|При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме.");
         expectIdleButton();
     }
+    const std::vector<std::string> log = logLines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string &line) {
+                                return line.find("не задано (модуль: ") != std::string::npos;
+                            }),
+              3);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string &line) {
+                                return line.find("не задано (точка пропущена после отказа модуля на канале") !=
+                                       std::string::npos;
+                            }),
+              12 + 15 + 15);
 }
 
-TEST_F(AutoRunTest, AMissedReadingSkipsOnlyItsStep)
+TEST_F(AutoRunTest, AMissedReadingIsARowThatSaysSo)
 {
     fake::bench().failAt["read"] = 3;
     run(1);
-    EXPECT_EQ(rows(PP_TABLE_U), 191);
-    EXPECT_EQ(cell(PP_TABLE_U, 1, 3), 4) << "channel 3 of the first point is missing";
-    EXPECT_NE(status().find("Канал 3"), std::string::npos) << status();
-    EXPECT_NE(status().find("пропущен"), std::string::npos) << status();
+    ASSERT_EQ(rows(PP_TABLE_U), 192);
+    EXPECT_EQ(cell(PP_TABLE_U, 1, 3), 3);
+    EXPECT_EQ(cell(PP_TABLE_U, 2, 3), 10.0);
+    EXPECT_EQ(textCell(PP_TABLE_U, 3, 3), "нет отсчёта");
+    EXPECT_EQ(textCell(PP_TABLE_U, 4, 3), "не поверено");
+    EXPECT_EQ(errorCellColour(PP_TABLE_U, 3), 0xFF0000);
+    EXPECT_EQ(notVerifiedRows(PP_TABLE_U), 1);
+    ASSERT_GE(op_.seen.size(), 3u);
+    EXPECT_EQ(op_.seen[1].title + "|" + op_.seen[1].text, "Нет отсчёта|Мультиметр не дал отсчёта.\nПродолжить?");
+    EXPECT_EQ(lastPopup(), "ТАРВО|При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме.");
+    const std::vector<std::string> log = logLines();
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string &line) {
+                               return line.starts_with("3         10.0000В   нет отсчёта (") &&
+                                      line.ends_with(") не поверено");
+                           }),
+              log.end());
 }
 
-TEST_F(AutoRunTest, PointsTheSetFieldCannotHoldAreSkippedNotClamped)
+TEST_F(AutoRunTest, NoAfterAMissedReadingStopsTheSeries)
+{
+    fake::bench().failAt["read"] = 3;
+    op_.yesNoAnswers = {1, 0};
+    run(1);
+    EXPECT_EQ(rows(PP_TABLE_U), 3);
+    EXPECT_EQ(logLines().back(),
+              "Поверка напряжения остановлена на канале 4 при заданном 10.0000 В; серия не завершена.");
+    expectIdleButton();
+}
+
+TEST_F(AutoRunTest, PointsTheSetFieldCannotHoldAreNotVerifiedNotClamped)
 {
     point_U[0] = 12.5;
     point_U[1] = 1.0;
     point_U[2] = -10.5;
     points_U = 3;
     run(1);
-    EXPECT_EQ(rows(PP_TABLE_U), 16);
-    for (int row = 1; row <= 16; ++row)
-        EXPECT_EQ(cell(PP_TABLE_U, 2, row), 1.0);
+    ASSERT_EQ(rows(PP_TABLE_U), 48);
+    for (int row = 1; row <= 16; ++row) {
+        EXPECT_EQ(cell(PP_TABLE_U, 1, row), row);
+        EXPECT_EQ(cell(PP_TABLE_U, 2, row), 12.5);
+        EXPECT_EQ(textCell(PP_TABLE_U, 3, row), "не задано");
+        EXPECT_EQ(cell(PP_TABLE_U, 2, 16 + row), 1.0);
+        EXPECT_EQ(cell(PP_TABLE_U, 2, 32 + row), -10.5);
+    }
+    EXPECT_EQ(notVerifiedRows(PP_TABLE_U), 32);
     EXPECT_EQ(fake::bench().calls_of("range"), 1);
     for (const std::string &call : calls())
         if (call.rfind("config", 0) == 0) {
             EXPECT_NE(call.find(" 10 1 1"), std::string::npos) << call;
         }
     EXPECT_NE(status().find("-10.5000"), std::string::npos) << status();
+    const std::vector<std::string> log = logLines();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "16         12.5000В   не задано (вне диапазона поля «заданное» -10...10) не поверено"),
+              log.end());
+    EXPECT_EQ(lastPopup(), "ТАРВО|При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме.");
 }
 
 TEST_F(AutoRunTest, ReadingsBeyondTheReadingFieldAreRecordedAsRead)
@@ -339,7 +411,7 @@ TEST_F(AutoRunTest, ManualSetSwitchesOnlyAnotherChannel)
     }
 }
 
-TEST_F(AutoRunTest, AFailedManualSetChangesNothingElse)
+TEST_F(AutoRunTest, AFailedManualSetIsRecordedAsNotVerified)
 {
     ui::SetCtrlVal(hPP, PP_auto_p, 0);
     auto_p(hPP, PP_auto_p, ui::EVENT_COMMIT, nullptr, 0, 0);
@@ -356,6 +428,12 @@ TEST_F(AutoRunTest, AFailedManualSetChangesNothingElse)
     double prefill = 0;
     ui::GetCtrlVal(hPP, PP_U_I, &prefill);
     EXPECT_EQ(prefill, 2.0);
+    ASSERT_EQ(rows(PP_TABLE_U), 1);
+    EXPECT_EQ(textCell(PP_TABLE_U, 3, 1), "не задано");
+    EXPECT_EQ(fault_pov, 1);
+    EXPECT_TRUE(logLines().back().starts_with("1          2.0000В   не задано (модуль: "))
+        << logLines().back();
+    EXPECT_FALSE(status().empty());
 }
 
 TEST_F(AutoRunTest, AFailedSwitchLeavesTheChannelOff)

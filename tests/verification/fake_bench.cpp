@@ -105,3 +105,4 @@ void configMultimeter(int function)
     bench().calls.push_back(fake::text("meter %g", function));
 }
 int hasMultimeter() { return bench().meterOpen ? 1 : 0; }
+std::string dmmStatusText(ViStatus) { return "meter error"; }

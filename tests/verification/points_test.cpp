@@ -2,6 +2,7 @@
 // and what leaves them alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,8 @@ struct PointsCase {
     std::vector<double> expectI;
     std::vector<double> expectU;
     double dU2, dU10, dI;
+    // What the operator is told: a line of the note, or nothing at all.
+    std::string told = "";
     friend void PrintTo(const PointsCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -67,21 +70,35 @@ const PointsCase pointsCases[] = {
      builtInI, builtInU, 0.002, 0.002, 0.02},
     {"OnlyLimitsEmptiesBothLists", "[MAXDELTA]\ndU2 = 0.001\ndU10 = 0.005\ndI = 0.03\n", {}, {},
      0.001, 0.005, 0.03},
-    {"GapEndsTheList", "[U]\np0 = 1.5\np1 = -2.5\np3 = 7\n", {}, {1.5, -2.5}, 0.002, 0.002, 0.02},
+    {"GapEndsTheList", "[U]\np0 = 1.5\np1 = -2.5\np3 = 7\n", {}, {1.5, -2.5}, 0.002, 0.002, 0.02,
+     "\n— [U] нет p2, точки после него не прочитаны\n"},
     {"UnreadableItemEndsTheList", "[I]\np0 = 5\np1 = abc\np2 = 6\n", {5.0}, {}, 0.002, 0.002,
-     0.02},
+     0.02, "\n— [I] p1 = «abc» — не число, список закончен перед ним\n"},
     {"OneLimitAlone", "[MAXDELTA]\ndI = 0.05\n", {}, {}, 0.002, 0.002, 0.05},
     {"UnreadableLimitKeepsItsValue", "[MAXDELTA]\ndU2 = x\ndU10 = 0.01\n", {}, {}, 0.002, 0.01,
-     0.02},
+     0.02, "\n— [MAXDELTA] dU2 = «x» — не число, допуск не изменён\n"},
     {"NotFiniteValues", "[MAXDELTA]\ndU2 = nan\ndU10 = 1e999\ndI = inf\n"
                         "[I]\np0 = 1\np1 = 1e999\n[U]\np0 = nan\n",
-     {1.0}, {}, 0.002, 0.002, 0.02},
+     {1.0}, {}, 0.002, 0.002, 0.02,
+     "\n— [MAXDELTA] dU2 = «nan» — не число, допуск не изменён\n"
+     "— [MAXDELTA] dU10 = «1e999» — не число, допуск не изменён\n"
+     "— [MAXDELTA] dI = «inf» — не число, допуск не изменён\n"
+     "— [I] p1 = «1e999» — не число, список закончен перед ним\n"
+     "— [U] p0 = «nan» — не число, список закончен перед ним\n"
+     "В силе: точек тока 1, напряжения 0; допуски dU2 = 0.002 В, dU10 = 0.002 В, dI = 0.02 мА."},
+    {"AStrayLineIsPassedOver", "[I]\np0 = 1\njust words\np1 = 2\n", {1.0, 2.0}, {}, 0.002, 0.002,
+     0.02, " прочитан не полностью:\n— строка 3 не разобрана и пропущена\n"},
+    {"ItemsUnderABrokenSectionLineBelongNowhere", "[I]\np0 = 1\n[U\np1 = 3\np2 = 4\n", {1.0}, {},
+     0.002, 0.002, 0.02, "\n— строка 3 не разобрана и пропущена\n"},
     {"OrderDuplicatesAndSignsKept", "[U]\np0 = 3\np1 = -3\np2 = 3\np3 = 0\n", {}, {3, -3, 3, 0},
      0.002, 0.002, 0.02},
     {"AtMost256Points", repeated("U", 300), {}, sequence(256), 0.002, 0.002, 0.02},
     {"OneHugeLine", "[U]\np0 = " + std::string(5u << 20, '7') + "\n", builtInI, builtInU, 0.002,
-     0.002, 0.02},
-    {"BinaryFile", binaryJunk(), builtInI, builtInU, 0.002, 0.002, 0.02},
+     0.002, 0.02,
+     " не принят: строка 2 слишком длинная.\nВ силе встроенные значения: точек тока 8, "
+     "напряжения 12; допуски dU2 = 0.002 В, dU10 = 0.002 В, dI = 0.02 мА."},
+    {"BinaryFile", binaryJunk(), builtInI, builtInU, 0.002, 0.002, 0.02,
+     " не принят: файл не текстовый.\n"},
 };
 
 class PointsFileTest : public ::testing::TestWithParam<PointsCase> {
@@ -113,6 +130,12 @@ TEST_P(PointsFileTest, ListsAndLimitsFollowTheFile)
     EXPECT_DOUBLE_EQ(MaxDeltaU_2, c.dU2);
     EXPECT_DOUBLE_EQ(MaxDeltaU_10, c.dU10);
     EXPECT_DOUBLE_EQ(MaxDeltaI, c.dI);
+    if (c.told.empty()) {
+        EXPECT_EQ(pointsFileNote(), "");
+    } else {
+        EXPECT_TRUE(pointsFileNote().starts_with("Файл точек поверки " + path_)) << pointsFileNote();
+        EXPECT_NE(pointsFileNote().find(c.told), std::string::npos) << pointsFileNote();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PointsFileTest, ::testing::ValuesIn(pointsCases),

@@ -102,17 +102,24 @@ expect-label PP SET "Старт"
     EXPECT_EQ(colour, 0xFF0000);
     std::string protocol = readProtocol();
     EXPECT_EQ(countOf(protocol, "не норма"), 1);
-    EXPECT_EQ(countOf(protocol, "Поверка"), 0) << "no closing line";
+    EXPECT_EQ(countOf(protocol, "Поверка напряжения завершена"), 0) << "no verdict of a completed series";
+    EXPECT_EQ(countOf(protocol, "несоответствия"), 0) << "no verdict of a completed series";
+    EXPECT_EQ(countOf(protocol, "\r\nПоверка напряжения остановлена на канале " +
+                                    std::to_string(rows % 16 + 1) +
+                                    " при заданном 10.0000 В; серия не завершена.\r\n"),
+              1)
+        << protocol;
     EXPECT_EQ(fault_pov, 1);
 }
 
 // The uncalibrated module is far enough off that on the 0.1 V range some
-// readings overload the meter: those steps are skipped and reported.
+// readings overload the meter: those steps are rows that say so.
 TEST(ProgramRun, FaultsAndMissedReadingsOnAnUncalibratedModule)
 {
     prepareBench("hpe1412.yaml");
     RunResult run = runProgram(automaticMode + R"(
 answer-all "Не норма" yes
+answer-all "Нет отсчёта" yes
 answer-all "ТАРВО" ok
 press PP SET
 expect-popup "Подключите кабель для измерения напряжения" yes
@@ -122,17 +129,88 @@ expect-popup "Подключите кабель для измерения нап
                                   "обнаружены несоответствия норме.\" -> ok"),
               std::string::npos)
         << run.transcript;
-    int skipped = countOf(run.transcript, "мультиметр не дал отсчёта, шаг пропущен");
-    EXPECT_GT(skipped, 0);
-    EXPECT_EQ(tableRows(PP_TABLE_U) + skipped, 192);
+    EXPECT_EQ(tableRows(PP_TABLE_U), 192);
     std::string protocol = readProtocol();
-    EXPECT_EQ(countOf(protocol, "В норма\r\n") + countOf(protocol, "В не норма\r\n"),
-              tableRows(PP_TABLE_U));
+    int missed = countOf(protocol, "В   нет отсчёта (");
+    EXPECT_GT(missed, 0);
+    EXPECT_EQ(countOf(protocol, ") не поверено\r\n"), missed);
+    EXPECT_EQ(countOf(run.transcript, "\"Нет отсчёта\": \"Мультиметр не дал отсчёта.\\nПродолжить?\" -> yes"),
+              missed);
+    EXPECT_EQ(countOf(protocol, "В норма\r\n") + countOf(protocol, "В не норма\r\n") + missed, 192);
     EXPECT_GT(countOf(protocol, "не норма\r\n"), 0);
     EXPECT_NE(protocol.find(
                   "\r\nПри выполнении поверки по напряжению были обнаружены несоответствия норме.\r\n"),
               std::string::npos);
     EXPECT_EQ(fault_pov, 0);
+}
+
+// Channel 3 overloads the meter at 0.1 V: its step is kept as not verified
+// and the series, every other step in tolerance, closes with the fault verdict.
+TEST(ProgramRun, AnOverloadingChannelIsNotLostFromTheRecord)
+{
+    prepareBench("overload.yaml");
+    writeFile("tarvopoints.ini", "[U]\np0 = 0.1\n");
+    RunResult run = runProgram(automaticMode + R"(
+press PP SET
+expect-popup "Подключите кабель для измерения напряжения" yes
+expect-popup "Мультиметр не дал отсчёта.\nПродолжить?" yes
+expect-popup "При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме."
+expect-rows PP TABLE_U 16
+expect-cell PP TABLE_U 3 3 "нет отсчёта"
+expect-cell PP TABLE_U 4 3 "не поверено"
+expect-cell PP TABLE_U 2 4 0.1
+)" + quit);
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    std::string protocol = readProtocol();
+    EXPECT_EQ(countOf(protocol, "В норма\r\n"), 15);
+    EXPECT_EQ(countOf(protocol, "\r\n3          0.1000В   нет отсчёта ("), 1) << protocol;
+    EXPECT_EQ(countOf(protocol, ") не поверено\r\n"), 1);
+    EXPECT_NE(protocol.find("\r\nПри выполнении поверки по напряжению были обнаружены несоответствия "
+                            "норме.\r\n"),
+              std::string::npos);
+    EXPECT_EQ(countOf(protocol, "неисправностей не обнаружено"), 0);
+}
+
+// A point beyond the set-value field is not verified on any channel, with its
+// reason; the point after it is verified as usual.
+TEST(ProgramRun, AnUnreachablePointIsRecordedAsNotVerified)
+{
+    prepareBench("ideal-hpe1412.yaml");
+    writeFile("tarvopoints.ini", "[U]\np0 = 12.0\np1 = 1.0\n");
+    RunResult run = runProgram(automaticMode + R"(
+press PP SET
+expect-popup "Подключите кабель для измерения напряжения" yes
+expect-popup "При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме."
+expect-rows PP TABLE_U 32
+expect-cell PP TABLE_U 2 16 12
+expect-cell PP TABLE_U 3 16 "не задано"
+)" + quit);
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    std::string protocol = readProtocol();
+    EXPECT_EQ(countOf(protocol, "     12.0000В   не задано (вне диапазона поля «заданное» -10...10) не "
+                                "поверено\r\n"),
+              16);
+    EXPECT_EQ(countOf(protocol, "      1.0000В   "), 16);
+    EXPECT_EQ(countOf(protocol, "В норма\r\n"), 16);
+    EXPECT_NE(run.transcript.find("status: \"Точка 12.0000 В вне диапазона поля «заданное» (-10…10), "
+                                  "не поверена\""),
+              std::string::npos)
+        << run.transcript;
+}
+
+TEST(ProgramRun, ABadPointsFileIsToldOnceAndItsGoodItemsAreUsed)
+{
+    prepareBench("none");
+    writeFile("tarvopoints.ini", "[I]\np0 = 5\np1 = abc\n[U]\nstray line\np0 = 1\n");
+    RunResult run = runProgram(R"(
+expect-popup "Файл точек поверки tarvopoints.ini прочитан не полностью:\n— строка 5 не разобрана и пропущена\n— [I] p1 = «abc» — не число, список закончен перед ним\nВ силе: точек тока 1, напряжения 1; допуски dU2 = 0.002 В, dU10 = 0.002 В, dI = 0.02 мА."
+expect-popup "Инструмент не найден\nПанель запускается в демонстрационном режиме"
+)" + quit);
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    EXPECT_EQ(points_I, 1);
+    EXPECT_EQ(point_I[0], 5.0);
+    EXPECT_EQ(points_U, 1);
+    EXPECT_EQ(point_U[0], 1.0);
 }
 
 TEST(ProgramRun, AStopLeftByAManualEntryEndsTheNextRunAtOnce)

@@ -84,39 +84,50 @@ TEST_F(SheetTest, ALaterRunAppendsANewBlock)
     EXPECT_TRUE(file.ends_with(inFileForm(title + "\n")));
 }
 
-TEST_F(SheetTest, TheSameFileInOtherLetterCaseIsNotReopened)
+// Names are compared as the file system compares them: on Linux another
+// letter case is another file, and a full path or a link to the open file
+// is the same file.
+TEST_F(SheetTest, AnotherLetterCaseIsAnotherFile)
 {
     SetupChlp(&logFile, logName);
-    int handle = logFile;
+    enterManual(1, 1.0, 1.0);
     op_.fileAnswers = {"TARVO.LOG"};
     selFName(hPP, PP_FILE_NAME_S, ui::EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_EQ(logFile, handle);
-    EXPECT_STREQ(logName, "tarvo.log");
-    EXPECT_EQ(logLines().size(), 2u);
+    EXPECT_STREQ(logName, "TARVO.LOG");
+    EXPECT_EQ(logLines().size(), 2u);   // the screen starts afresh
+    enterManual(1, 1.0, 1.0, 0, 2);
+    EXPECT_EQ(countOf(fileBytes("TARVO.LOG"), "\r\n2 "), 1);
+    EXPECT_EQ(countOf(fileBytes("tarvo.log"), "\r\n2 "), 0);
     std::string shown;
     ui::GetCtrlVal(hPP, PP_FILE_NAME, &shown);
     EXPECT_EQ(shown, "TARVO.LOG");
-    EXPECT_FALSE(fs::exists("TARVO.LOG"));
     ASSERT_FALSE(op_.seen.empty());
     EXPECT_EQ(op_.lastFileOptions.title, "Файл протокола");
     EXPECT_EQ(op_.lastFileOptions.defaultFileSpec, "*.log");
     EXPECT_EQ(op_.lastFileOptions.fileTypeList, "*.log");
 }
 
-TEST_F(SheetTest, TheSameFileByFullPathGetsANewBlockStart)
+TEST_F(SheetTest, TheOpenFileUnderAnotherNameIsNotReopened)
 {
-    SetupChlp(&logFile, logName);
-    enterManual(1, 1.0, 1.0);
-    std::string full = (dir_ / "tarvo.log").string();
-    op_.fileAnswers = {full};
-    selFName(hPP, PP_FILE_NAME_S, ui::EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_STREQ(logName, full.c_str());
-    EXPECT_GT(logFile, 0);
-    EXPECT_EQ(logLines().size(), 2u);   // the screen starts afresh
-    EXPECT_EQ(countOf(fileBytes("tarvo.log"), inFileForm(title)), 2);
-    std::string shown;
-    ui::GetCtrlVal(hPP, PP_FILE_NAME, &shown);
-    EXPECT_EQ(shown, full);
+    fs::create_symlink("tarvo.log", dir_ / "link.log");
+    for (const std::string &name : {(dir_ / "tarvo.log").string(), std::string("./tarvo.log"),
+                                    std::string("link.log")}) {
+        closeProtocol();
+        std::strcpy(logName, "tarvo.log");
+        header_pov = 1;
+        SetupChlp(&logFile, logName);
+        int handle = logFile;
+        enterManual(1, 1.0, 1.0);
+        op_.fileAnswers = {name};
+        selFName(hPP, PP_FILE_NAME_S, ui::EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_EQ(logFile, handle) << name;
+        EXPECT_STREQ(logName, "tarvo.log") << name;
+        EXPECT_EQ(logLines().size(), 4u) << name;
+        std::string shown;
+        ui::GetCtrlVal(hPP, PP_FILE_NAME, &shown);
+        EXPECT_EQ(shown, name);
+    }
+    EXPECT_EQ(countOf(fileBytes("tarvo.log"), inFileForm(title)), 3);
 }
 
 TEST_F(SheetTest, CancelledChoiceChangesNothing)
