@@ -25,6 +25,10 @@ ViStatus tarvodrv_config(ViSession vi, ViInt16 channel, ViReal64 current, ViReal
 /* The module's own ADC on a channel, +-32767 for +-10 V. */
 ViStatus tarvodrv_mACP(ViSession vi, ViInt16 channel, ViInt16 bits, ViInt16 flags,
                        ViInt16 *reading);
+/* Fails with one of these when the module's memory holds no usable image;
+ * the record is then left as it was. */
+#define TARVODRV_ERROR_FLASH_INVALID ((ViStatus)0xBFFA0010) /* tag or checksum wrong */
+#define TARVODRV_ERROR_FLASH_BLANK ((ViStatus)0xBFFA0012)   /* erased: never written */
 ViStatus tarvodrv_read_flash(ViSession vi);
 ViStatus tarvodrv_get_calc_ptr(ViSession vi, CalcRecord **calc);
 ViStatus tarvodrv_self_test(ViSession vi, ViInt16 *result, ViChar message[TARVODRV_TEXT_LEN]);

@@ -1,9 +1,14 @@
 // Automatic calibration of the selected channels against the multimeter:
 // current points first, then voltage points, each after the operator has
-// connected the right cable.
+// connected the right cable. A reading is stored only when it can be
+// trusted, and the operator is told which points were left as they were.
 #include "panel/p_tarvo/calibration.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "interfaces/tarvodrv.h"
 #include "panel/gauge/gauge.h"
@@ -32,20 +37,88 @@ const double kWideRange = 10.0;
 const double kNarrowRange = 0.1;
 const double kNoRange = -1.0;
 
-const char kCurrentTooFar[] = "отличается от номинала на 1 мА или больше";
-const char kVoltageTooFar[] = "отличается от номинала на 100 % или больше";
-
-const char *skipReason(bool near, const char *tooFar)
-{
-    if (!near) return tooFar;
-    return Calc ? "" : "нет записи калибровки";
-}
-
 // Internal result of one step: carry on, or end with this status.
 struct Step {
     bool ok;
     ViStatus status;
 };
+
+// A point the run measured but did not store, and why.
+struct SkippedPoint {
+    int chan;
+    int range;
+    int point;
+    const char *why;
+};
+
+std::vector<SkippedPoint> skipped;
+
+const char kOtherSign[] = "отсчёт другого знака";
+const char kFarOff[] = "отсчёт далёк от номинала";
+const char kOutOfOrder[] = "нарушил бы порядок точек";
+
+bool sameSign(double reading, double nominal)
+{
+    return reading == 0.0 || nominal == 0.0 || (reading > 0.0) == (nominal > 0.0);
+}
+
+// The conversion takes a range's four points in order: ascending as the
+// record keeps currents (sign inverted), descending for voltages.
+bool keepsOrder(int chan, int range, int point, double value)
+{
+    auto at = [&](int i) -> double { return Calc->point[chan - 1][range][i]; };
+    auto before = [range](double a, double b) { return range == 0 ? a < b : a > b; };
+    return (point == 0 || before(at(point - 1), value)) &&
+           (point == calib::kPoints - 1 || before(value, at(point + 1)));
+}
+
+// Stores a reading as the point's value with the code that produced it, when
+// it can be trusted; otherwise notes why not. nominal and reading are in the
+// range's unit; stored is the value as the record keeps it.
+void takePoint(int chan, int range, int point, double nominal, double reading, bool near,
+               double stored, uint16_t code)
+{
+    const char *why = !Calc                                ? "нет записи калибровки"
+                      : !sameSign(reading, nominal)             ? kOtherSign
+                      : !near                                   ? kFarOff
+                      : !keepsOrder(chan, range, point, stored) ? kOutOfOrder
+                                                                : nullptr;
+    feed::calibrationPoint(results::CalibrationOrigin::Automatic, chan, range, point + 1, nominal,
+                           reading, code, why == nullptr, why ? why : "");
+    if (!Calc) return;
+    if (why) {
+        skipped.push_back({chan, range, point, why});
+        return;
+    }
+    Calc->point[chan - 1][range][point] = stored;
+    Calc->code[chan - 1][range][point] = code;
+    unsavedFlag = 1;
+}
+
+std::string nominalText(const SkippedPoint &p)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%g %s", calibr_in[p.chan - 1][p.range][p.point],
+                  p.range == 0 ? "мА" : "В");
+    return text;
+}
+
+// One short line naming every point left as it was, channel by channel.
+void reportSkipped()
+{
+    if (skipped.empty()) return;
+    std::stable_sort(skipped.begin(), skipped.end(),
+                     [](const SkippedPoint &a, const SkippedPoint &b) { return a.chan < b.chan; });
+    std::string text = "Калибровка: не записаны";
+    int chan = 0;
+    for (const SkippedPoint &p : skipped) {
+        text += p.chan == chan ? ", " : (chan ? "; канал " : " — канал ") +
+                                            std::to_string(p.chan) + ": ";
+        chan = p.chan;
+        text += nominalText(p) + " (" + p.why + ")";
+    }
+    calib::showMessage((text + ".").c_str());
+}
 
 bool boxOn(int control)
 {
@@ -117,14 +190,7 @@ Step calibrateCurrent(unsigned mask)
             const Step step = measurePoint(chan, v, v > 0 ? 9.9 : -9.9, true, &amperes, &code);
             if (!step.ok) return step;
             const double mA = 1000.0 * amperes;
-            const bool near = std::fabs(mA - v) < 1.0;
-            if (Calc && near) {
-                Calc->point[chan - 1][0][i] = -mA;
-                Calc->code[chan - 1][0][i] = code;
-                unsavedFlag = 1;
-            }
-            feed::calibrationPoint(results::CalibrationOrigin::Automatic, chan, 0, i + 1, v, mA,
-                                   code, Calc && near, skipReason(near, kCurrentTooFar));
+            takePoint(chan, 0, i, v, mA, std::fabs(mA - v) < 1.0, -mA, code);
         }
     msgpHide();
     return {true, status};
@@ -154,15 +220,7 @@ Step calibrateVoltage(unsigned mask)
                 const Step step = measurePoint(chan, v > 0 ? 1.0 : -1.0, v, false, &volts, &code);
                 if (!step.ok) return step;
                 // A zero nominal gives a non-finite ratio and is never taken.
-                const bool near = std::fabs((volts - v) / v) < 1.0;
-                if (Calc && near) {
-                    Calc->point[chan - 1][r][i] = volts;
-                    Calc->code[chan - 1][r][i] = code;
-                    unsavedFlag = 1;
-                }
-                feed::calibrationPoint(results::CalibrationOrigin::Automatic, chan, r, i + 1, v,
-                                       volts, code, Calc && near,
-                                       skipReason(near, kVoltageTooFar));
+                takePoint(chan, r, i, v, volts, std::fabs((volts - v) / v) < 1.0, volts, code);
             }
         }
     return {true, status};
@@ -172,6 +230,7 @@ Step calibrateVoltage(unsigned mask)
 
 int calibrate()
 {
+    skipped.clear();
     status = tarvodrv_reset(vi);
     if (status != 0) {
         calib::showDriverMessage("tarvodrv_reset ", status);
@@ -189,7 +248,9 @@ int calibrate()
     }
     if (!ui::ConfirmPopup(kTitle, kVoltageCable)) {
         status = -1;
-        return failureEnd(status);
+        failureEnd(status);
+        reportSkipped();
+        return status;
     }
     const Step step = calibrateVoltage(mask);
     if (!step.ok) return failureEnd(step.status);
@@ -198,6 +259,7 @@ int calibrate()
     chanOn = 0;
     changeTable();
     msgpHide();
+    reportSkipped();
     return 0;
 }
 

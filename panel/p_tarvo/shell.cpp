@@ -21,6 +21,13 @@ constexpr const char kOpeningNotice[] = "\nПодождите,\n\nидет от�
 constexpr const char kInitFailed[] =
     "          Ошибка инициализации.\nУстройство занято либо не сконфигурировано\n"
     "          Менеджером Ресурсов.";
+constexpr const char kBlankMemory[] =
+    "Флэш-ППЗУ модуля не записано: модуль не калиброван, действуют коэффициенты по умолчанию.";
+constexpr const char kDamagedImage[] =
+    "Калибровка во флэш-ППЗУ модуля повреждена (метка или контрольная сумма)\n"
+    "и не использована. Действуют коэффициенты по умолчанию.";
+constexpr const char kUnreadImage[] = "Калибровку из флэш-ППЗУ модуля прочитать не удалось:\n";
+constexpr const char kDefaultsInForce[] = "\nДействуют коэффициенты по умолчанию.";
 constexpr const char kAdcItem[] = "АЦП";
 constexpr int kAdcRange = 3;
 constexpr int kFixedRanges = 3;
@@ -47,6 +54,34 @@ void offerAdcRange()
     if (firstAdcCoefficient < 0.9 && ui::GetNumListItems(hCP, CP_DIAP, &items) >= 0
         && items == kFixedRanges)
         ui::InsertListItem(hCP, CP_DIAP, kAdcRange, kAdcItem, kAdcRange);
+}
+
+// A session that opens without a stored calibration says why, once the
+// record has been asked for the image a second time; empty when the record
+// holds the stored calibration after all.
+std::string storedCalibrationNote()
+{
+    if (!Calc || Calc->tag == CALC_TAG || Calc->tag == CALC_TAG_OLD)
+        return "";
+    const ViStatus read = tarvodrv_read_flash(vi);
+    if (read >= 0)
+        return "";
+    if (read == TARVODRV_ERROR_FLASH_BLANK)
+        return kBlankMemory;
+    if (read == TARVODRV_ERROR_FLASH_INVALID)
+        return kDamagedImage;
+    ViChar text[TARVODRV_TEXT_LEN + 1] = {};
+    tarvodrv_error_message(VI_NULL, read, text);
+    text[TARVODRV_TEXT_LEN] = '\0';
+    return std::string(kUnreadImage) + text + kDefaultsInForce;
+}
+
+void tellStoredCalibration(const std::string &note)
+{
+    if (note == kBlankMemory)
+        ui::SetCtrlVal(hMP, MP_MSG, note);
+    else if (!note.empty())
+        ui::MessagePopup(kSessionTitle, note);
 }
 
 void confirmExit(const char *question)
@@ -92,6 +127,7 @@ int SelectTARVO()
         vi = opened;
         openRecord = tarvo;
         tarvodrv_get_calc_ptr(vi, &Calc);
+        const std::string storedNote = storedCalibrationNote();
         initCalc();
         changeTable();
         offerAdcRange();
@@ -101,6 +137,7 @@ int SelectTARVO()
         ui::SetCtrlVal(hMP, MP_K, unsigned{tarvo->CrateLA});
         ui::SetCtrlVal(hMP, MP_S, unsigned{tarvo->Slot});
         msgpHide();
+        tellStoredCalibration(storedNote);
     }
     setLED();
     return 0;

@@ -168,12 +168,15 @@ TarvoModule::Output TarvoModule::channelOutput(int index, double loadOhms) const
             out.amps = out.volts / loadOhms;
         }
     } else {
+        // The current limit caps the current on the side the voltage drives
+        // it; a limit that an offset has carried across zero is what flows.
         const double natural = volts / loadOhms;
-        if (std::fabs(natural) <= std::fabs(amps)) {
+        const bool within = natural >= 0.0 ? natural <= amps : natural >= amps;
+        if (within) {
             out.volts = volts;
             out.amps = natural;
         } else {
-            out.amps = signOf(volts) * std::fabs(amps);
+            out.amps = amps;
             out.volts = out.amps * loadOhms;
         }
     }

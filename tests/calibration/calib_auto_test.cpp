@@ -151,11 +151,47 @@ TEST_P(Reading, IsStoredOnlyNearTheNominal)
     }
 }
 
+// A current reading of the other sign than its point is never stored (zero
+// has either sign), nor one that would put the range's points out of the
+// order the conversion relies on.
 INSTANTIATE_TEST_SUITE_P(Cases, Reading,
                          testing::Values(Acceptance{0, 1, 9.3, true}, Acceptance{0, 1, 8.7, false},
-                                         Acceptance{0, 2, -0.9, true}, Acceptance{0, 4, -8.7, false},
+                                         Acceptance{0, 2, -0.9, false}, Acceptance{0, 2, -0.45, false},
+                                         Acceptance{0, 2, 0.0, true}, Acceptance{0, 3, -0.55, true},
+                                         Acceptance{0, 4, -8.7, false},
                                          Acceptance{1, 1, -2.0, false}, Acceptance{1, 1, 3.9, true},
-                                         Acceptance{1, 2, 0.099, true}, Acceptance{2, 3, -6.3, false}));
+                                         Acceptance{1, 2, 0.099, true}, Acceptance{2, 3, -6.3, false},
+                                         Acceptance{2, 1, 3.0, false}, Acceptance{2, 2, 9.9, false},
+                                         Acceptance{1, 2, -0.04, false}));
+
+TEST_F(AutoCalibration, PointsNotStoredAreNamedWhenTheRunEnds)
+{
+    tick(6);
+    tick(2);
+    m().output = [](int chan, double set) {
+        if (chan == 6 && set == 0.05) return -0.45;    // across zero, in mA and in V
+        if (chan == 6 && set == 9.8) return 8.7;       // too far off
+        if (chan == 2 && set == 2.0) return 0.04;      // range 1: would fall below 0.05
+        return set;
+    };
+    op.answers = {1, 1};
+    ASSERT_EQ(calibrate(), 0);
+    EXPECT_EQ(message(),
+              "Калибровка: не записаны — канал 2: 2 В (нарушил бы порядок точек); канал 6: "
+              "9.8 мА (отсчёт далёк от номинала), 0.05 мА (отсчёт другого знака), 0.05 В (отсчёт "
+              "другого знака).");
+    EXPECT_DOUBLE_EQ(Calc->point[5][0][1], -0.05);
+    EXPECT_DOUBLE_EQ(Calc->point[1][1][0], 2.0);
+}
+
+TEST_F(AutoCalibration, ADeclinedVoltagePhaseStillNamesTheCurrentPointsNotStored)
+{
+    tick(6);
+    m().output = [](int, double set) { return set == 0.05 ? -0.45 : set; };
+    op.answers = {1, 0};
+    EXPECT_EQ(calibrate(), -1);
+    EXPECT_EQ(message(), "Калибровка: не записаны — канал 6: 0.05 мА (отсчёт другого знака).");
+}
 
 TEST_F(AutoCalibration, FailingConfigEndsWithItsMessageAndKeepsEarlierPoints)
 {

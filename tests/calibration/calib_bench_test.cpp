@@ -2,6 +2,7 @@
 // on the simulated bench, with the waits on a virtual clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include <unistd.h>
 
 #include "interfaces/visa.h"
+#include "panel/p_tarvo/shell.h"
+#include "panel/resources/p_tarvo.h"
+#include "platform/ui/ui.h"
 #include "platform/core/clock.h"
 #include "platform/ui/script.h"
 #include "sim/instruments/bench_control.h"
@@ -178,12 +182,13 @@ expect-popup "Подключите кабель для измерения нап
 )" + kWriteFlash + kQuit);
     // Channel 3 reads 9.3 mA for 9.8: taken, with the record's inverted sign.
     EXPECT_NEAR(imageDouble(currentPointOffset(2, 0)), -9.3, 1e-3);
-    // At 0.05 mA its limit of -0.45 mA flows with the sign of the 9.9 V set:
-    // 0.45 mA, within 1 mA, taken.
-    EXPECT_NEAR(imageDouble(currentPointOffset(2, 1)), -0.45, 1e-3);
+    // At 0.05 mA its limit of -0.45 mA is what flows: the other sign than the
+    // point, skipped; at -0.05 mA -0.55 mA flows, taken.
+    EXPECT_DOUBLE_EQ(imageDouble(currentPointOffset(2, 1)), -0.05);
+    EXPECT_NEAR(imageDouble(currentPointOffset(2, 2)), 0.55, 1e-3);
     // Channel 4 reads 8.32 mA for 9.8: skipped, the default stays.
     EXPECT_DOUBLE_EQ(imageDouble(currentPointOffset(3, 0)), -9.8);
-    EXPECT_NEAR(imageDouble(currentPointOffset(3, 1)), -0.455, 1e-3);
+    EXPECT_DOUBLE_EQ(imageDouble(currentPointOffset(3, 1)), -0.05);
 }
 
 // The second start of a test above; on its own it has nothing to do.
@@ -266,4 +271,97 @@ expect-popup "Записать данные в флэш-ППЗУ?" no
     viClose(vi);
     viClose(rm);
     EXPECT_EQ(word(address), 0xFFFF);
+}
+
+namespace {
+
+const char kDamagedImage[] =
+    "Калибровка во флэш-ППЗУ модуля повреждена (метка или контрольная сумма)\\n"
+    "и не использована. Действуют коэффициенты по умолчанию.";
+const char kBlankMemory[] =
+    "status: \"Флэш-ППЗУ модуля не записано: модуль не калиброван, действуют коэффициенты по "
+    "умолчанию.\"";
+
+} // namespace
+
+// Power lost in the middle of a write leaves an image with a wrong checksum:
+// the next session says so instead of quietly using defaults; a whole write
+// puts an end to it.
+TEST_F(BenchRun, AnInterruptedWriteIsToldAtTheNextStartAndAWholeOneEndsIt)
+{
+    const int failAt = 15 + 300 * 31 + 8;
+    const std::string transcript = run(std::string(kOpen) + kCalibratePoint + kWriteFlash + R"(
+press MP EXIT
+expect-popup "Завершить работу с ТАРВО?" yes
+expect-popup "Записать данные в флэш-ППЗУ?" no
+)", failAt);
+    EXPECT_NE(transcript.find(kBlankMemory), std::string::npos) << "a fresh module" << transcript;
+
+    EXPECT_EQ(startAgain(std::string(kOpen) + "expect-popup \"" + kDamagedImage + "\"\n" +
+                         "set CP CHAN 2\nexpect-cell CP TABLE 1 2 9.8\n" + kWriteFlash + kQuit),
+              0);
+    // No pop-up and no note: the script would stop at either.
+    EXPECT_EQ(startAgain(std::string(kOpen) + "expect MP MSG \"\"\n" + kQuit), 0);
+}
+
+// Channel 3 delivers 0.5 mA too little, channel 4 also 10 % less: the
+// readings of their small current points have the other sign, and channel 4's
+// 9.8 mA is too far off. Those points are not stored and are named; no point
+// of the verification gets worse than it was as found.
+TEST_F(BenchRun, AutomaticCalibrationNeverMakesAPointWorse)
+{
+    const char kVerifyBoth[] = R"(
+tab MP PP
+check PP MODE off
+press PP SET
+expect-popup "Подключите кабель для измерения тока" yes
+check PP MODE on
+press PP SET
+expect-popup "Подключите кабель для измерения напряжения" yes
+)";
+    const std::string transcript = run(std::string(kOpen) + R"(
+menu MNU_SELECT_HP1412
+press SI OK
+answer-all "Не норма" yes
+answer-all "ТАРВО" ok
+tab MP PP
+check PP auto_p on
+)" + kVerifyBoth + R"(
+tab MP CP
+check CP C_ALL on
+press CP CALIBR_AUTO
+expect-popup "Подключите кабель для измерения тока мультиметром" yes
+expect-popup "Подключите кабель для измерения напряжения мультиметром" yes
+)" + kVerifyBoth + R"(
+press MP EXIT
+expect-popup "Завершить работу с ТАРВО?" yes
+expect-popup "Записать данные в флэш-ППЗУ?" no
+)");
+    EXPECT_NE(transcript.find("status: \"Калибровка: не записаны — канал 3: 0.05 мА (отсчёт другого "
+                              "знака); канал 4: 9.8 мА (отсчёт далёк от номинала), 0.05 мА (отсчёт "
+                              "другого знака).\""),
+              std::string::npos)
+        << transcript;
+
+    struct Series {
+        int table;
+        int steps;   // points × 16 channels
+        double limit;
+    };
+    for (const Series &s : {Series{PP_TABLE_I, 8 * 16, 0.02}, Series{PP_TABLE_U, 12 * 16, 0.002}}) {
+        int rows = 0;
+        ui::GetNumTableRows(hPP, s.table, &rows);
+        ASSERT_EQ(rows, 2 * s.steps);
+        int failedAsFound = 0;
+        for (int row = 1; row <= s.steps; ++row) {
+            double before = 0.0, after = 0.0;
+            ASSERT_EQ(ui::GetTableCellVal(hPP, s.table, ui::MakePoint(4, row), &before), 0);
+            ASSERT_EQ(ui::GetTableCellVal(hPP, s.table, ui::MakePoint(4, s.steps + row), &after), 0);
+            failedAsFound += std::fabs(before) > s.limit;
+            EXPECT_LE(std::fabs(after), std::fabs(before) + 5e-4) << "row " << row;
+        }
+        if (s.table == PP_TABLE_I) {
+            EXPECT_GT(failedAsFound, 0) << "channels 3 and 4 fail as found";
+        }
+    }
 }

@@ -53,7 +53,9 @@ answer yes
     ui::GetCtrlAttribute(hSELFTEST, SELFTEST_CLOSE, ui::ATTR_DIMMED, &dimmed);
     EXPECT_EQ(dimmed, 0);
     EXPECT_GE(status, 0);
-    EXPECT_EQ(text(hMP, MP_MSG), "");
+    // No failure; what stays is the note of session open on a fresh module.
+    EXPECT_EQ(text(hMP, MP_MSG),
+              "Флэш-ППЗУ модуля не записано: модуль не калиброван, действуют коэффициенты по умолчанию.");
 }
 
 TEST(ServicePanels, InDemonstrationMode)

@@ -119,6 +119,26 @@ TEST_F(PhysicsTest, TheOutputSitsWhereTheFirstLimitIsReached)
     EXPECT_NEAR(meter.milliamps(), 0.0, 1e-4);
 }
 
+// A current limit that an offset has carried across zero is what flows,
+// whatever the sign of the voltage set: the ammeter sees the limit itself.
+TEST_F(PhysicsTest, ALimitOnTheOtherSideOfZeroFlowsAsItIs)
+{
+    useBenchText("crates:\n  - interface: 2\n    mainframe_la: 0\n    modules:\n"
+                 "      - {slot: 2, la: 8, kind: tarvo, errors: {scale: 0, channels: "
+                 "[{channel: 3, current: {offset: -0.5}}]}}\n"
+                 "      - {slot: 3, la: 16, kind: voltra}\n");
+    tarvodrv_close(vi);
+    ASSERT_EQ(tarvodrv_init(kModule, 1, 1, &vi), VI_SUCCESS);
+    Multimeter meter;
+    on(3);
+    ASSERT_EQ(tarvodrv_config(vi, 3, 0.05, 9.9, 1), VI_SUCCESS);
+    EXPECT_NEAR(meter.milliamps(), -0.45, 1e-3);
+    ASSERT_EQ(tarvodrv_config(vi, 3, -0.05, -9.9, 1), VI_SUCCESS);
+    EXPECT_NEAR(meter.milliamps(), -0.55, 1e-3);
+    ASSERT_EQ(tarvodrv_config(vi, 3, 9.8, 9.9, 1), VI_SUCCESS);
+    EXPECT_NEAR(meter.milliamps(), 9.3, 1e-3);
+}
+
 // Default verification points and limits.
 const double kCurrentPoints[] = {10.0, 1.0, 0.1, 0.02, -10.0, -1.0, -0.1, -0.02};
 const double kVoltagePoints[] = {10.0, 7.0, 3.0, 2.99, 0.1, 0.01, -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};

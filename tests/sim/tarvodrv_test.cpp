@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <set>
@@ -60,7 +62,28 @@ TEST_F(DriverTest, BlankEepromGivesAnUntaggedRecord)
     EXPECT_EQ(calc->checksum, 0u);
     EXPECT_EQ(calc->point[0][0][0], 0.0);
     EXPECT_EQ(tarvodrv_read_flash(vi), tarvodrv_read_flash(vi));
-    EXPECT_LT(tarvodrv_read_flash(vi), 0) << "a blank memory is no calibration";
+    EXPECT_EQ(tarvodrv_read_flash(vi), TARVODRV_ERROR_FLASH_BLANK) << "a blank memory is no calibration";
+    EXPECT_EQ(calc->tag, 0);
+}
+
+// A memory holding a word of an image but not the whole of it, as a write cut
+// short leaves it, is damaged, not blank.
+TEST_F(DriverTest, ADamagedImageIsToldFromABlankMemory)
+{
+    const std::string file = tv::sim::eepromStateFile(kModule).value_or("");
+    ASSERT_FALSE(file.empty());
+    tarvodrv_close(vi);
+    std::string words(2048, '\xFF');
+    words[0] = '\x41';   // the tag, low byte first
+    words[1] = '\xF1';
+    words[2] = words[3] = '\0';
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    ASSERT_TRUE(std::ofstream(file, std::ios::binary) << words);
+    tv::sim::resetBench();
+    ASSERT_EQ(tarvodrv_init(kModule, 1, 1, &vi), VI_SUCCESS);
+    ASSERT_EQ(tarvodrv_get_calc_ptr(vi, &calc), VI_SUCCESS);
+    EXPECT_EQ(calc->tag, 0) << "not taken into the record";
+    EXPECT_EQ(tarvodrv_read_flash(vi), TARVODRV_ERROR_FLASH_INVALID);
     EXPECT_EQ(calc->tag, 0);
 }
 

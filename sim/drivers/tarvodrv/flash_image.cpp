@@ -56,6 +56,14 @@ ViStatus readFlashImage(ViSession vi, FlashImage &image)
     return status < VI_SUCCESS ? status : deselected;
 }
 
+bool imageBlank(const FlashImage &image)
+{
+    for (std::uint16_t word : image)
+        if (word != 0xFFFF)
+            return false;
+    return true;
+}
+
 bool imageValid(const FlashImage &image)
 {
     const auto bytes = bytesOf(image);

@@ -16,6 +16,9 @@ using FlashImage = std::array<std::uint16_t, CALC_IMAGE_WORDS>;
 // writer sends them.
 ViStatus readFlashImage(ViSession vi, FlashImage &image);
 
+// Every word erased: a memory that was never written.
+bool imageBlank(const FlashImage &image);
+
 // A known tag and a checksum that matches the bytes before it.
 bool imageValid(const FlashImage &image);
 

@@ -27,8 +27,9 @@ constexpr double kValueLimit = 10.5; // mA or V; beyond it a value is refused
 constexpr double kSelfTestPatience = 1.0; // seconds
 constexpr const char *kDriverRevision = "tarvodrv 1.0.0";
 
-constexpr ViStatus kErrorFlashInvalid = kInstrumentError + 0x10;
 constexpr ViStatus kErrorSelfTestHung = kInstrumentError + 0x11;
+static_assert(TARVODRV_ERROR_FLASH_INVALID == kInstrumentError + 0x10);
+static_assert(TARVODRV_ERROR_FLASH_BLANK == kInstrumentError + 0x12);
 
 struct Session {
     ViSession rm = VI_NULL;
@@ -225,8 +226,10 @@ ViStatus tarvodrv_read_flash(ViSession vi)
     const ViStatus status = readFlashImage(vi, image);
     if (status < VI_SUCCESS)
         return status;
+    if (imageBlank(image))
+        return TARVODRV_ERROR_FLASH_BLANK;
     if (!imageValid(image))
-        return kErrorFlashInvalid;
+        return TARVODRV_ERROR_FLASH_INVALID;
     copyImageToRecord(image, s->calc);
     return VI_SUCCESS;
 }
@@ -295,7 +298,8 @@ ViStatus tarvodrv_error_message(ViSession, ViStatus status, ViChar message[TARVO
     static const OwnTexts own = {
         {VI_ERROR_INV_OBJECT, "Модуль ТАРВО не открыт"},
         {kErrorFailId, "Прибор не опознан как модуль ТАРВО"},
-        {kErrorFlashInvalid, "Данные во флэш-ППЗУ модуля недействительны (метка или контрольная сумма)"},
+        {TARVODRV_ERROR_FLASH_INVALID, "Данные во флэш-ППЗУ модуля недействительны (метка или контрольная сумма)"},
+        {TARVODRV_ERROR_FLASH_BLANK, "Флэш-ППЗУ модуля не записано: калибровки в нём нет"},
         {kErrorSelfTestHung, "Самоконтроль модуля не завершился"},
     };
     return writeStatusText(status, message, Language::Russian, own);
