@@ -69,10 +69,7 @@ void showMessage(const char *text)
 
 void showDriverMessage(const char *prefix, ViStatus code)
 {
-    ViChar text[TARVODRV_TEXT_LEN] = {};
-    tarvodrv_error_message(VI_NULL, code, text);
-    text[TARVODRV_TEXT_LEN - 1] = '\0';
-    showMessage((std::string(prefix) + text).c_str());
+    showMessage((prefix + driverText(code)).c_str());
 }
 
 void markPoint(int column)

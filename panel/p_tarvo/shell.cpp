@@ -70,10 +70,7 @@ std::string storedCalibrationNote()
         return kBlankMemory;
     if (read == TARVODRV_ERROR_FLASH_INVALID)
         return kDamagedImage;
-    ViChar text[TARVODRV_TEXT_LEN + 1] = {};
-    tarvodrv_error_message(VI_NULL, read, text);
-    text[TARVODRV_TEXT_LEN] = '\0';
-    return std::string(kUnreadImage) + text + kDefaultsInForce;
+    return kUnreadImage + driverText(read) + kDefaultsInForce;
 }
 
 void tellStoredCalibration(const std::string &note)

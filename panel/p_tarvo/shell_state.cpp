@@ -44,14 +44,15 @@ const char *uirPath()
     return path.c_str();
 }
 
-void error(ViStatus code)
+std::string driverText(ViStatus code)
 {
-    if (code == 0) {
-        ui::SetCtrlVal(hMP, MP_MSG, "");
-        return;
-    }
     ViChar text[TARVODRV_TEXT_LEN + 1] = {};
     tarvodrv_error_message(VI_NULL, code, text);
     text[TARVODRV_TEXT_LEN] = '\0';
-    ui::SetCtrlVal(hMP, MP_MSG, text);
+    return text;
+}
+
+void error(ViStatus code)
+{
+    ui::SetCtrlVal(hMP, MP_MSG, code == 0 ? std::string() : driverText(code));
 }

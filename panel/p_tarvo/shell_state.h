@@ -4,6 +4,8 @@
 // multimeter layer depend on it and not on the shell.
 #pragma once
 
+#include <string>
+
 #include "interfaces/tarvodrv.h"
 #include "interfaces/visa.h"
 
@@ -38,5 +40,7 @@ void resetShellState();
 // The resource file of the panels, found in the program's data folder.
 const char *uirPath();
 
+// The source driver's text for a status.
+std::string driverText(ViStatus code);
 // Writes the driver's text for a status into the status line, or clears it for 0.
 void error(ViStatus code);

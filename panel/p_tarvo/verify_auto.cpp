@@ -84,12 +84,12 @@ bool showsFaithfully(double point)
     return ui::GetCtrlVal(hPP, PP_U_Z, &shown) >= 0 && shown == point;
 }
 
-std::string meterFailure(int status)
+std::string meterFailure(int result)
 {
-    std::string text = dmmStatusText(status);
+    std::string text = dmmStatusText(result);
     if (text.empty()) {
         char code[32];
-        std::snprintf(code, sizeof code, "код 0x%08X", static_cast<unsigned>(status));
+        std::snprintf(code, sizeof code, "код 0x%08X", static_cast<unsigned>(result));
         text = code;
     }
     return text;
@@ -101,10 +101,10 @@ int takeReading(const Series &series, double *reading)
     if (series.voltageMode)
         return measureU(reading);
     double amperes = 0.0;
-    int status = measureI(&amperes);
-    if (status >= 0)
+    int result = measureI(&amperes);
+    if (result >= 0)
         *reading = amperes * 1000.0;
-    return status;
+    return result;
 }
 
 void notSet(const Series &series, int channel, double point, const std::string &why)
@@ -115,9 +115,9 @@ void notSet(const Series &series, int channel, double point, const std::string &
 // The module refusing a step leaves the rest of the point's channels untried.
 enum class StepEnd { next, pointRefused };
 
-StepEnd refused(const Series &series, int channel, double point, ViStatus status)
+StepEnd refused(const Series &series, int channel, double point, ViStatus result)
 {
-    notSet(series, channel, point, "модуль: " + verify::driverText(status));
+    notSet(series, channel, point, "модуль: " + driverText(result));
     return StepEnd::pointRefused;
 }
 
@@ -126,17 +126,17 @@ StepEnd runStep(const Series &series, int channel, double point)
     ui::SetCtrlVal(hPP, PP_CHAN, static_cast<unsigned>(channel));
     ui::SetCtrlVal(hPP, PP_U_Z, point);
 
-    ViStatus status = verify::configureChannel(series.voltageMode, channel, point);
-    if (status < 0)
-        return refused(series, channel, point, status);
+    ViStatus result = verify::configureChannel(series.voltageMode, channel, point);
+    if (result < 0)
+        return refused(series, channel, point, result);
     Delay(settleSeconds);
     if (channel != chanOn)
         setChan(hPP, PP_CHAN, ui::EVENT_COMMIT, nullptr, 0, 0);
-    if ((status = tarvodrv_switch(vi, 0, 0)) < 0)
-        return refused(series, channel, point, status);
+    if ((result = tarvodrv_switch(vi, 0, 0)) < 0)
+        return refused(series, channel, point, result);
     Delay(settleSeconds);
-    if ((status = tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1)) < 0)
-        return refused(series, channel, point, status);
+    if ((result = tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1)) < 0)
+        return refused(series, channel, point, result);
     if (series.voltageMode)
         Delay(settleSeconds);
 

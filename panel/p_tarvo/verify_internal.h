@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "interfaces/visa.h"
-
 namespace verify {
 
 // Limit a result is judged against: current always uses MaxDeltaI, voltage
@@ -56,7 +54,5 @@ void showStatus(const std::string &text);
 // Puts a channel into the mode with the set value and the full-scale limit of
 // the set value's sign; the driver's status.
 int configureChannel(int voltageMode, int channel, double setValue);
-// The source driver's text for a status.
-std::string driverText(ViStatus status);
 
 } // namespace verify

@@ -67,9 +67,9 @@ void manualSet()
     }
 
     if (vi) {
-        ViStatus status = verify::configureChannel(mode, channel, setValue);
-        if (status < 0) {
-            const std::string text = verify::driverText(status);
+        ViStatus result = verify::configureChannel(mode, channel, setValue);
+        if (result < 0) {
+            const std::string text = driverText(result);
             verify::showStatus(text);
             verify::enterNoResult(mode, channel, setValue, verify::NoResult::notSet,
                                   "модуль: " + text);
@@ -97,14 +97,6 @@ int configureChannel(int voltageMode, int channel, double setValue)
     if (voltageMode)
         return tarvodrv_config(vi, static_cast<ViInt16>(channel), limit, setValue, 1);
     return tarvodrv_config(vi, static_cast<ViInt16>(channel), setValue, limit, 0);
-}
-
-std::string driverText(ViStatus status)
-{
-    ViChar text[TARVODRV_TEXT_LEN + 1] = {};
-    tarvodrv_error_message(VI_NULL, status, text);
-    text[TARVODRV_TEXT_LEN] = '\0';
-    return text;
 }
 
 } // namespace verify

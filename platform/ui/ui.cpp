@@ -699,6 +699,8 @@ int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, int value)
     case ATTR_CTRL_CONSTANT:
     case ATTR_CTRL_KIND:
         return setError(UIE_BAD_ATTRIBUTE, "SetCtrlAttribute: the attribute is read only");
+    case ATTR_CELL_TYPE:
+        return setError(UIE_BAD_ATTRIBUTE, "SetCtrlAttribute: a cell type belongs to one cell");
     }
     changed(p, c, what);
     return 0;
@@ -766,6 +768,8 @@ int GetCtrlAttribute(int panel, int control, CtrlAttribute attr, int *value)
     case ATTR_NO_EDIT_TEXT: *value = c->noEditText; return 0;
     case ATTR_SCROLL_BARS: *value = c->scrollBars; return 0;
     case ATTR_CTRL_TAB_POSITION: *value = c->tabPosition; return 0;
+    case ATTR_CELL_TYPE:
+        return setError(UIE_BAD_ATTRIBUTE, "GetCtrlAttribute: a cell type belongs to one cell");
     case ATTR_LABEL_TEXT:
     case ATTR_CALLBACK_NAME:
     case ATTR_CTRL_CONSTANT: break;
