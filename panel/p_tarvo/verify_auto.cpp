@@ -214,7 +214,6 @@ namespace verify {
 void forgetRun()
 {
     running = false;
-    lastSkipNote.clear();
 }
 
 bool runInProgress()

@@ -61,6 +61,11 @@ expect PP U_Z 3
     EXPECT_EQ(countOf(protocol, "В норма\r\n"), 33);
     for (const char *verdict : voltageVerdicts)
         EXPECT_EQ(countOf(protocol, verdict), 0) << protocol;
+    // The series says where it stopped: the first step it did not carry out.
+    EXPECT_EQ(countOf(protocol, "\r\nПоверка напряжения остановлена на канале 2 при заданном 3.0000 В; "
+                                "серия не завершена.\r\n"),
+              1)
+        << protocol;
     EXPECT_EQ(countOf(run.transcript, "message pop-up \"ТАРВО\""), 0) << run.transcript;
 }
 
