@@ -3,9 +3,10 @@
 
 Runs the program headless under the unattended script in a fresh folder, then:
 the results CSV parses with Python's csv module, has a row for every result
-line of the protocol in the same order, and every value equals the protocol's
-to its printed precision; the PDF report (read by poppler's pdftotext) has a
-page for every series and holds every row.
+line of the protocol in the same order (a step with no reading or no set
+value as a not-measured row with the protocol's reason), and every value
+equals the protocol's to its printed precision; the PDF report (read by
+poppler's pdftotext) has a page for every series and holds every row.
 
 Usage: check_unattended_results.py PROGRAM SCRIPT
 """
@@ -22,6 +23,8 @@ UNITS = {"мА": "mA", "В": "V"}
 VERDICTS = {"норма": "pass", "не норма": "fail"}
 RESULT_LINE = re.compile(
     r"^(\d+) +(-?\d+\.\d{4})(мА|В) +(-?\d+\.\d{4})(мА|В) +(-?\d+\.\d{4})(мА|В) (норма|не норма)$")
+NO_RESULT_LINE = re.compile(
+    r"^(\d+) +(-?\d+\.\d{4})(мА|В) +(?:нет отсчёта|не задано) \((.*)\) не поверено$")
 
 
 def fail(message):
@@ -54,7 +57,7 @@ def protocol_results(folder):
         text = f.read().decode("cp1251")
     results = []
     for line in text.split("\r\n"):
-        match = RESULT_LINE.match(line)
+        match = RESULT_LINE.match(line) or NO_RESULT_LINE.match(line)
         if match:
             results.append(match.groups())
     return results
@@ -66,14 +69,20 @@ def check_csv(path, protocol):
         if reader.fieldnames != COLUMNS:
             fail("CSV header %s" % reader.fieldnames)
         rows = list(reader)
-    measured = [r for r in rows if r["verdict"] != "not measured"]
-    if len(measured) != len(protocol):
-        fail("%d measured CSV rows against %d protocol result lines" % (len(measured), len(protocol)))
-    for n, (row, line) in enumerate(zip(measured, protocol), 1):
-        channel, set_value, unit, reading, _, error, _, verdict = line
-        mine = (row["channel"], "%.4f" % float(row["set_value"]), row["unit"],
-                "%.4f" % float(row["measured"]), "%.4f" % float(row["error"]), row["verdict"])
-        theirs = (channel, set_value, UNITS[unit], reading, error, VERDICTS[verdict])
+    if len(rows) != len(protocol):
+        fail("%d CSV rows against %d protocol result lines" % (len(rows), len(protocol)))
+    for n, (row, line) in enumerate(zip(rows, protocol), 1):
+        if len(line) == 4:
+            channel, set_value, unit, why = line
+            mine = (row["channel"], "%.4f" % float(row["set_value"]), row["unit"],
+                    row["verdict"], row["note"])
+            theirs = (channel, set_value, UNITS[unit], "not measured", why)
+        else:
+            channel, set_value, unit, reading, _, error, _, verdict = line
+            mine = (row["channel"], "%.4f" % float(row["set_value"]), row["unit"],
+                    "%.4f" % float(row["measured"]), "%.4f" % float(row["error"]),
+                    row["verdict"])
+            theirs = (channel, set_value, UNITS[unit], reading, error, VERDICTS[verdict])
         if mine != theirs:
             fail("result %d: CSV %s, protocol %s" % (n, mine, theirs))
     return rows

@@ -95,6 +95,7 @@ press PP SET
 answer yes
 expect-popup "Полученное значение не соответствует норме.\nПродолжить?" no
 answer-all "Не норма" yes
+answer-all "Нет отсчёта" yes
 press PP SET
 answer yes
 answer ok
@@ -132,6 +133,7 @@ TEST(ProgramResults, TheMenuWritesTheReportWhereTheOperatorChooses)
     testsupport::ProgramRun run = testsupport::runProgram(start + R"(
 check PP auto_p on
 answer-all "Не норма" yes
+answer-all "Нет отсчёта" yes
 press PP SET
 answer yes
 answer ok
