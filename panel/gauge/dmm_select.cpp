@@ -6,6 +6,7 @@
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/si.h"
+#include "platform/core/termination.h"
 #include "platform/ui/ui.h"
 
 ViSession viHP1412 = 0, viHP3458 = 0, viDMM = 0, viDMM1 = 0, viM_DMM1 = 0, viNM = 0;
@@ -174,16 +175,29 @@ int hasMultimeter()
 
 void selectHP()
 {
+    // Readings come from the first open kind in a fixed order, so only the
+    // meter chosen now may be open: the one in use goes first, and a kind
+    // the search leaves behind goes before the next is tried.
+    closeMultimeter();
     // The first kind that opens cleanly ends the search; a warning does not.
-    for (auto select : {SelectM_DMM1, SelectHP1412, SelectDMM1, SelectDMM, SelectHP3458})
+    for (auto select : {SelectM_DMM1, SelectHP1412, SelectDMM1, SelectDMM, SelectHP3458}) {
         if (select() == 0)
             break;
+        closeMultimeter();
+        if (tv::terminationSignal())
+            return;
+    }
     if (!hasMultimeter())
         ui::MessagePopup("Панель поверки-калибровки", "Мультиметр не найден");
 }
 
 void selHP(int, int, void *, int)
 {
+    // Asked for while a selection waits: that one comes to the front instead.
+    if (SelectionOpen()) {
+        RaiseSelection();
+        return;
+    }
     selectHP();
     const int present = hasMultimeter();
     ui::SetCtrlAttribute(hCP, CP_DECORATION, ui::ATTR_ZPLANE_POSITION,
@@ -196,17 +210,12 @@ void selHP(int, int, void *, int)
 
 void closeMultimeter()
 {
-    if (viHP1412)
-        closeSession(viHP1412, p_hpe1412_close);
-    else if (viHP3458)
-        closeSession(viHP3458, p_hp3458a_close);
-    else if (viDMM1)
-        closeSession(viDMM1, p_voltrix_close);
-    else if (viDMM)
-        closeSession(viDMM, p_voltra_close);
-    else if (viM_DMM1)
-        closeSession(viM_DMM1, p_mvoltrix_close);
-
+    closeSession(viHP1412, p_hpe1412_close);
+    closeSession(viHP3458, p_hp3458a_close);
+    closeSession(viDMM1, p_voltrix_close);
+    closeSession(viDMM, p_voltra_close);
+    // The mezzanine before the carrier it is reached through.
+    closeSession(viM_DMM1, p_mvoltrix_close);
     closeSession(viNM, p_korbus_close);
 }
 

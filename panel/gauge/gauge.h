@@ -27,6 +27,7 @@ int SelectDMM();
 int SelectDMM1();
 int SelectM_DMM1();
 int hasMultimeter();
+// Closes every open multimeter session, the mezzanine before its carrier.
 void closeMultimeter();
 // As a new program run finds the layer: no session, no record chosen, no
 // driver bound. Sessions of an earlier run are forgotten, never closed: they

@@ -9,10 +9,11 @@
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/ui.h"
 
-int FlashCallback(int, int, int event, void *, int, int)
+ViStatus offerFlashWrite()
 {
-    if (event != ui::EVENT_COMMIT || !vi || !Calc) return 0;
-    if (!ui::ConfirmPopup("Калибровка ТАРВО", "Записать данные в флэш-ППЗУ?")) return 0;
+    if (!vi || !Calc) return VI_SUCCESS;
+    if (!ui::ConfirmPopup("Калибровка ТАРВО", "Записать данные в флэш-ППЗУ?")) return VI_SUCCESS;
+    ViStatus failure = VI_SUCCESS;
     calib::showMessage("Идет запись коэффициентов во флэш");
     ui::SetWaitCursor(1);
 
@@ -20,6 +21,7 @@ int FlashCallback(int, int, int event, void *, int, int)
     ViStatus writeResult = VI_SUCCESS;
     const ViStatus off = tarvodrv_switch(vi, 0, 0);
     if (off != 0) shown = off;
+    if (off < 0) failure = off;
     if (off >= 0) {
         Calc->tag = CALC_TAG;
         chanOn = 0;
@@ -27,6 +29,7 @@ int FlashCallback(int, int, int event, void *, int, int)
         Calc->checksum = calib::imageChecksum(image, CALC_IMAGE_WORDS);
         writeResult = writeFlash(vi, image, CALC_IMAGE_WORDS);
         if (writeResult != 0) shown = writeResult;
+        if (writeResult < 0) failure = writeResult;
         const ViStatus reset = tarvodrv_reset(vi);
         // A failed write stays in view whatever the reset says.
         if (reset != 0 && writeResult >= 0) shown = reset;
@@ -37,6 +40,12 @@ int FlashCallback(int, int, int event, void *, int, int)
     calib::showMessage("");
     if (shown != 0) error(shown);
     ui::SetWaitCursor(0);
+    return failure;
+}
+
+int FlashCallback(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT) offerFlashWrite();
     return 0;
 }
 

@@ -34,6 +34,10 @@ int CloseVP(int panel, int control, int event, void *callbackData, int eventData
 int CancelVP(int panel, int control, int event, void *callbackData, int eventData1,
              int eventData2);
 
+// What "Запись в Flash" does: asks, switches the outputs off, writes, resets.
+// Negative when the operator agreed but the calibration was not stored: the
+// status that stopped it; else 0.
+ViStatus offerFlashWrite();
 int FlashCallback(int panel, int control, int event, void *callbackData, int eventData1,
                   int eventData2);
 ViStatus writeFlash(ViSession session, const void *words, int count);

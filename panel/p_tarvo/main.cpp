@@ -19,6 +19,7 @@
 #include "panel/results/report_writer.h"
 #include "platform/core/clock.h"
 #include "platform/core/environment.h"
+#include "platform/core/termination.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/script.h"
 
@@ -118,6 +119,8 @@ int main(int argc, char **argv)
     std::string visaProblem;
     if (!applyStartOptions(options, visaProblem))
         std::cerr << "p_tarvo: " << visaProblem << "; no instrument can be reached" << std::endl;
+    // SIGINT and SIGTERM end the run in order: outputs off, files closed.
+    tv::watchTerminationSignals();
     registerAllCallbacks();
     results::installReportWriter(report::writePdf);
     // Qt is given the program's name only: the options are ours.

@@ -10,6 +10,7 @@
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/si.h"
+#include "platform/core/termination.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -102,11 +103,8 @@ void shutDown()
 {
     feed::endJob();
     closeProtocol();
-    if (vi) {
-        tarvodrv_close(vi);
-        vi = 0;
-        Calc = nullptr;
-    }
+    if (vi)
+        closeSourceSession();
     closeMultimeter();
     ui::QuitUserInterface(0);
 }
@@ -128,8 +126,10 @@ void runMainLoop()
     while (!quitFlag) {
         if (!ui::WaitForEvent())
             break;   // the user interface was told to quit: nothing more will come
-        while (!quitFlag && ui::ProcessNextEvent())
+        while (!quitFlag && !tv::terminationSignal() && ui::ProcessNextEvent()) {
             checkActiveSheet();
+            honourPendingExit();
+        }
     }
 }
 
@@ -156,10 +156,11 @@ int WinMain(void *, void *, char *, int)
     showPointsFileNote();
     if (FindVISAinstruments() >= 0)
         SelectTARVO();
-    if (vi == 0)
+    if (vi == 0 && !tv::terminationSignal())
         ui::MessagePopup("ТАРВО", "Инструмент не найден\nПанель запускается в демонстрационном режиме");
 
     quitFlag = 0;
+    honourPendingExit();
     runMainLoop();
     shutDown();
     return 0;

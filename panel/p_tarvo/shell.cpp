@@ -2,6 +2,8 @@
 // binding of every callback by name.
 #include "panel/p_tarvo/shell.h"
 
+#include <string>
+
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
 #include "panel/p_tarvo/calibration.h"
@@ -32,18 +34,12 @@ constexpr const char kAdcItem[] = "АЦП";
 constexpr int kAdcRange = 3;
 constexpr int kFixedRanges = 3;
 
+constexpr const char kOutputsLeftOn[] = "Выходы ТАРВО не отключены:\n";
+constexpr const char kNotStored[] = "Коэффициенты не записаны во флэш-ППЗУ:\n";
+constexpr const char kLeaveUnstored[] = "\nЗавершить работу без сохранения коэффициентов?";
+
 // The record whose session is open, so its Session does not outlive the close.
 InstrRecord *openRecord = nullptr;
-
-void closeSourceSession()
-{
-    tarvodrv_close(vi);
-    if (openRecord && openRecord->Session == vi)
-        openRecord->Session = 0;
-    openRecord = nullptr;
-    vi = 0;
-    Calc = nullptr;
-}
 
 void offerAdcRange()
 {
@@ -81,8 +77,24 @@ void tellStoredCalibration(const std::string &note)
         ui::MessagePopup(kSessionTitle, note);
 }
 
+// Leaving with the calibration not stored is the operator's choice, never
+// the side effect of a failed write.
+bool mayLeaveAfterFlashWrite()
+{
+    const ViStatus failure = offerFlashWrite();
+    if (failure >= 0)
+        return true;
+    return ui::ConfirmPopup(kSessionTitle, kNotStored + driverText(failure) + kLeaveUnstored) == 1;
+}
+
 void confirmExit(const char *question)
 {
+    // A selection's caller still waits for its answer: the exit comes after.
+    if (SelectionOpen()) {
+        pendingExitQuestion = question;
+        RaiseSelection();
+        return;
+    }
     if (vi == 0) {
         quitFlag = 1;
         return;
@@ -90,11 +102,35 @@ void confirmExit(const char *question)
     if (ui::ConfirmPopup(kSessionTitle, question) != 1)
         return;
     quitFlag = 1;
-    if (unsavedFlag)
-        FlashCallback(hCP, CP_FALSH, ui::EVENT_COMMIT, nullptr, 0, 0);
+    if (unsavedFlag && !mayLeaveAfterFlashWrite())
+        quitFlag = 0;
 }
 
 } // namespace
+
+void closeSourceSession()
+{
+    // A source left live would go on driving whatever is wired to it.
+    const ViStatus off = tarvodrv_switch(vi, 0, 0);
+    chanOn = 0;
+    if (off < 0)
+        ui::MessagePopup(kSessionTitle, kOutputsLeftOn + driverText(off));
+    tarvodrv_close(vi);
+    if (openRecord && openRecord->Session == vi)
+        openRecord->Session = 0;
+    openRecord = nullptr;
+    vi = 0;
+    Calc = nullptr;
+}
+
+void honourPendingExit()
+{
+    if (!pendingExitQuestion || SelectionOpen())
+        return;
+    const char *question = pendingExitQuestion;
+    pendingExitQuestion = nullptr;
+    confirmExit(question);
+}
 
 void setLED()
 {

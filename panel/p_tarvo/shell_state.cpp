@@ -15,6 +15,7 @@ int hMP = 0, hCP = 0, hPP = 0, hABOUT = 0, hVP = 0, hER = 0, hSELFTEST = 0, hCHL
 int hTab = 0;
 
 short quitFlag = 0;
+const char *pendingExitQuestion = nullptr;
 int unsavedFlag = 0;
 int chanOn = 0;
 int chanPending = 1;
@@ -33,6 +34,7 @@ void resetShellState()
     Calc = nullptr;
     status = 0;
     quitFlag = 0;
+    pendingExitQuestion = nullptr;
     unsavedFlag = 0;
     chanOn = 0;
     chanPending = 1;

@@ -25,6 +25,8 @@ extern int hMP, hCP, hPP, hABOUT, hVP, hER, hSELFTEST, hCHLP, hGP;
 extern int hTab;
 
 extern short quitFlag;
+// The question of an exit asked for while a selection waited; null when none.
+extern const char *pendingExitQuestion;
 // Set while the calibration record holds changes not yet written to flash.
 extern int unsavedFlag;
 // Channel whose output is on (0 = none), and the one to switch on before the

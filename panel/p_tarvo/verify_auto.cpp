@@ -10,6 +10,7 @@
 #include "panel/p_tarvo/verify_internal.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/core/clock.h"
+#include "platform/core/termination.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -172,7 +173,7 @@ verify::SeriesEnd runSeries(const Series &series)
             measSetURange(point);
         for (int channel = 1; channel <= channelCount; ++channel) {
             ui::ProcessSystemEvents();
-            if (stop_pov) {
+            if (stop_pov || tv::terminationSignal()) {
                 feed::seriesEnds(results::SeriesEnd::Stopped,
                                  "точка " + pointText(series, point) + ", канал " +
                                      std::to_string(channel));

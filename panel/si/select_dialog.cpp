@@ -3,7 +3,6 @@
 #include <string>
 
 #include "panel/si/si.h"
-#include "platform/ui/model.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -16,6 +15,9 @@ int siOk = 0;
 int siCancel = 0;
 int siList = 0;
 InstrRecord *currentChoice = nullptr;
+// A caller waits for the operator's choice. The dialog is not modal, so the
+// menus that ask for a selection stay operable meanwhile.
+bool selecting = false;
 
 std::string listLabel(const char *description)
 {
@@ -49,25 +51,58 @@ bool dialogVisible()
     return ui::GetPanelAttribute(siPanel, ui::ATTR_VISIBLE, &visible) >= 0 && visible;
 }
 
+void prepare(const char *title)
+{
+    if (siPanel <= 0)
+        siPanel = BuildSI(title);
+    ui::SetPanelAttribute(siPanel, ui::ATTR_TITLE, std::string(title ? title : ""));
+}
+
+// The mark goes however the wait ends, also when a stopped script unwinds
+// through it.
+class Waiting {
+public:
+    Waiting() { selecting = true; }
+    ~Waiting() { selecting = false; }
+    Waiting(const Waiting &) = delete;
+    Waiting &operator=(const Waiting &) = delete;
+};
+
 void runDialog()
 {
+    const Waiting waiting;
     ui::DisplayPanel(siPanel);
-    // Once the run-time is quitting no input comes any more: leave as a cancel.
-    while (dialogVisible() && !ui::Model::instance().quitRequested()) {
-        ui::WaitForEvent();
+    // Once the run-time is quitting, or the program is asked to end, no input
+    // comes any more: leave as a cancel.
+    while (dialogVisible() && ui::WaitForEvent())
         ui::ProcessSystemEvents();
-    }
     if (dialogVisible()) {
         ui::HidePanel(siPanel);
         currentChoice = nullptr;
     }
 }
 
-void prepare(const char *title)
+enum class WaitCursor { Kept, OffMeanwhile };
+
+template <typename Fill>
+InstrRecord *select(const char *title, Fill fill, WaitCursor cursor)
 {
-    if (siPanel <= 0)
-        siPanel = BuildSI(title);
-    ui::SetPanelAttribute(siPanel, ui::ATTR_TITLE, std::string(title ? title : ""));
+    // A request made while another caller waits would take over the dialog
+    // and hand one caller the other's answer: the waiting one keeps it.
+    if (selecting) {
+        RaiseSelection();
+        return nullptr;
+    }
+    prepare(title);
+    if (siPanel <= 0 || fill() == 0)
+        return nullptr;
+    const int waitCursor = ui::GetWaitCursorState();
+    if (cursor == WaitCursor::OffMeanwhile)
+        ui::SetWaitCursor(0);
+    runDialog();
+    if (cursor == WaitCursor::OffMeanwhile)
+        ui::SetWaitCursor(waitCursor);
+    return currentChoice;
 }
 
 } // namespace
@@ -130,23 +165,23 @@ int SetCurInstr()
 
 InstrRecord *SelectInstrument(const char *title, ViUInt16 model)
 {
-    prepare(title);
-    if (siPanel <= 0 || SetListInstrs(model) == 0)
-        return nullptr;
-    const int waitCursor = ui::GetWaitCursorState();
-    ui::SetWaitCursor(0);
-    runDialog();
-    ui::SetWaitCursor(waitCursor);
-    return currentChoice;
+    return select(title, [model] { return SetListInstrs(model); }, WaitCursor::OffMeanwhile);
 }
 
 InstrRecord *SelectInstrumentAll(const char *title)
 {
-    prepare(title);
-    if (siPanel <= 0 || SetListInstrsAll() == 0)
-        return nullptr;
-    runDialog();
-    return currentChoice;
+    return select(title, [] { return SetListInstrsAll(); }, WaitCursor::Kept);
+}
+
+bool SelectionOpen()
+{
+    return selecting;
+}
+
+void RaiseSelection()
+{
+    if (selecting)
+        ui::DisplayPanel(siPanel);
 }
 
 int SIOkCallback(int, int, int event, void *, int, int)

@@ -28,8 +28,14 @@ void resetDiscovery();
 void resetSelectionDialog();
 int FindMezzanines(InstrRecord *record);
 
+// One caller at a time: asked while a selection waits for the operator, they
+// bring that dialog to the front and return null, as a cancel would.
 InstrRecord *SelectInstrument(const char *title, ViUInt16 model);
 InstrRecord *SelectInstrumentAll(const char *title);
+// Whether a selection waits for the operator's choice.
+bool SelectionOpen();
+// Brings the waiting selection's dialog to the front; nothing when none waits.
+void RaiseSelection();
 int BuildSI(const char *title);
 int SetListInstrs(ViUInt16 model);
 int SetListInstrsAll();

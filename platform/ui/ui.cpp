@@ -2,6 +2,7 @@
 #include "platform/ui/ui.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/termination.h"
 #include "platform/ui/frontend.h"
 #include "platform/ui/model.h"
 #include "platform/ui/uir_file.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <limits>
 #include <map>
@@ -1188,18 +1190,36 @@ int GetPanelMenuBar(int panel)
 
 // ---- pop-ups -------------------------------------------------------------------------------------
 
+// After a signal asked the program to end nobody may be there to answer, and
+// the end must not wait for anyone: a message goes to standard error, every
+// question is answered no, a file selection chooses none.
+namespace {
+bool ending()
+{
+    return tv::terminationSignal() != 0;
+}
+} // namespace
+
 int MessagePopup(const std::string &title, const std::string &message)
 {
+    if (ending()) {
+        std::cerr << title << ": " << message << std::endl;
+        return 0;
+    }
     return operatorFor("message \"" + title + "\": \"" + message + "\"").messagePopup(title, message);
 }
 
 int ConfirmPopup(const std::string &title, const std::string &message)
 {
+    if (ending())
+        return 0;
     return operatorFor("confirmation \"" + title + "\": \"" + message + "\"").confirmPopup(title, message);
 }
 
 int YesNoPopup(const std::string &title, const std::string &message)
 {
+    if (ending())
+        return 0;
     return operatorFor("question \"" + title + "\": \"" + message + "\"").yesNoPopup(title, message);
 }
 
@@ -1207,6 +1227,8 @@ int FileSelectPopup(const FileSelectOptions &options, std::string *path)
 {
     if (!path)
         return setError(UIE_BAD_TYPE, "FileSelectPopup: no place for the path");
+    if (ending())
+        return VAL_NO_FILE_SELECTED;
     return operatorFor("file selection \"" + options.title + "\"").fileSelectPopup(options, path);
 }
 
@@ -1238,7 +1260,7 @@ int ProcessNextEvent()
 
 int WaitForEvent(double timeoutSeconds)
 {
-    if (model().quitRequested())
+    if (model().quitRequested() || ending())
         return 0;
     if (model().hasPendingInput())
         return 1;

@@ -198,6 +198,9 @@ int SetActiveTabSheet(int panel, int tab, int sheet);
 int GetPanelMenuBar(int panel);   // handle of the menu bar loaded with the panel, 0 if none
 
 // ---- pop-ups (answered by the operator: a dialog in the window, the script headless)
+// Once a signal has asked the program to end (platform/core/termination.h)
+// none is shown: a message goes to standard error, a question gets no, a file
+// selection none.
 int MessagePopup(const std::string &title, const std::string &message);
 // 1 = yes, 0 = no.
 int ConfirmPopup(const std::string &title, const std::string &message);
@@ -230,7 +233,9 @@ int ProcessSystemEvents();
 int ProcessNextEvent();
 // Blocks until input is pending (or the timeout, seconds, < 0 = none) without
 // using the processor. The main loop and nested dialog loops call this between
-// ProcessSystemEvents (or ProcessNextEvent) calls. Returns 1 when input is pending, 0 on timeout.
+// ProcessSystemEvents (or ProcessNextEvent) calls. Returns 1 when input is
+// pending, 0 on timeout, after QuitUserInterface, or once a signal has asked
+// the program to end.
 int WaitForEvent(double timeoutSeconds = -1.0);
 // Ends the run: WaitForEvent returns at once from then on.
 int QuitUserInterface(int code);

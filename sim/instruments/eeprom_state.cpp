@@ -31,19 +31,16 @@ MicrowireEeprom::Contents loadEepromState(const std::string &path)
     return words;
 }
 
-bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &contents, std::string &reason)
+namespace {
+
+// Written beside and renamed, so a crash never leaves half a file.
+bool replaceFile(const std::string &path, const std::string &bytes, std::string &reason)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path target(path);
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), error);
-    std::vector<char> bytes(2 * contents.size());
-    for (std::size_t i = 0; i < contents.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(contents[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(contents[i] >> 8);
-    }
-    // Written beside and renamed, so a crash never leaves half an image.
     const std::string temporary = path + ".new";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -59,6 +56,34 @@ bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &c
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &contents, std::string &reason)
+{
+    std::string bytes(2 * contents.size(), '\0');
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(contents[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(contents[i] >> 8);
+    }
+    return replaceFile(path, bytes, reason);
+}
+
+std::string outputsStateFile(const std::string &eepromStateFile)
+{
+    return std::filesystem::path(eepromStateFile).replace_extension(".outputs").string();
+}
+
+bool saveOutputsState(const std::string &path, std::uint16_t relays, std::string &reason)
+{
+    std::string line = "on:";
+    for (int channel = 1; channel <= 16; ++channel)
+        if ((relays >> (channel - 1)) & 1)
+            line += " " + std::to_string(channel);
+    if (relays == 0)
+        line += " none";
+    return replaceFile(path, line + "\n", reason);
 }
 
 } // namespace tv::sim

@@ -1,9 +1,12 @@
-// The file that keeps a simulated EEPROM's words between runs: 1024 words,
-// little-endian, 2048 bytes.
+// The files a simulated module keeps in its state folder: its EEPROM's words
+// between runs (1024 words, little-endian, 2048 bytes), and beside them which
+// outputs are switched on, so that a test can see what the module was left
+// driving after the program has gone.
 #pragma once
 
 #include "sim/instruments/microwire_eeprom.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tv::sim {
@@ -13,5 +16,10 @@ namespace tv::sim {
 MicrowireEeprom::Contents loadEepromState(const std::string &path);
 // Replaces the file as a whole; false (with reason) when it cannot be written.
 bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &contents, std::string &reason);
+
+// The outputs file beside an EEPROM state file: "tarvo.eeprom" -> "tarvo.outputs".
+std::string outputsStateFile(const std::string &eepromStateFile);
+// One line: "on: none", or "on:" and the channels switched on, e.g. "on: 3 12".
+bool saveOutputsState(const std::string &path, std::uint16_t relays, std::string &reason);
 
 } // namespace tv::sim

@@ -30,14 +30,30 @@ TarvoModule::TarvoModule(Identity identity, const TarvoConfig &config, std::stri
 {
 }
 
+void TarvoModule::warnNotSaved(const std::string &file, const std::string &reason)
+{
+    if (warnedPersist_)
+        return;
+    warnedPersist_ = true;
+    std::fprintf(stderr, "simulated bench: state not saved to %s: %s\n", file.c_str(), reason.c_str());
+}
+
 void TarvoModule::persist(const MicrowireEeprom::Contents &contents)
 {
     std::string reason;
-    if (!saveEepromState(stateFile_, contents, reason) && !warnedPersist_) {
-        warnedPersist_ = true;
-        std::fprintf(stderr, "simulated bench: EEPROM state not saved to %s: %s\n", stateFile_.c_str(),
-                     reason.c_str());
-    }
+    if (!saveEepromState(stateFile_, contents, reason))
+        warnNotSaved(stateFile_, reason);
+}
+
+void TarvoModule::setRelays(std::uint16_t relays)
+{
+    if (relays == outputs_)
+        return;
+    outputs_ = relays;
+    const std::string file = outputsStateFile(stateFile_);
+    std::string reason;
+    if (!saveOutputsState(file, outputs_, reason))
+        warnNotSaved(file, reason);
 }
 
 void TarvoModule::reset()
@@ -46,7 +62,7 @@ void TarvoModule::reset()
     // adds to what a later measurement of another channel sees.
     for (Channel &c : channels_)
         c = Channel{};
-    outputs_ = 0;
+    setRelays(0);
     channel_ = 0;
     adcResult_ = 0;
 }
@@ -118,7 +134,7 @@ void TarvoModule::writeRegister(unsigned offset, std::uint16_t value)
             c->setup = value & (reg::kSetupFine | reg::kSetupCurrentPriority);
         break;
     case reg::kOutputs:
-        outputs_ = value;
+        setRelays(value);
         break;
     case reg::kAdcStart:
         if (value >= 1 && value <= 16) {

@@ -30,6 +30,9 @@ public:
 
     const MicrowireEeprom &eeprom() const { return eeprom_; }
     const std::string &stateFile() const { return stateFile_; }
+    // Output relays, bit n-1 = channel n; shown in outputsStateFile(stateFile())
+    // from the first change on.
+    std::uint16_t relays() const { return outputs_; }
 
 protected:
     std::uint16_t readRegister(unsigned offset) override;
@@ -48,6 +51,8 @@ private:
     double sourceCurrent(int index) const; // mA, what the current DAC path produces
     Channel *selected();
     void persist(const MicrowireEeprom::Contents &contents);
+    void setRelays(std::uint16_t relays);
+    void warnNotSaved(const std::string &file, const std::string &reason);
 
     TarvoConfig config_;
     ModuleErrors errors_;

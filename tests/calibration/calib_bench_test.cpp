@@ -20,7 +20,7 @@
 #include "platform/core/clock.h"
 #include "platform/ui/script.h"
 #include "sim/instruments/bench_control.h"
-#include "tests/calibration/failing_visa.h"
+#include "tests/support/failing_visa.h"
 #include "tests/calibration/virtual_time.h"
 #include "tests/support/program_run.h"
 
@@ -58,29 +58,11 @@ press CP FALSH
 expect-popup "Записать данные в флэш-ППЗУ?" yes
 )";
 
-// Arms a register failure the moment the operator confirms the write.
-class ArmingOperator : public ui::ScriptedOperator {
-public:
-    ArmingOperator(const std::string &text, int failAt) : ScriptedOperator(text), failAt_(failAt) {}
-    int confirmPopup(const std::string &title, const std::string &message) override
-    {
-        const int answer = ScriptedOperator::confirmPopup(title, message);
-        if (answer && message == "Записать данные в флэш-ППЗУ?" && failAt_) {
-            calibtest::failEepromWriteAt(failAt_);
-            failAt_ = 0;
-        }
-        return answer;
-    }
-
-private:
-    int failAt_;
-};
-
 // One start of the program to its end; the transcript of what the operator
 // saw. The program runs once per process, as it does for the operator.
 std::string runProgram(const std::string &script, int failAt = 0)
 {
-    ArmingOperator op(script, failAt);
+    testsupport::FlashFailingOperator op(script, failAt);
     const testsupport::ProgramRun run = testsupport::runScriptedOperator(op);
     if (!run.stopped.empty())
         ADD_FAILURE() << run.stopped << "\n" << run.transcript;
@@ -104,12 +86,12 @@ protected:
         ASSERT_EQ(chdir(pattern), 0);   // the program's files go to its working folder
         tv::sim::useBench(CALIB_BENCH_FILE, stateDir_);
         calibtest::installVirtualClock();
-        calibtest::installFailingVisa();
+        testsupport::installFailingVisa();
     }
     void TearDown() override
     {
         if (stateDir_.empty()) return;
-        calibtest::removeFailingVisa();
+        testsupport::removeFailingVisa();
         std::filesystem::remove_all(stateDir_);
     }
 

@@ -341,21 +341,19 @@ TEST_F(GaugeOnFakes, AnyOpenMultimeterCountsButNotTheCarrier)
     }
 }
 
-TEST_F(GaugeOnFakes, ClosingAtExitClosesTheFirstOpenKindAndTheCarrier)
+TEST_F(GaugeOnFakes, ClosingAtExitClosesEveryOpenKindTheMezzanineBeforeItsCarrier)
 {
     const struct {
         std::vector<Kind> open;
         bool carrier;
         Calls expected;
-        std::vector<Kind> left;
     } cases[] = {
-        {{HP1412, MVOLTRIX}, true, {"hpe1412_close(21)", "korbus_close(26)"}, {MVOLTRIX}},
-        {{HP3458, VOLTRIX}, false, {"hp3458a_close(22)"}, {VOLTRIX}},
-        {{VOLTRA, VOLTRIX}, false, {"voltrix_close(24)"}, {VOLTRA}},
-        {{VOLTRA, MVOLTRIX}, true, {"voltra_close(23)", "korbus_close(26)"}, {MVOLTRIX}},
-        {{MVOLTRIX}, true, {"mvoltrix_close(25)", "korbus_close(26)"}, {}},
-        {{}, true, {"korbus_close(26)"}, {}},
-        {{}, false, {}, {}},
+        {{HP1412, MVOLTRIX}, true, {"hpe1412_close(21)", "mvoltrix_close(25)", "korbus_close(26)"}},
+        {{HP3458, VOLTRIX}, false, {"hp3458a_close(22)", "voltrix_close(24)"}},
+        {{VOLTRA, VOLTRIX}, false, {"voltrix_close(24)", "voltra_close(23)"}},
+        {{MVOLTRIX}, true, {"mvoltrix_close(25)", "korbus_close(26)"}},
+        {{}, true, {"korbus_close(26)"}},
+        {{}, false, {}},
     };
     for (const auto &c : cases) {
         viHP1412 = viHP3458 = viDMM = viDMM1 = viM_DMM1 = viNM = 0;
@@ -366,11 +364,7 @@ TEST_F(GaugeOnFakes, ClosingAtExitClosesTheFirstOpenKindAndTheCarrier)
         fake::calls.clear();
         closeMultimeter();
         EXPECT_EQ(fake::calls, c.expected);
-        EXPECT_EQ(viNM, 0u);
-        for (Kind kind : {HP1412, HP3458, VOLTRA, VOLTRIX, MVOLTRIX}) {
-            const bool stays = std::find(c.left.begin(), c.left.end(), kind) != c.left.end();
-            EXPECT_EQ(sessionOf(kind) != 0, stays) << "kind " << kind;
-        }
+        EXPECT_EQ(viHP1412 | viHP3458 | viDMM | viDMM1 | viM_DMM1 | viNM, 0u);
     }
 }
 

@@ -219,7 +219,7 @@ answer yes
     EXPECT_TRUE(groupCovered());
 }
 
-TEST_F(Selection, ChoosingTheMezzanineAgainOpensTheCarrierAnewAndClosesTheOldOne)
+TEST_F(Selection, ChoosingTheMezzanineAgainClosesItAndItsCarrierFirst)
 {
     prepareBench("every-kind.yaml");
     const auto run = runProgram(R"(
@@ -231,26 +231,23 @@ press SI OK
 )");
     ASSERT_NE(run.stopped.find("ended"), std::string::npos) << run.stopped;
     ASSERT_EQ(run.titles(), (Titles{kChooseSource, "Выберите МЦMM", "Выберите МЦMM"}));
-    // The multimeter's own session is closed before its dialog; the carrier's
-    // lives on until the new one replaces it.
+    // The meter in use goes, carrier and all, before the operator chooses anew.
     EXPECT_EQ(run.dialogs[2].mvoltrix, 0u);
-    const ViSession first = run.dialogs[2].carrier;
-    ASSERT_NE(first, 0u);
-    ASSERT_NE(viNM, 0u);
-    EXPECT_NE(viNM, first);
+    EXPECT_EQ(run.dialogs[2].carrier, 0u);
     ViUInt16 type = 0;
-    EXPECT_LT(viGetAttribute(first, VI_ATTR_INTF_TYPE, &type), 0) << "first carrier left open";
+    ASSERT_NE(viNM, 0u);
     EXPECT_EQ(viGetAttribute(viNM, VI_ATTR_INTF_TYPE, &type), 0);
     EXPECT_NE(viM_DMM1, 0u);
 }
 
-TEST_F(Selection, AWarningFromTheLastSetUpCallIsShownAndTheNextKindIsOffered)
+TEST_F(Selection, AKindLeftWithAWarningIsClosedAndReadingsComeFromTheMeterChosen)
 {
     prepareBench("hpe1412-and-voltra.yaml");
     // Bound only while unbound: the stand-in stays in place of the driver.
     fake::sessions["hpe1412_init"] = 77;
     fake::statuses["hpe1412_currDcRang"] = 0x3FFF0085;
     fake::message = "Range rounded";
+    // The script ends while the program waits: the sessions are the selection's.
     const auto run = runProgram(R"(
 press SI OK
 menu MNU_SELECT_HP1412
@@ -258,13 +255,12 @@ press SI OK
 expect MP MSG "p_hpe1412_currDcRang Range rounded"
 press SI OK
 expect MP LED on
-menu MNU_EXIT
-answer yes
 )",
                                 [] { fake::installFamily("hpe1412_"); });
-    ASSERT_EQ(run.stopped, "") << run.transcript;
+    ASSERT_NE(run.stopped.find("ended"), std::string::npos) << run.stopped;
     EXPECT_EQ(run.titles(), (Titles{kChooseSource, "Выберите HP1412", "Выберите DMM1"}));
-    EXPECT_EQ(run.dialogs[2].hp1412, 77u);
+    // Closed before the next kind was offered.
+    EXPECT_EQ(run.dialogs[2].hp1412, 0u);
     EXPECT_EQ(fake::calls, (std::vector<std::string>{
                                "hpe1412_init(\"VXI0::16::INSTR\",1,1,&)",
                                "hpe1412_voltDcNplc(77,100)",
@@ -272,12 +268,23 @@ answer yes
                                "hpe1412_voltDcRang(77,0,10)",
                                "hpe1412_currDcRang(77,0,0.01)",
                                "hpe1412_error_message(0,1073676421,&)",
-                               // At the exit: the first open kind only.
                                "hpe1412_close(77)",
                            }));
     EXPECT_EQ(viHP1412, 0u);
-    EXPECT_NE(viDMM, 0u);
+    ASSERT_NE(viDMM, 0u);
     EXPECT_EQ(dmmStatus, 0);
+    // A reading now asks the voltra, not the meter left behind.
+    fake::calls.clear();
+    double reading = -1.0;
+    {
+        tv::VirtualClock clock;
+        tv::ScopedClock onVirtualTime(clock);
+        configMultimeter(5);
+        EXPECT_EQ(measureU(&reading), 0) << statusLine();
+    }
+    EXPECT_TRUE(fake::calls.empty()) << fake::calls.front();
+    closeMultimeter();
+    EXPECT_EQ(viDMM, 0u);
 }
 
 TEST_F(Selection, VoltrixSelectionCountsAsDoneEvenWhenItsOpenFails)
@@ -301,7 +308,7 @@ answer yes
     EXPECT_EQ(dmmStatus, 1);
 }
 
-TEST_F(Selection, AtExitOnlyTheFirstOpenKindAndTheCarrierAreClosed)
+TEST_F(Selection, AMezzanineThatFailsIsClosedWithItsCarrierBeforeTheNextKind)
 {
     prepareBench("hpe1412-and-stuck-mvoltrix.yaml");
     const auto run = runProgram(R"(
@@ -315,12 +322,10 @@ answer yes
 )");
     ASSERT_EQ(run.stopped, "") << run.transcript;
     ASSERT_EQ(run.titles(), (Titles{kChooseSource, "Выберите МЦMM", "Выберите HP1412"}));
-    // The mezzanine's session stayed open after its failed connection.
-    EXPECT_NE(run.dialogs[2].mvoltrix, 0u);
     EXPECT_EQ(countOf(run.transcript, "status: \"p_mvoltrix_connect "), 1) << run.transcript;
-    EXPECT_EQ(viHP1412, 0u);
-    EXPECT_EQ(viNM, 0u);
-    EXPECT_NE(viM_DMM1, 0u);
+    EXPECT_EQ(run.dialogs[2].mvoltrix, 0u);
+    EXPECT_EQ(run.dialogs[2].carrier, 0u);
+    EXPECT_EQ(viHP1412 | viM_DMM1 | viNM, 0u);
 }
 
 struct RefusalCase {
@@ -363,8 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
         // With no session open the driver's text cannot be fetched.
         RefusalCase{"hpe1412", "refusing-hpe1412.yaml", "p_hpe1412_init ", true, true},
         RefusalCase{"voltra", "refusing-voltra.yaml", "p_voltra_init ", true, true},
-        // The mezzanine's own session is open by then, so its driver explains.
-        RefusalCase{"mvoltrix", "refusing-mvoltrix.yaml", "p_mvoltrix_connect ", false, false}),
+        // The mezzanine's own session is open by then, so its driver explains;
+        // then it is closed with its carrier, and nothing else is found.
+        RefusalCase{"mvoltrix", "refusing-mvoltrix.yaml", "p_mvoltrix_connect ", false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Selection, GpibMultimeterOpensAtTheFoundResourceAndReportsItsFailure)

@@ -159,14 +159,14 @@ answer yes
 TEST(TabChange, EnteringVerificationSwitchesItsChannelOn)
 {
     prepareBench("");
+    // The script ends while the program waits: the state is the sheet's.
     const auto run = runProgram(R"(
 press SI OK
 tab MP PP
-menu MNU_EXIT
-answer yes
 )");
-    ASSERT_EQ(run.stopped, "") << run.transcript;
+    ASSERT_NE(run.stopped.find("ended"), std::string::npos) << run.stopped;
     EXPECT_EQ(chanOn, 1);
+    EXPECT_EQ(testsupport::outputsOf("tarvo-vxi0-8.eeprom"), "on: 1");
 }
 
 TEST(TabChange, DemonstrationModeReportsTheDriversRefusal)

@@ -1,6 +1,7 @@
 #include "tests/support/program_run.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -83,6 +84,15 @@ int runProgramWith(ui::Frontend &operatorInterface)
     tv::VirtualClock clock;
     tv::ScopedClock scoped(clock);
     return runWinMain(operatorInterface);
+}
+
+std::string outputsOf(const std::string &module)
+{
+    std::filesystem::path file = std::filesystem::path(stateFolder()) / module;
+    std::ifstream in(file.replace_extension(".outputs"));
+    std::string line;
+    std::getline(in, line);
+    return line;
 }
 
 std::string readCp1251File(const std::string &path)

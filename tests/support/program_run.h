@@ -33,6 +33,11 @@ ProgramRun runScriptedOperator(ui::ScriptedOperator &op);
 // The program under any operator interface, on a virtual clock; what WinMain returned.
 int runProgramWith(ui::Frontend &operatorInterface);
 
+// What a simulated module left switched on, from its outputs file in the
+// state folder of enterFreshFolder: "on: none", "on: 3 12"; "" before its first switch.
+// module: the name of its EEPROM state file, e.g. "tarvo-vxi0-8.eeprom".
+std::string outputsOf(const std::string &module);
+
 // A file written in code page 1251, as UTF-8.
 std::string readCp1251File(const std::string &path);
 int countOf(const std::string &text, const std::string &piece);

@@ -4,6 +4,7 @@
 
 #include "platform/ui/qt/picture_renderer.h"
 #include "platform/ui/qt/projection.h"
+#include "platform/ui/qt/termination_watch.h"
 #include "platform/ui/qt/window_frontend.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ Application::Application(int &argc, char **argv, Mode mode) : mode_(mode)
     projection_ = std::make_unique<Projection>(mode == Mode::Window);
     frontend_ = std::make_unique<WindowFrontend>(*projection_);
     renderer_ = std::make_unique<WidgetPictureRenderer>(*projection_);
+    terminationWatch_ = std::make_unique<TerminationWatch>();
 }
 
 Application::~Application()
@@ -87,6 +89,7 @@ Application::~Application()
         ui::setFrontend(nullptr);
     if (ui::pictureRenderer() == renderer_.get())
         ui::setPictureRenderer(nullptr);
+    terminationWatch_.reset();
     renderer_.reset();
     frontend_.reset();
     projection_.reset();

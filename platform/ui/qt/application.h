@@ -20,6 +20,8 @@
 // dialogs and waits for input on the Qt event loop. Offscreen mode uses Qt's
 // offscreen platform and never shows a window; the widgets exist only to be
 // drawn into pictures. An existing QApplication (tests) is used as it is.
+// Once a termination signal is watched (platform/core/termination.h), the
+// signal wakes the window's event loop and closes its open dialogs.
 #pragma once
 
 #include "platform/ui/frontend.h"
@@ -33,6 +35,7 @@ class QTranslator;
 namespace ui::qt {
 
 class Projection;
+class TerminationWatch;
 class WindowFrontend;
 class WidgetPictureRenderer;
 
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<Projection> projection_;
     std::unique_ptr<WindowFrontend> frontend_;
     std::unique_ptr<WidgetPictureRenderer> renderer_;
+    std::unique_ptr<TerminationWatch> terminationWatch_;
 };
 
 } // namespace ui::qt

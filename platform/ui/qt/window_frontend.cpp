@@ -1,5 +1,6 @@
 #include "platform/ui/qt/window_frontend.h"
 
+#include "platform/core/termination.h"
 #include "platform/ui/model.h"
 #include "platform/ui/qt/projection.h"
 #include "platform/ui/qt/text_format.h"
@@ -52,7 +53,7 @@ bool WindowFrontend::waitForInput(double timeoutSeconds)
         wake.setTimerType(Qt::PreciseTimer);
         wake.start(static_cast<int>(std::min<qint64>(ms, 1 << 30)));
     }
-    while (!model.hasPendingInput() && !quitting_ && !deadline.hasExpired())
+    while (!model.hasPendingInput() && !quitting_ && !tv::terminationSignal() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return model.hasPendingInput();
 }

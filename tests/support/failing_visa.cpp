@@ -1,4 +1,4 @@
-#include "tests/calibration/failing_visa.h"
+#include "tests/support/failing_visa.h"
 
 #include <memory>
 #include <string>
@@ -7,12 +7,15 @@
 #include "platform/visa/backend.h"
 #include "platform/visa/default_backend.h"
 
-namespace calibtest {
+namespace testsupport {
 
 namespace {
 
+constexpr ViBusAddress kControl = 4, kSerial = 8, kRelays = 0x12;
+
 int failAt = 0;   // 0 = not armed
 int seen = 0;
+bool relaysFail = false;
 
 class FailingInstrument : public tv::visa::Instrument {
 public:
@@ -29,7 +32,8 @@ public:
     }
     ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value) override
     {
-        if (failAt && (offset == 4 || offset == 8) && ++seen == failAt) return VI_ERROR_IO;
+        if (failAt && (offset == kControl || offset == kSerial) && ++seen == failAt) return VI_ERROR_IO;
+        if (relaysFail && offset == kRelays) return VI_ERROR_IO;
         return inner_->out16(space, offset, value);
     }
     ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written) override
@@ -74,6 +78,7 @@ void installFailingVisa()
 {
     failAt = 0;
     seen = 0;
+    relaysFail = false;
     tv::visa::setBackend(&backend);
 }
 
@@ -87,4 +92,16 @@ void failEepromWriteAt(int n)
 
 int eepromWritesSeen() { return seen; }
 
-} // namespace calibtest
+void failOutputSwitching() { relaysFail = true; }
+
+int FlashFailingOperator::confirmPopup(const std::string &title, const std::string &message)
+{
+    const int answer = ScriptedOperator::confirmPopup(title, message);
+    if (answer && message == "Записать данные в флэш-ППЗУ?" && failAt_) {
+        failEepromWriteAt(failAt_);
+        failAt_ = 0;
+    }
+    return answer;
+}
+
+} // namespace testsupport
