@@ -109,8 +109,11 @@ TEST_P(Termination, InTheMiddleOfAnAutomaticVerificationEndsInOrder)
     const std::string protocol = readFile(dir / "tarvo.log");
     ASSERT_FALSE(protocol.empty());
     EXPECT_TRUE(protocol.ends_with("\r\n")) << protocol;
-    // The run stopped where it was: the last point was never reached.
-    EXPECT_EQ(shelltest::countOf(readFile(dir / "transcript.txt"), "завершена"), 0);
+    // The run stopped where it was: the last point was never reached, and the
+    // series says where it stopped ("...; серия не завершена.").
+    const std::string transcript = readFile(dir / "transcript.txt");
+    EXPECT_EQ(shelltest::countOf(transcript, "завершена,"), 0) << transcript;
+    EXPECT_EQ(shelltest::countOf(transcript, "серия не завершена"), 1) << transcript;
     fs::remove_all(dir);
 }
 
