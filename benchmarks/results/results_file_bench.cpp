@@ -13,9 +13,7 @@
 #include "panel/results/journal.h"
 #include "panel/results/results_file.h"
 #include "platform/core/clock.h"
-#include "platform/ui/script.h"
 
-int WinMain(void *instance, void *previousInstance, char *commandLine, int show);
 void registerAllCallbacks();
 
 namespace {
@@ -58,16 +56,11 @@ void AutomaticRunWithResultsFile(benchmark::State &state)
         verifybench::enterFreshFolder(RESULTS_BENCH_FILE);
         TimedFiles timed("bench-copy");
         results::journal().addListener(&timed);
-        ui::ScriptedOperator op(verifybench::passingVoltageRun, "benchmark script");
-        ui::setFrontend(&op);
         state.ResumeTiming();
-        try {
-            WinMain(nullptr, nullptr, nullptr, 0);
-        } catch (const ui::ScriptStopped &stop) {
-            state.SkipWithError(stop.what());
-        }
+        const std::string stopped = verifybench::runProgramOnce();
         state.PauseTiming();
-        ui::setFrontend(nullptr);
+        if (!stopped.empty())
+            state.SkipWithError(stopped.c_str());
         results::journal().removeListener(&timed);
         state.SetIterationTime(runSeconds);
         totalRun += runSeconds;

@@ -12,9 +12,7 @@
 
 #include "benchmarks/verification/run_watch.h"
 #include "platform/core/clock.h"
-#include "platform/ui/script.h"
 
-int WinMain(void *instance, void *previousInstance, char *commandLine, int show);
 void registerAllCallbacks();
 
 namespace {
@@ -72,16 +70,11 @@ void AutomaticVoltageRun(benchmark::State &state)
         clock.waited = 0.0;
         clock.calls = 0;
         runSeconds = 0.0;
-        ui::ScriptedOperator op(verifybench::passingVoltageRun, "benchmark script");
-        ui::setFrontend(&op);
         state.ResumeTiming();
-        try {
-            WinMain(nullptr, nullptr, nullptr, 0);
-        } catch (const ui::ScriptStopped &stop) {
-            state.SkipWithError(stop.what());
-        }
+        const std::string stopped = verifybench::runProgramOnce();
         state.PauseTiming();
-        ui::setFrontend(nullptr);
+        if (!stopped.empty())
+            state.SkipWithError(stopped.c_str());
         state.SetIterationTime(runSeconds);
         totalRun += runSeconds;
         totalWaited += clock.waited;

@@ -7,6 +7,7 @@
 #include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/ui/model.h"
+#include "platform/ui/script.h"
 #include "platform/visa/visa_choice.h"
 
 namespace verifybench {
@@ -74,6 +75,20 @@ void enterFreshFolder(const char *benchFile)
     if (!made || chdir(made) != 0)
         std::abort();
     tv::visa::useSimulatedBench(benchFile, made);
+}
+
+std::string runProgramOnce()
+{
+    ui::ScriptedOperator op(passingVoltageRun, "benchmark script");
+    ui::setFrontend(&op);
+    std::string stopped;
+    try {
+        WinMain(nullptr, nullptr, nullptr, 0);
+    } catch (const ui::ScriptStopped &stop) {
+        stopped = stop.what();
+    }
+    ui::setFrontend(nullptr);
+    return stopped;
 }
 
 } // namespace verifybench

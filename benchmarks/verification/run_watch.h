@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace verifybench {
 
@@ -22,5 +23,8 @@ constexpr double mandatedWaits = 0.05 + runSteps * (3 * 0.05) + runSteps * 0.005
 
 // A fresh working and state folder under /tmp, entered, with this bench.
 void enterFreshFolder(const char *benchFile);
+
+// The program run once under passingVoltageRun; the script's stop, if any.
+std::string runProgramOnce();
 
 } // namespace verifybench
