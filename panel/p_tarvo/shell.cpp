@@ -52,29 +52,34 @@ void offerAdcRange()
         ui::InsertListItem(hCP, CP_DIAP, kAdcRange, kAdcItem, kAdcRange);
 }
 
-// A session that opens without a stored calibration says why, once the
-// record has been asked for the image a second time; empty when the record
-// holds the stored calibration after all.
-std::string storedCalibrationNote()
+// What a session that opens without a stored calibration says, once the
+// record has been asked for the image a second time: blank memory is a plain
+// fact for the status line, anything else needs the operator's attention.
+struct StoredCalibrationNote {
+    std::string text;   // empty when the record holds the stored calibration after all
+    bool needsPopup = false;
+};
+
+StoredCalibrationNote storedCalibrationNote()
 {
     if (!Calc || Calc->tag == CALC_TAG || Calc->tag == CALC_TAG_OLD)
-        return "";
+        return {};
     const ViStatus read = tarvodrv_read_flash(vi);
     if (read >= 0)
-        return "";
+        return {};
     if (read == TARVODRV_ERROR_FLASH_BLANK)
-        return kBlankMemory;
+        return {kBlankMemory, false};
     if (read == TARVODRV_ERROR_FLASH_INVALID)
-        return kDamagedImage;
-    return kUnreadImage + driverText(read) + kDefaultsInForce;
+        return {kDamagedImage, true};
+    return {kUnreadImage + driverText(read) + kDefaultsInForce, true};
 }
 
-void tellStoredCalibration(const std::string &note)
+void tellStoredCalibration(const StoredCalibrationNote &note)
 {
-    if (note == kBlankMemory)
-        ui::SetCtrlVal(hMP, MP_MSG, note);
-    else if (!note.empty())
-        ui::MessagePopup(kSessionTitle, note);
+    if (note.needsPopup)
+        ui::MessagePopup(kSessionTitle, note.text);
+    else if (!note.text.empty())
+        ui::SetCtrlVal(hMP, MP_MSG, note.text);
 }
 
 // Leaving with the calibration not stored is the operator's choice, never
@@ -160,7 +165,7 @@ int SelectTARVO()
         vi = opened;
         openRecord = tarvo;
         tarvodrv_get_calc_ptr(vi, &Calc);
-        const std::string storedNote = storedCalibrationNote();
+        const StoredCalibrationNote storedNote = storedCalibrationNote();
         initCalc();
         changeTable();
         offerAdcRange();
