@@ -59,7 +59,7 @@ expect-popup "Записать данные в флэш-ППЗУ?" yes
 )";
 
 // One start of the program to its end; the transcript of what the operator
-// saw. The program runs once per process, as it does for the operator.
+// saw.
 std::string runProgram(const std::string &script, int failAt = 0)
 {
     testsupport::FlashFailingOperator op(script, failAt);
@@ -77,9 +77,6 @@ class BenchRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool used = false;
-        if (used) GTEST_SKIP() << "the program runs once per process; ctest gives each test its own";
-        used = true;
         char pattern[] = "/tmp/tarvo-calib-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         stateDir_ = pattern;
