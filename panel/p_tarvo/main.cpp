@@ -3,12 +3,10 @@
 // headless and the terminal shows what the operator would see. Simulated time
 // (--virtual-clock) lets every mandated wait and every reading's integration
 // time pass at once. The options: command_line.h.
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "panel/p_tarvo/command_line.h"
 #include "panel/p_tarvo/operator_watches.h"
@@ -26,7 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
 
 fs::path programFolder() { return fs::path(uirPath()).parent_path(); }
 
