@@ -1,5 +1,5 @@
 // The EEPROM write of a full image on the real clock, against the sum of
-// the waits the memory demands (about 12 ms per word). Slow by nature: built
+// the waits the memory demands (12 ms per word and for the enable). Slow by nature: built
 // apart and run only when asked for.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,9 @@
 
 namespace {
 
+// The waits the memory demands: the enable's and 12 ms for every word.
+constexpr double mandatedSeconds = (CALC_IMAGE_WORDS + 1) * (0.001 + 0.011);
+
 // Sleeps for real and adds up what was asked for.
 class CountingClock final : public tv::Clock {
 public:
@@ -19,6 +22,11 @@ public:
     {
         asked_ += seconds;
         real_.delay(seconds);
+    }
+    void delayUntil(double deadline) override
+    {
+        asked_ += deadline - real_.now();
+        real_.delayUntil(deadline);
     }
     double now() const override { return real_.now(); }
     double asked() const { return asked_; }
@@ -47,9 +55,10 @@ static void BM_WriteFullImageRealClock(benchmark::State &state)
         elapsed += clock.now() - start;
     }
     const double writes = static_cast<double>(state.iterations());
-    state.counters["mandated_wait_s"] = clock.asked() / writes;
+    state.counters["asked_wait_s"] = clock.asked() / writes;
+    state.counters["mandated_wait_s"] = mandatedSeconds;
     state.counters["elapsed_s"] = elapsed / writes;
-    state.counters["over_mandated"] = elapsed / clock.asked();
+    state.counters["over_mandated"] = elapsed / writes / mandatedSeconds;
     calibbench::closeRegisterModule();
 }
 BENCHMARK(BM_WriteFullImageRealClock)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -32,6 +32,15 @@ public:
         }
         inner_.delay(seconds);
     }
+    void delayUntil(double deadline) override
+    {
+        const double seconds = deadline - inner_.now();
+        if (counting && seconds > 0.0) {
+            waited += seconds;
+            ++calls;
+        }
+        inner_.delayUntil(deadline);
+    }
     double now() const override { return inner_.now(); }
     bool counting = false;
     double waited = 0.0;

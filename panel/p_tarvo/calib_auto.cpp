@@ -5,6 +5,7 @@
 #include "panel/p_tarvo/calibration.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -180,6 +181,9 @@ Step measurePoint(int chan, double current, double voltage, bool currentReading,
 Step calibrateCurrent(unsigned mask)
 {
     msgpDisplay(kWait);
+    const int channels = std::popcount(mask);
+    ui::ProgressScope progress(hMP, "Калибровка по току", "измерений", calib::kPoints * channels);
+    int done = 0;
     configMultimeter(kFunctionCurrent);
     for (int i = 0; i < calib::kPoints; ++i)
         for (int chan = 1; chan <= calib::kChannels; ++chan) {
@@ -189,6 +193,7 @@ Step calibrateCurrent(unsigned mask)
             uint16_t code = 0;
             const Step step = measurePoint(chan, v, v > 0 ? 9.9 : -9.9, true, &amperes, &code);
             if (!step.ok) return step;
+            progress.set(++done);
             const double mA = 1000.0 * amperes;
             takePoint(chan, 0, i, v, mA, std::fabs(mA - v) < 1.0, -mA, code);
         }
@@ -199,6 +204,10 @@ Step calibrateCurrent(unsigned mask)
 Step calibrateVoltage(unsigned mask)
 {
     msgpDisplay(kWait);
+    const int channels = std::popcount(mask);
+    ui::ProgressScope progress(hMP, "Калибровка по напряжению", "измерений",
+                               (calib::kRanges - 1) * calib::kPoints * channels);
+    int done = 0;
     configMultimeter(kFunctionVoltage);
     ViStatus st = measSetURange(kWideRange);
     if (st < 0) return {false, st};
@@ -219,6 +228,7 @@ Step calibrateVoltage(unsigned mask)
                 uint16_t code = 0;
                 const Step step = measurePoint(chan, v > 0 ? 1.0 : -1.0, v, false, &volts, &code);
                 if (!step.ok) return step;
+                progress.set(++done);
                 // A zero nominal gives a non-finite ratio and is never taken.
                 takePoint(chan, r, i, v, volts, std::fabs((volts - v) / v) < 1.0, volts, code);
             }

@@ -4,6 +4,8 @@
 #include "panel/p_tarvo/calibration.h"
 
 #include "panel/p_tarvo/calib_sheet.h"
+#include "platform/core/clock.h"
+#include "platform/ui/ui.h"
 
 #include "interfaces/tarvo_registers.h"
 
@@ -65,22 +67,24 @@ private:
     bool recovering_ = false;
 };
 
+// Each wait runs from the access it follows, so the work around it (the
+// next word, the progress shown) takes none of the time on top.
 bool sendEnable(SerialLink &link)
 {
     if (!link.select()) return false;
-    Delay(kSelectSettle);
+    tv::Deadline(kSelectSettle).wait();
     if (!link.header(0, 0)) return false;
     for (int i = 0; i < kAddressBits; ++i)
         if (!link.raw(kAllOnes)) return false;
     if (!link.deselect()) return false;
-    Delay(kSelfTimedWrite);
+    tv::Deadline(kSelfTimedWrite).wait();
     return true;
 }
 
 bool sendWord(SerialLink &link, int address, uint16_t word)
 {
     if (!link.select()) return false;
-    Delay(kSelectSettle);
+    tv::Deadline(kSelectSettle).wait();
     if (!link.header(0, 1)) return false;
     for (int i = kAddressBits - 1; i >= 0; --i)
         if (!link.bit((address >> i) & 1)) return false;
@@ -88,7 +92,9 @@ bool sendWord(SerialLink &link, int address, uint16_t word)
         if (!link.bit((word >> i) & 1)) return false;
     if (!link.deselect()) return false;
     // The memory's self-timed write; its ready line is not polled.
-    Delay(kSelfTimedWrite);
+    const tv::Deadline written(kSelfTimedWrite);
+    ui::SetProgress(address + 1);
+    written.wait();
     return true;
 }
 

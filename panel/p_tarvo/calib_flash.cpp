@@ -27,7 +27,10 @@ ViStatus offerFlashWrite()
         chanOn = 0;
         const uint8_t *image = reinterpret_cast<const uint8_t *>(Calc) + CALC_IMAGE_OFFSET;
         Calc->checksum = calib::imageChecksum(image, CALC_IMAGE_WORDS);
-        writeResult = writeFlash(vi, image, CALC_IMAGE_WORDS);
+        {
+            const ui::ProgressScope progress(hMP, "Запись коэффициентов во флэш", "слов", CALC_IMAGE_WORDS);
+            writeResult = writeFlash(vi, image, CALC_IMAGE_WORDS);
+        }
         if (writeResult != 0) shown = writeResult;
         if (writeResult < 0) failure = writeResult;
         const ViStatus reset = tarvodrv_reset(vi);

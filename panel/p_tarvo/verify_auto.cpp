@@ -122,7 +122,10 @@ StepEnd refused(const Series &series, int channel, double point, ViStatus result
     return StepEnd::pointRefused;
 }
 
-StepEnd runStep(const Series &series, int channel, double point)
+// Each settle time runs from the driver call it follows, so what the step
+// shows meanwhile takes none of the time on top. stepsDone: of the series,
+// before this step.
+StepEnd runStep(const Series &series, int channel, double point, int stepsDone)
 {
     ui::SetCtrlVal(hPP, PP_CHAN, static_cast<unsigned>(channel));
     ui::SetCtrlVal(hPP, PP_U_Z, point);
@@ -130,16 +133,18 @@ StepEnd runStep(const Series &series, int channel, double point)
     ViStatus result = verify::configureChannel(series.voltageMode, channel, point);
     if (result < 0)
         return refused(series, channel, point, result);
-    Delay(settleSeconds);
+    const tv::Deadline configured(settleSeconds);
+    ui::SetProgress(stepsDone);
+    configured.wait();
     if (channel != chanOn)
         setChan(hPP, PP_CHAN, ui::EVENT_COMMIT, nullptr, 0, 0);
     if ((result = tarvodrv_switch(vi, 0, 0)) < 0)
         return refused(series, channel, point, result);
-    Delay(settleSeconds);
+    tv::Deadline(settleSeconds).wait();
     if ((result = tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1)) < 0)
         return refused(series, channel, point, result);
     if (series.voltageMode)
-        Delay(settleSeconds);
+        tv::Deadline(settleSeconds).wait();
 
     double reading = 0.0;
     int measured = takeReading(series, &reading);
@@ -161,6 +166,8 @@ void pointNotSet(const Series &series, double point, int fromChannel, const std:
 
 verify::SeriesEnd runSeries(const Series &series)
 {
+    ui::ProgressScope progress(hMP, series.voltageMode ? "Поверка напряжения" : "Поверка тока", "шагов",
+                               series.count * channelCount);
     for (int p = 0; p < series.count; ++p) {
         double point = series.points[p];
         if (!showsFaithfully(point)) {
@@ -179,7 +186,8 @@ verify::SeriesEnd runSeries(const Series &series)
                                      std::to_string(channel));
                 return {verify::SeriesEnd::Kind::stopped, channel, point};
             }
-            if (runStep(series, channel, point) == StepEnd::pointRefused) {
+            if (runStep(series, channel, point, p * channelCount + channel - 1) ==
+                StepEnd::pointRefused) {
                 pointNotSet(series, point, channel + 1,
                             "точка пропущена после отказа модуля на канале " +
                                 std::to_string(channel));
@@ -187,6 +195,7 @@ verify::SeriesEnd runSeries(const Series &series)
             }
         }
     }
+    progress.set(series.count * channelCount);
     return {};
 }
 

@@ -1,10 +1,14 @@
 #include "platform/core/clock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <numeric>
-#include <thread>
+
+#include <sys/prctl.h>
+#include <time.h>
 
 namespace tv {
 
@@ -18,8 +22,46 @@ const SteadyClock::time_point processStart = SteadyClock::now();
 // nanoseconds without overflow.
 constexpr double longestSleepSeconds = 1.0e9;
 
+// The kernel wakes a sleeper this late at worst when nothing else runs; the
+// last stretch before a deadline is watched instead of slept.
+constexpr double spinSeconds = 100e-6;
+
 RealClock realClock;
 std::atomic<Clock *> activeClock{&realClock};
+std::atomic<WaitCompanion> waitCompanion{nullptr};
+
+void accompany(double secondsLeft)
+{
+    if (WaitCompanion companion = waitCompanion.load())
+        companion(secondsLeft);
+}
+
+// Timer slack lets the kernel wake a sleeper up to 50 us late on every wait,
+// which over a thousand short waits is no longer small.
+void tightenTimerSlack()
+{
+    thread_local bool tightened = false;
+    if (!tightened) {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        tightened = true;
+    }
+}
+
+void sleepUntil(SteadyClock::time_point deadline)
+{
+    tightenTimerSlack();
+    const auto wakeAt = deadline - std::chrono::duration_cast<SteadyClock::duration>(
+                                       std::chrono::duration<double>(spinSeconds));
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt.time_since_epoch());
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(sinceEpoch.count() / 1000000000LL);
+    at.tv_nsec = static_cast<long>(sinceEpoch.count() % 1000000000LL);
+    if (SteadyClock::now() < wakeAt)
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+    while (SteadyClock::now() < deadline) {
+    }
+}
 
 } // namespace
 
@@ -29,7 +71,17 @@ void RealClock::delay(double seconds)
         return; // zero, negative and NaN waits do nothing
     if (seconds > longestSleepSeconds)
         seconds = longestSleepSeconds;
-    std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<long long>(seconds * 1e9)));
+    delayUntil(now() + seconds);
+}
+
+void RealClock::delayUntil(double deadline)
+{
+    const double left = deadline - now();
+    if (!(left > 0.0))
+        return;
+    accompany(left);
+    const double until = std::min(deadline, now() + longestSleepSeconds);
+    sleepUntil(processStart + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(until)));
 }
 
 double RealClock::now() const
@@ -39,6 +91,7 @@ double RealClock::now() const
 
 void VirtualClock::delay(double seconds)
 {
+    accompany(0.0);
     waits_.push_back(seconds);
     if (seconds > 0.0 && std::isfinite(seconds))
         now_ += seconds;
@@ -65,6 +118,11 @@ Clock &currentClock()
 void setClock(Clock *clock)
 {
     activeClock.store(clock ? clock : &realClock);
+}
+
+void setWaitCompanion(WaitCompanion companion)
+{
+    waitCompanion.store(companion);
 }
 
 } // namespace tv

@@ -10,14 +10,17 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual void delay(double seconds) = 0;
+    // Waits until now() reaches the deadline; at once when it has passed.
+    virtual void delayUntil(double deadline) { delay(deadline - now()); }
     // Seconds since an arbitrary start; advances with delay() on a virtual clock.
     virtual double now() const = 0;
 };
 
-// Sleeps for real.
+// Sleeps for real, to within a few microseconds of the deadline.
 class RealClock final : public Clock {
 public:
     void delay(double seconds) override;
+    void delayUntil(double deadline) override;
     double now() const override;
 };
 
@@ -47,6 +50,25 @@ public:
     ~ScopedClock() { setClock(nullptr); }
     ScopedClock(const ScopedClock &) = delete;
     ScopedClock &operator=(const ScopedClock &) = delete;
+};
+
+// Runs at the start of every wait, given the real seconds the wait has left
+// (0 on a virtual clock): the window paints there while the program is busy.
+// It should return well before the wait ends; the wait then sleeps the rest.
+using WaitCompanion = void (*)(double secondsLeft);
+// nullptr = none.
+void setWaitCompanion(WaitCompanion companion);
+
+// A minimum wait that starts now and is served later: work done in between
+// counts towards it instead of adding to it.
+class Deadline {
+public:
+    explicit Deadline(double seconds) : at_(currentClock().now() + seconds) {}
+    void wait() const { currentClock().delayUntil(at_); }
+    double at() const { return at_; }
+
+private:
+    double at_;
 };
 
 } // namespace tv

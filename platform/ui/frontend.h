@@ -25,6 +25,11 @@ public:
     virtual int yesNoPopup(const std::string &title, const std::string &message) = 0;
     virtual int fileSelectPopup(const FileSelectOptions &options, std::string *path) = 0;
 
+    // The program is at work inside a callback and waits; secondsLeft is the
+    // real time the wait has left (0 on a virtual clock). A window brings the
+    // screen up to date here without taking operator input.
+    virtual void whileBusy(double /*secondsLeft*/) {}
+
     virtual void setWaitCursor(bool /*on*/) {}
     // QuitUserInterface was called.
     virtual void quit(int /*code*/) {}

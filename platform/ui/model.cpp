@@ -331,7 +331,7 @@ int Model::operatorActivateCell(int panelHandle, int id, Point cell)
                                               " has no cell (" + std::to_string(cell.x) + ", " +
                                               std::to_string(cell.y) + ")");
     controlMut(panelHandle, id)->table.activeCell = cell;
-    notifyControlChanged(panelHandle, id, Change::Cells);
+    notifyControlChanged(panelHandle, id, Change::Value);
     return 0;
 }
 
@@ -416,7 +416,7 @@ int Model::operatorScrollTable(int panelHandle, int id, int first)
     if (!c || c->kind != CTRL_TABLE)
         return setError(UIE_BAD_CONTROL, "scroll refused: not a table");
     c->table.firstVisibleRow = std::clamp(first, 1, std::max(1, c->table.numRows()));
-    notifyControlChanged(panelHandle, id, Change::Rows);
+    notifyControlChanged(panelHandle, id, Change::Value);
     return 0;
 }
 
@@ -547,6 +547,13 @@ void Model::setWaitCursor(bool on)
         o->waitCursorChanged(on);
 }
 
+void Model::setProgress(const Progress &progress)
+{
+    progress_ = progress;
+    for (auto *o : std::vector<ModelObserver *>(observers_))
+        o->progressChanged();
+}
+
 void Model::clear()
 {
     for (int h : std::vector<int>(order_))
@@ -558,6 +565,7 @@ void Model::clear()
     popups_.clear();
     queue_.clear();
     waitCursor_ = false;
+    progress_ = Progress{};
     quit_ = false;
 }
 
@@ -585,6 +593,11 @@ void Model::notifyControlChanged(int p, int c, Change what)
 {
     for (auto *o : std::vector<ModelObserver *>(observers_))
         o->controlChanged(p, c, what);
+}
+void Model::notifyTableChanged(int p, int c, Change what, TableRows where)
+{
+    for (auto *o : std::vector<ModelObserver *>(observers_))
+        o->tableChanged(p, c, what, where);
 }
 void Model::notifyActiveControl(int p, int c)
 {

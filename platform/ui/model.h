@@ -202,8 +202,39 @@ struct Panel {
     const Control *control(int id) const;
 };
 
-// What changed, so a front end can update only that.
+// Long work the program reports while it runs inside a callback.
+struct Progress {
+    int panel = 0;              // the window that shows it; 0 = no long work under way
+    std::string what;           // what is being done
+    std::string unit;           // what is counted, as after "из N": "слов", "шагов"
+    int done = 0;
+    int total = 0;
+    double started = 0.0;       // the program's clock at the start
+    double now = 0.0;           // and at the last report
+    bool active() const { return panel != 0; }
+    double elapsed() const { return now - started; }
+    // Seconds still to go at the pace so far; < 0 before there is a pace.
+    double left() const;
+    // Tenths of the work done, 0 to 10.
+    int tenths() const;
+};
+// "Запись во флэш: 412 из 984 слов, прошло 4,9 с, осталось ≈ 7,0 с".
+std::string progressText(const Progress &progress);
+// "4,9 с", "2 мин 05 с".
+std::string durationText(double seconds);
+
+// What changed, so a front end can update only that. For tables: Value is
+// the active cell and the scroll position, Cells the cells' contents and
+// colours, Rows rows inserted.
 enum class Change { Value, Attributes, Geometry, Items, Lines, Cells, Rows, Tab, ZOrder, Created };
+
+// The rows of a table a change touched, 1-based; rows == 0 means all of them.
+// For Change::Rows: the rows just inserted.
+struct TableRows {
+    int first = 1;
+    int rows = 0;
+    bool all() const { return rows <= 0; }
+};
 
 class ModelObserver {
 public:
@@ -214,9 +245,16 @@ public:
     virtual void panelHidden(int /*panel*/) {}
     virtual void panelDiscarded(int /*panel*/) {}
     virtual void controlChanged(int /*panel*/, int /*control*/, Change /*what*/) {}
+    // A change to some rows of a table; observers that do not care see it as
+    // a controlChanged.
+    virtual void tableChanged(int panel, int control, Change what, TableRows /*where*/)
+    {
+        controlChanged(panel, control, what);
+    }
     virtual void activeControlChanged(int /*panel*/, int /*control*/) {}
     virtual void popupsChanged() {}                   // a modal pop-up was installed or removed
     virtual void waitCursorChanged(bool /*on*/) {}
+    virtual void progressChanged() {}                 // started, advanced or ended
 };
 
 // One queued piece of operator input.
@@ -254,6 +292,7 @@ public:
     // Whether a control lies behind an opaque decoration that is in front of it.
     bool covered(int panel, int control) const;
     bool waitCursor() const { return waitCursor_; }
+    const Progress &progress() const { return progress_; }
     bool quitRequested() const { return quit_; }
 
     void addObserver(ModelObserver *observer);
@@ -303,6 +342,7 @@ public:
     void pushPopup(int panel);
     int popPopup(int panel);                          // 0 = topmost; returns it or 0
     void setWaitCursor(bool on);
+    void setProgress(const Progress &progress);
     void setQuit(bool quit) { quit_ = quit; }
     void clear();                                     // forget everything (tests)
 
@@ -311,6 +351,7 @@ public:
     void notifyPanelShown(int panel);
     void notifyPanelHidden(int panel);
     void notifyControlChanged(int panel, int control, Change what);
+    void notifyTableChanged(int panel, int control, Change what, TableRows where);
     void notifyActiveControl(int panel, int control);
 
     Model(const Model &) = delete;
@@ -332,6 +373,7 @@ private:
     int nextHandle_ = 1;
     int nextMenuBar_ = 1;
     bool waitCursor_ = false;
+    Progress progress_;
     bool quit_ = false;
 };
 

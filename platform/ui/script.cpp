@@ -293,6 +293,20 @@ void ScriptedOperator::panelShown(int panel)
         }
 }
 
+// Long work gets a line at every tenth of the way, never one a step.
+void ScriptedOperator::progressChanged()
+{
+    const Progress &p = Model::instance().progress();
+    if (!p.active() || p.done == 0) {
+        progressTenths_ = 0;
+        return;
+    }
+    if (p.tenths() > progressTenths_) {
+        progressTenths_ = p.tenths();
+        record("progress: " + progressText(p));
+    }
+}
+
 // ---- waiting for the operator ---------------------------------------------------------------
 
 bool ScriptedOperator::waitForInput(double /*timeoutSeconds*/)

@@ -88,6 +88,7 @@ private:
     // ModelObserver
     void controlChanged(int panel, int control, Change what) override;
     void panelShown(int panel) override;
+    void progressChanged() override;
 
     bool run(const Action &a);          // true when it was operator input
     std::string answerPopup(PopupKind kind, const std::string &title, const std::string &text);
@@ -114,6 +115,7 @@ private:
     int protocolPanel_ = 0;
     std::size_t protocolLines_ = 0;
     bool released_ = false;   // the line after a `when` is due at the next event pass
+    int progressTenths_ = 0;   // of the long work under way, already in the transcript
     bool quit_ = false;
 };
 

@@ -72,6 +72,11 @@ void changed(const Panel *p, const Control *c, Change what)
     model().notifyControlChanged(p->handle, c->id, what);
 }
 
+void cellChanged(const Panel *p, const Control *c, Point cell)
+{
+    model().notifyTableChanged(p->handle, c->id, Change::Cells, TableRows{cell.y, 1});
+}
+
 // ---- values ----------------------------------------------------------------------
 
 int setNumber(const char *fn, int panel, int control, double value)
@@ -288,6 +293,16 @@ Frontend &operatorFor(const std::string &what)
 void registerCallback(const std::string &n, CtrlCallback fn) { ctrlCallbacks()[n] = fn; }
 void registerMenuCallback(const std::string &n, MenuCallback fn) { menuCallbacks()[n] = fn; }
 
+namespace {
+
+void busyWaiting(double secondsLeft)
+{
+    if (currentFrontend)
+        currentFrontend->whileBusy(secondsLeft);
+}
+
+} // namespace
+
 // A new operator starts a new run: the end of the last run and its unhandled
 // input do not carry over.
 void setFrontend(Frontend *f)
@@ -297,6 +312,7 @@ void setFrontend(Frontend *f)
         model().discardPendingInput();
     }
     currentFrontend = f;
+    tv::setWaitCompanion(f ? busyWaiting : nullptr);
 }
 Frontend *frontend() { return currentFrontend; }
 void setPictureRenderer(PictureRenderer *r) { currentRenderer = r; }
@@ -684,7 +700,7 @@ int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, int value)
             return setError(UIE_OUT_OF_RANGE, "SetCtrlAttribute: " + name(p, c) + " has no row " +
                                                   std::to_string(value));
         c->table.firstVisibleRow = value;
-        what = Change::Rows;
+        what = Change::Value;
         break;
     case ATTR_NO_EDIT_TEXT:
         if (c->kind != CTRL_TEXT_BOX && c->kind != CTRL_STRING)
@@ -920,7 +936,7 @@ int InsertTableRows(int panel, int control, int index, int count)
         TableCell blank;
         blank.bgColor = c->textBgColor;
         t.rows.insert(t.rows.begin() + (index - 1), count, std::vector<TableCell>(t.columns.size(), blank));
-        changed(p, c, Change::Rows);
+        model().notifyTableChanged(p->handle, c->id, Change::Rows, TableRows{index, count});
         return 0;
     });
 }
@@ -939,7 +955,7 @@ int SetTableCellVal(int panel, int control, Point cell, double value)
         if (c->table.holdsText(*tc))
             return badType("SetTableCellVal", p, c, "holds text in that cell");
         tc->number = value;
-        changed(p, c, Change::Cells);
+        cellChanged(p, c, cell);
         return 0;
     });
 }
@@ -950,7 +966,7 @@ int SetTableCellVal(int panel, int control, Point cell, const std::string &value
         if (!c->table.holdsText(*tc))
             return badType("SetTableCellVal", p, c, "holds a number in that cell");
         tc->text = value;
-        changed(p, c, Change::Cells);
+        cellChanged(p, c, cell);
         return 0;
     });
 }
@@ -1005,7 +1021,7 @@ int SetTableCellAttribute(int panel, int control, Point cell, CtrlAttribute attr
                            : cellColour("SetTableCellAttribute", attr, tc, value, true, nullptr);
         if (rc)
             return rc;
-        changed(p, c, Change::Cells);
+        cellChanged(p, c, cell);
         return 0;
     });
 }
@@ -1035,7 +1051,7 @@ int SetTableCellRangeAttribute(int panel, int control, Rect cells, CtrlAttribute
         for (int y = cells.top; y < cells.top + cells.height; ++y)
             for (int x = cells.left; x < cells.left + cells.width; ++x)
                 cellColour("", attr, &c->table.rows[y - 1][x - 1], value, true, nullptr);
-        changed(p, c, Change::Cells);
+        model().notifyTableChanged(p->handle, c->id, Change::Cells, TableRows{cells.top, cells.height});
         return 0;
     });
 }
@@ -1044,7 +1060,7 @@ int SetActiveTableCell(int panel, int control, Point cell)
 {
     return onTableCell("SetActiveTableCell", panel, control, cell, [&](Panel *p, Control *c, TableCell *) {
         c->table.activeCell = cell;
-        changed(p, c, Change::Cells);
+        changed(p, c, Change::Value);
         return 0;
     });
 }

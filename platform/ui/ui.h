@@ -223,6 +223,28 @@ int FileSelectPopup(const FileSelectOptions &options, std::string *path);
 void SetWaitCursor(int on);
 int GetWaitCursorState();
 
+// ---- progress of long work ---------------------------------------------------
+// Long work inside a callback says how far it has come: the window shows it
+// along the bottom of the panel's window, hiding none of its controls, and a
+// scripted run's transcript gets a line at every tenth. Times are on the
+// program's clock. unit is what is counted, as it reads after "из N".
+int StartProgress(int panel, const std::string &what, const std::string &unit, int total);
+int SetProgress(int done);
+int EndProgress();   // also when none is under way
+
+// Ends the progress however the work ends.
+class ProgressScope {
+public:
+    ProgressScope(int panel, const std::string &what, const std::string &unit, int total)
+    {
+        StartProgress(panel, what, unit, total);
+    }
+    ~ProgressScope() { EndProgress(); }
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+    void set(int done) { SetProgress(done); }
+};
+
 // ---- event processing -------------------------------------------------------
 // Lets the operator's pending input run: every queued event is dispatched to
 // its callback before this returns. Never blocks.

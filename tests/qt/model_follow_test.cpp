@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QBrush>
+#include <QTableView>
 
 namespace ui::qt::test {
 namespace {
@@ -90,8 +91,8 @@ TEST_F(ModelFollowTest, DimmedHiddenAndRelabelledControlsFollow)
     SetCtrlAttribute(p.cp, id(p.cp, "FALSH"), ATTR_DIMMED, 1);
     EXPECT_FALSE(widgetOf<QPushButton>(p.cp, "FALSH")->isEnabled());
 
-    auto *tableI = widgetOf<QTableWidget>(p.pp, "TABLE_I");
-    auto *tableU = widgetOf<QTableWidget>(p.pp, "TABLE_U");
+    auto *tableI = widgetOf<QTableView>(p.pp, "TABLE_I");
+    auto *tableU = widgetOf<QTableView>(p.pp, "TABLE_U");
     EXPECT_TRUE(tableI->isHidden());
     SetCtrlAttribute(p.pp, id(p.pp, "TABLE_I"), ATTR_CTRL_VISIBLE, 1);
     SetCtrlAttribute(p.pp, id(p.pp, "TABLE_U"), ATTR_CTRL_VISIBLE, 0);
@@ -108,45 +109,55 @@ TEST_F(ModelFollowTest, TableCellsRowsAndColoursFollow)
 {
     loadProgram();
     const int table = id(p.cp, "TABLE");
-    auto *t = widgetOf<QTableWidget>(p.cp, "TABLE");
-    ASSERT_EQ(t->rowCount(), 3);
-    ASSERT_EQ(t->columnCount(), 4);
-    EXPECT_EQ(t->horizontalHeaderItem(0)->text(), QStringLiteral("1"));
-    EXPECT_EQ(t->verticalHeaderItem(1)->text(), QStringLiteral("выход"));
+    auto *t = widgetOf<QTableView>(p.cp, "TABLE");
+    ASSERT_NE(t, nullptr);
+    const QAbstractItemModel *cells = t->model();
+    auto shown = [](const QAbstractItemModel *m, int row, int column, int role = Qt::DisplayRole) {
+        return m->index(row, column).data(role);
+    };
+    auto colour = [&](const QAbstractItemModel *m, int row, int column, int role) {
+        return shown(m, row, column, role).value<QBrush>().color();
+    };
+    ASSERT_EQ(cells->rowCount(), 3);
+    ASSERT_EQ(cells->columnCount(), 4);
+    EXPECT_EQ(cells->headerData(0, Qt::Horizontal).toString(), QStringLiteral("1"));
+    EXPECT_EQ(cells->headerData(1, Qt::Vertical).toString(), QStringLiteral("выход"));
     EXPECT_EQ(t->columnWidth(0), 104);
     // The start look: grey rows, the marker on the active cell.
-    EXPECT_EQ(t->item(0, 0)->background().color(), QColor(0x00, 0x80, 0x80));
-    EXPECT_EQ(t->item(1, 3)->background().color(), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(colour(cells, 0, 0, Qt::BackgroundRole), QColor(0x00, 0x80, 0x80));
+    EXPECT_EQ(colour(cells, 1, 3, Qt::BackgroundRole), QColor(0xE0, 0xE0, 0xE0));
 
     SetTableCellVal(p.cp, table, MakePoint(2, 1), 3.14159);
-    EXPECT_EQ(t->item(0, 1)->text(), QStringLiteral("3.1416"));
+    EXPECT_EQ(shown(cells, 0, 1).toString(), QStringLiteral("3.1416"));
     SetTableCellAttribute(p.cp, table, MakePoint(2, 1), ATTR_TEXT_BGCOLOR, 0x008080);
     SetTableCellAttribute(p.cp, table, MakePoint(1, 1), ATTR_TEXT_BGCOLOR, 0xE0E0E0);
-    EXPECT_EQ(t->item(0, 1)->background().color(), QColor(0x00, 0x80, 0x80));
-    EXPECT_EQ(t->item(0, 0)->background().color(), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(colour(cells, 0, 1, Qt::BackgroundRole), QColor(0x00, 0x80, 0x80));
+    EXPECT_EQ(colour(cells, 0, 0, Qt::BackgroundRole), QColor(0xE0, 0xE0, 0xE0));
     SetActiveTableCell(p.cp, table, MakePoint(2, 1));
-    EXPECT_EQ(t->currentRow(), 0);
-    EXPECT_EQ(t->currentColumn(), 1);
+    EXPECT_EQ(t->currentIndex().row(), 0);
+    EXPECT_EQ(t->currentIndex().column(), 1);
 
     const int results = id(p.pp, "TABLE_U");
-    auto *r = widgetOf<QTableWidget>(p.pp, "TABLE_U");
-    EXPECT_EQ(r->rowCount(), 0);
-    EXPECT_EQ(r->horizontalHeaderItem(3)->text(), QStringLiteral("А(U)x погрешность"));
+    auto *r = widgetOf<QTableView>(p.pp, "TABLE_U");
+    const QAbstractItemModel *rows = r->model();
+    EXPECT_EQ(rows->rowCount(), 0);
+    EXPECT_EQ(rows->headerData(3, Qt::Horizontal).toString(), QStringLiteral("А(U)x погрешность"));
     InsertTableRows(p.pp, results, -1, 2);
     SetTableCellVal(p.pp, results, MakePoint(4, 2), 0.0123);
     SetTableCellAttribute(p.pp, results, MakePoint(4, 2), ATTR_TEXT_COLOR, 0xFF0000);
-    ASSERT_EQ(r->rowCount(), 2);
-    EXPECT_EQ(r->item(1, 3)->text(), QStringLiteral("0.0123"));
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(shown(rows, 1, 3).toString(), QStringLiteral("0.0123"));
     // The channel column has decimals of its own: none.
     SetTableCellVal(p.pp, results, MakePoint(1, 2), 16.0);
-    EXPECT_EQ(r->item(1, 0)->text(), QStringLiteral("16"));
+    EXPECT_EQ(shown(rows, 1, 0).toString(), QStringLiteral("16"));
 
     // Rows added and scrolled to in one go, with no window events between:
     // the scroll must not stop at the top.
     InsertTableRows(p.pp, results, -1, 30);
+    ASSERT_EQ(rows->rowCount(), 32);
     ASSERT_EQ(SetCtrlAttribute(p.pp, results, ATTR_FIRST_VISIBLE_ROW, 25), 0);
     EXPECT_EQ(r->verticalScrollBar()->value(), 24);
-    EXPECT_EQ(r->item(1, 3)->foreground().color(), QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(colour(rows, 1, 3, Qt::ForegroundRole), QColor(0xFF, 0x00, 0x00));
 }
 
 TEST_F(ModelFollowTest, ZPlaneDecidesWhetherTheLidHidesTheGroup)

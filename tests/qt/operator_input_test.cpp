@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace ui::qt::test {
@@ -194,7 +194,7 @@ TEST_F(OperatorInputTest, TabsMenuTableAndClosingTheWindowReachTheModel)
 
     // A cell of the calibration table, back on the first sheet.
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
-    auto *table = widgetOf<QTableWidget>(p.cp, "TABLE");
+    auto *table = widgetOf<QTableView>(p.cp, "TABLE");
     ASSERT_NE(table, nullptr);
     const QRect cell = table->visualRect(table->model()->index(1, 2));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());

@@ -30,6 +30,8 @@ public:
 
     // The model changed; show it.
     void refresh(Change what);
+    // Some rows of a table changed; other kinds show it as a whole.
+    virtual void refreshTable(Change what, TableRows /*where*/) { refresh(what); }
     void refreshAll();
     // Put label and widget in front of everything built so far.
     void raise();

@@ -6,7 +6,10 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -227,6 +230,16 @@ void PanelView::refreshControl(int id, Change what)
         refreshZOrder();
 }
 
+void PanelView::refreshTable(int id, Change what, TableRows where)
+{
+    const Control *c = Model::instance().control(handle_, id);
+    ControlView *view = controlView(id);
+    if (!c || !view || view->kind() != c->kind)
+        refreshControl(id, what);
+    else
+        view->refreshTable(what, where);
+}
+
 void PanelView::refreshZOrder()
 {
     const Panel *p = Model::instance().panel(handle_);
@@ -302,6 +315,35 @@ void PanelView::setModal(bool modal)
     window_->setWindowModality(wanted);
     if (visible)
         window_->show();
+}
+
+void PanelView::showProgress(const Progress *progress)
+{
+    if (!window_ || (!progress && !progressStrip_))
+        return;
+    if (!progress) {
+        progressStrip_->hide();
+        return;
+    }
+    if (!progressStrip_) {
+        progressStrip_ = new QWidget(window_);
+        progressStrip_->setObjectName(QStringLiteral("progress"));
+        auto *row = new QHBoxLayout(progressStrip_);
+        row->setContentsMargins(6, 2, 6, 4);
+        progressBar_ = new QProgressBar(progressStrip_);
+        progressBar_->setFixedWidth(140);
+        progressBar_->setFormat(QStringLiteral("%p %"));
+        progressText_ = new QLabel(progressStrip_);
+        // The text changes with every step; the window's width must not.
+        progressText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(progressBar_);
+        row->addWidget(progressText_, 1);
+        window_->layout()->addWidget(progressStrip_);
+    }
+    progressBar_->setRange(0, progress->total);
+    progressBar_->setValue(progress->done);
+    progressText_->setText(fromUtf8(progressText(*progress)));
+    progressStrip_->show();
 }
 
 void PanelView::focusControl(int id)

@@ -11,7 +11,9 @@
 #include <map>
 #include <memory>
 
+class QLabel;
 class QMenuBar;
+class QProgressBar;
 
 namespace ui::qt {
 
@@ -38,10 +40,14 @@ public:
 
     void refreshPanel();
     void refreshControl(int id, Change what);
+    void refreshTable(int id, Change what, TableRows where);
     void refreshZOrder();
     void setShown(bool shown);
     void setModal(bool modal);
     void focusControl(int id);
+    // Long work under way in this panel's window, or nullptr: a strip along
+    // the window's bottom edge, below every control.
+    void showProgress(const Progress *progress);
 
 private:
     void buildWindow();
@@ -56,6 +62,9 @@ private:
     QPointer<QWidget> canvas_;
     QPointer<QWidget> window_;
     QPointer<QMenuBar> menuBar_;
+    QPointer<QWidget> progressStrip_;
+    QPointer<QProgressBar> progressBar_;
+    QPointer<QLabel> progressText_;
     int shownMenuBar_ = 0;
     QPoint placedAt_{-1, -1};
     bool sheet_ = false;

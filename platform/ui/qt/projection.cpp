@@ -154,6 +154,12 @@ void Projection::controlChanged(int panel, int control, Change what)
         v->refreshControl(control, what);
 }
 
+void Projection::tableChanged(int panel, int control, Change what, TableRows where)
+{
+    if (PanelView *v = view(panel))
+        v->refreshTable(control, what, where);
+}
+
 void Projection::activeControlChanged(int panel, int control)
 {
     PanelView *v = view(panel);
@@ -169,6 +175,13 @@ void Projection::popupsChanged()
     const std::vector<int> &popups = Model::instance().popupStack();
     for (const auto &[handle, v] : views_)
         v->setModal(std::find(popups.begin(), popups.end(), handle) != popups.end());
+}
+
+void Projection::progressChanged()
+{
+    const Progress &progress = Model::instance().progress();
+    for (const auto &[handle, v] : views_)
+        v->showProgress(progress.panel == handle ? &progress : nullptr);
 }
 
 void Projection::onFocusChanged(QWidget *now)

@@ -41,8 +41,10 @@ public:
     void panelHidden(int panel) override;
     void panelDiscarded(int panel) override;
     void controlChanged(int panel, int control, Change what) override;
+    void tableChanged(int panel, int control, Change what, TableRows where) override;
     void activeControlChanged(int panel, int control) override;
     void popupsChanged() override;
+    void progressChanged() override;
 
 private:
     void onFocusChanged(QWidget *now);

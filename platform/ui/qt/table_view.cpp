@@ -1,26 +1,147 @@
 // Tables: headings, widths, row labels, cell colours and the active cell.
+// The Qt view reads the cells straight from the model and is told which rows
+// changed, so appending a row costs the same however long the table is.
 #include "platform/ui/qt/control_kinds.h"
 #include "platform/ui/qt/text_format.h"
 
+#include <QAbstractTableModel>
+#include <QBrush>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace ui::qt {
 
 namespace {
 
+// The model's table as Qt item data. rowCount follows what the view was
+// told, so rows reach the view only through insertions it hears of.
+class CellSource : public QAbstractTableModel {
+public:
+    CellSource(int panel, int control) : panel_(panel), control_(control) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const Table *t = table();
+        if (!t || index.row() >= t->numRows())
+            return {};
+        const auto &row = t->rows[static_cast<std::size_t>(index.row())];
+        if (index.column() >= static_cast<int>(row.size()))
+            return {};
+        const TableCell &cell = row[static_cast<std::size_t>(index.column())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return t->holdsText(cell) ? fromUtf8(cell.text) : formatNumber(cell.number, t->precisionOf(index.column() + 1), false);
+        case Qt::BackgroundRole:
+            return QBrush(rgbColor(cell.bgColor));
+        case Qt::ForegroundRole:
+            return QBrush(rgbColor(cell.textColor));
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(t->textCells ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
+                                                    : Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        const Table *t = table();
+        if (!t || role != Qt::DisplayRole || section < 0)
+            return {};
+        const auto at = static_cast<std::size_t>(section);
+        if (orientation == Qt::Horizontal)
+            return at < t->columns.size() ? fromUtf8(t->columns[at].heading) : QString();
+        const QString label = at < t->rowLabels.size() ? fromUtf8(t->rowLabels[at]) : QString();
+        return label.isEmpty() ? QStringLiteral(" ") : label;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &) const override { return Qt::ItemIsEnabled; }
+
+    // Everything anew: headings, columns, rows.
+    void reload()
+    {
+        beginResetModel();
+        const Table *t = table();
+        rows_ = t ? t->numRows() : 0;
+        columns_ = t ? t->numColumns() : 0;
+        endResetModel();
+    }
+    void rowsInserted(TableRows where)
+    {
+        const Table *t = table();
+        if (!t || where.all() || where.first < 1 || where.first > rows_ + 1 ||
+            rows_ + where.rows != t->numRows()) {
+            reload();
+            return;
+        }
+        beginInsertRows({}, where.first - 1, where.first - 1 + where.rows - 1);
+        rows_ += where.rows;
+        endInsertRows();
+    }
+    void rowsChanged(TableRows where)
+    {
+        if (rows_ == 0 || columns_ == 0)
+            return;
+        const int first = where.all() ? 0 : std::clamp(where.first - 1, 0, rows_ - 1);
+        const int last = where.all() ? rows_ - 1 : std::clamp(where.first - 1 + where.rows - 1, first, rows_ - 1);
+        emit dataChanged(index(first, 0), index(last, columns_ - 1));
+    }
+
+private:
+    const Table *table() const
+    {
+        const Control *c = Model::instance().control(panel_, control_);
+        return c ? &c->table : nullptr;
+    }
+
+    int panel_;
+    int control_;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// updateGeometries sets the scroll bar's range; Qt would do it only when
+// the view next lays itself out, after the program has scrolled.
+class CellTable : public QTableView {
+public:
+    using QTableView::QTableView;
+    void catchUp() { updateGeometries(); }
+};
+
 class TableView : public ControlView {
 public:
     using ControlView::ControlView;
 
+    void refreshTable(Change what, TableRows where) override
+    {
+        const Control *c = control();
+        if (!c || !widget())
+            return;
+        showing_ = true;
+        if (what == Change::Rows)
+            source_->rowsInserted(where);
+        else if (what == Change::Cells)
+            source_->rowsChanged(where);
+        showing_ = false;
+        if (what == Change::Rows)
+            showRowLabels(*c);
+        showValue(*c);
+    }
+
 protected:
     QWidget *build(QWidget *canvas) override
     {
-        table_ = new QTableWidget(canvas);
+        table_ = new CellTable(canvas);
+        source_ = new CellSource(panel(), id());
+        source_->setParent(table_);
+        table_->setModel(source_);
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         // Cell colours are how the program marks cells; a selection highlight
         // would hide them.
@@ -31,8 +152,8 @@ protected:
         table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         table_->setWordWrap(false);
         table_->horizontalHeader()->setFixedHeight(22);
-        QObject::connect(table_, &QTableWidget::cellClicked, table_, [this](int row, int column) {
-            act(model().operatorActivateCell(panel(), id(), MakePoint(column + 1, row + 1)));
+        QObject::connect(table_, &QTableView::clicked, table_, [this](const QModelIndex &index) {
+            act(model().operatorActivateCell(panel(), id(), MakePoint(index.column() + 1, index.row() + 1)));
         });
         QObject::connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, table_, [this](int v) {
             if (!showing_)
@@ -51,48 +172,16 @@ protected:
     {
         showing_ = true;
         const Table &t = c.table;
-        const QSignalBlocker block(table_);
-        if (table_->columnCount() != t.numColumns())
-            table_->setColumnCount(t.numColumns());
-        QStringList headings;
+        source_->reload();
         for (int x = 0; x < t.numColumns(); ++x) {
-            const TableColumn &col = t.columns[static_cast<std::size_t>(x)];
-            headings << fromUtf8(col.heading);
-            if (table_->columnWidth(x) != col.width)
-                table_->setColumnWidth(x, col.width);
+            const int width = t.columns[static_cast<std::size_t>(x)].width;
+            if (table_->columnWidth(x) != width)
+                table_->setColumnWidth(x, width);
         }
-        table_->setHorizontalHeaderLabels(headings);
         fitHeadings(t);
-
-        if (table_->rowCount() != t.numRows())
-            table_->setRowCount(t.numRows());
         table_->verticalHeader()->setDefaultSectionSize(t.rowHeight);
         table_->verticalHeader()->setMinimumSectionSize(std::min(t.rowHeight, 12));
-        bool anyRowLabel = false;
-        QStringList rowLabels;
-        for (int y = 0; y < t.numRows(); ++y) {
-            const bool has = y < static_cast<int>(t.rowLabels.size());
-            const QString label = has ? fromUtf8(t.rowLabels[static_cast<std::size_t>(y)]) : QString();
-            anyRowLabel = anyRowLabel || !label.isEmpty();
-            rowLabels << (label.isEmpty() ? QStringLiteral(" ") : label);
-        }
-        table_->setVerticalHeaderLabels(rowLabels);
-        table_->verticalHeader()->setVisible(anyRowLabel);
-        if (anyRowLabel) {
-            // Row labels take what the columns leave of the table's width.
-            int columns = 0;
-            for (const TableColumn &col : t.columns)
-                columns += col.width;
-            const int room = c.width - 2 * table_->frameWidth() - columns;
-            if (room >= 24)
-                table_->verticalHeader()->setFixedWidth(room);
-        }
-
-        for (int y = 0; y < t.numRows(); ++y) {
-            const auto &row = t.rows[static_cast<std::size_t>(y)];
-            for (int x = 0; x < t.numColumns() && x < static_cast<int>(row.size()); ++x)
-                showCell(y, x, row[static_cast<std::size_t>(x)], t);
-        }
+        showRowLabels(c);
         showing_ = false;
     }
     void showValue(const Control &c) override
@@ -102,17 +191,39 @@ protected:
         const QSignalBlocker block(table_);
         if (t.activeCell.y >= 1 && t.activeCell.y <= t.numRows() && t.activeCell.x >= 1 &&
             t.activeCell.x <= t.numColumns())
-            table_->setCurrentCell(t.activeCell.y - 1, t.activeCell.x - 1, QItemSelectionModel::NoUpdate);
+            table_->selectionModel()->setCurrentIndex(source_->index(t.activeCell.y - 1, t.activeCell.x - 1),
+                                                      QItemSelectionModel::NoUpdate);
         if (t.firstVisibleRow >= 1 && t.firstVisibleRow <= t.numRows()) {
-            // Rows added while the program is busy have not reached the
-            // scroll bar's range yet; without this the scroll stops at 0.
-            table_->doItemsLayout();
-            table_->verticalScrollBar()->setValue(t.firstVisibleRow - 1);
+            QScrollBar *bar = table_->verticalScrollBar();
+            if (bar->value() != t.firstVisibleRow - 1) {
+                if (bar->maximum() < t.firstVisibleRow - 1)
+                    table_->catchUp();
+                bar->setValue(t.firstVisibleRow - 1);
+            }
         }
         showing_ = false;
     }
 
 private:
+    // Row labels are the few the table names; the rest are blank.
+    void showRowLabels(const Control &c)
+    {
+        const Table &t = c.table;
+        const bool anyRowLabel =
+            std::any_of(t.rowLabels.begin(), t.rowLabels.end(), [](const std::string &l) { return !l.empty(); });
+        if (table_->verticalHeader()->isVisible() != anyRowLabel)
+            table_->verticalHeader()->setVisible(anyRowLabel);
+        if (!anyRowLabel)
+            return;
+        // Row labels take what the columns leave of the table's width.
+        int columns = 0;
+        for (const TableColumn &col : t.columns)
+            columns += col.width;
+        const int room = c.width - 2 * table_->frameWidth() - columns;
+        if (room >= 24)
+            table_->verticalHeader()->setFixedWidth(room);
+    }
+
     // Headings narrower than their text get a smaller font, down to a
     // readable minimum, rather than an ellipsis.
     void fitHeadings(const Table &t)
@@ -130,28 +241,8 @@ private:
         table_->horizontalHeader()->setFont(f);
     }
 
-    void showCell(int y, int x, const TableCell &cell, const Table &t)
-    {
-        QTableWidgetItem *item = table_->item(y, x);
-        if (!item) {
-            item = new QTableWidgetItem;
-            item->setFlags(Qt::ItemIsEnabled);
-            item->setTextAlignment(t.textCells ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
-                                               : Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-            table_->setItem(y, x, item);
-        }
-        const QString text = t.holdsText(cell) ? fromUtf8(cell.text) : formatNumber(cell.number, t.precisionOf(x + 1), false);
-        if (item->text() != text)
-            item->setText(text);
-        const QColor bg = rgbColor(cell.bgColor);
-        if (item->background().color() != bg || item->background().style() == Qt::NoBrush)
-            item->setBackground(bg);
-        const QColor fg = rgbColor(cell.textColor);
-        if (item->foreground().color() != fg || item->foreground().style() == Qt::NoBrush)
-            item->setForeground(fg);
-    }
-
-    QTableWidget *table_ = nullptr;
+    CellTable *table_ = nullptr;
+    CellSource *source_ = nullptr;
     bool showing_ = false;
 };
 

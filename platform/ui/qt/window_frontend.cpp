@@ -40,8 +40,14 @@ private:
 
 } // namespace
 
+WindowFrontend::WindowFrontend(Projection &projection)
+    : projection_(projection), painter_(projection.showsWindows())
+{
+}
+
 bool WindowFrontend::waitForInput(double timeoutSeconds)
 {
+    const BusyPainter::OwnLoop loop(painter_);
     Model &model = Model::instance();
     QDeadlineTimer deadline(QDeadlineTimer::Forever);
     QTimer wake;
@@ -60,11 +66,18 @@ bool WindowFrontend::waitForInput(double timeoutSeconds)
 
 void WindowFrontend::pumpInput()
 {
+    const BusyPainter::OwnLoop loop(painter_);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WindowFrontend::whileBusy(double secondsLeft)
+{
+    painter_.atWait(secondsLeft);
 }
 
 int WindowFrontend::messagePopup(const std::string &title, const std::string &message)
 {
+    const BusyPainter::OwnLoop loop(painter_);
     QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(message), QMessageBox::NoButton,
                     projection_.dialogParent());
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -75,6 +88,7 @@ int WindowFrontend::messagePopup(const std::string &title, const std::string &me
 
 int WindowFrontend::question(const std::string &title, const std::string &message)
 {
+    const BusyPainter::OwnLoop loop(painter_);
     QMessageBox box(QMessageBox::Question, fromUtf8(title), fromUtf8(message), QMessageBox::NoButton,
                     projection_.dialogParent());
     QPushButton *yes = box.addButton(QStringLiteral("&Да"), QMessageBox::YesRole);
@@ -98,6 +112,7 @@ int WindowFrontend::yesNoPopup(const std::string &title, const std::string &mess
 
 int WindowFrontend::fileSelectPopup(const FileSelectOptions &o, std::string *path)
 {
+    const BusyPainter::OwnLoop loop(painter_);
     const QString startDir = o.defaultDirectory.empty() ? QDir::currentPath() : fromUtf8(o.defaultDirectory);
     FileChooser dialog(projection_.dialogParent(), fromUtf8(o.title), startDir, o.allowCancel);
     dialog.setOption(QFileDialog::DontUseNativeDialog);

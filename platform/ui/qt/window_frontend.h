@@ -1,8 +1,10 @@
 // The operator at the window: waits on the Qt event loop, answers pop-ups
-// in Qt dialogs and shows the wait cursor.
+// in Qt dialogs, shows the wait cursor, and keeps the window painted while
+// the program is busy.
 #pragma once
 
 #include "platform/ui/frontend.h"
+#include "platform/ui/qt/busy_painter.h"
 
 namespace ui::qt {
 
@@ -10,7 +12,7 @@ class Projection;
 
 class WindowFrontend : public Frontend {
 public:
-    explicit WindowFrontend(Projection &projection) : projection_(projection) {}
+    explicit WindowFrontend(Projection &projection);
 
     bool waitForInput(double timeoutSeconds) override;
     void pumpInput() override;
@@ -20,6 +22,7 @@ public:
     int yesNoPopup(const std::string &title, const std::string &message) override;
     int fileSelectPopup(const FileSelectOptions &options, std::string *path) override;
 
+    void whileBusy(double secondsLeft) override;
     void setWaitCursor(bool on) override;
     void quit(int code) override;
 
@@ -27,6 +30,7 @@ private:
     int question(const std::string &title, const std::string &message);
 
     Projection &projection_;
+    BusyPainter painter_;
     bool waitCursorShown_ = false;
     bool quitting_ = false;
 };
