@@ -67,31 +67,30 @@ private:
     bool recovering_ = false;
 };
 
-// Each wait runs from the access it follows, so the work around it (the
-// next word, the progress shown) takes none of the time on top.
 bool sendEnable(SerialLink &link)
 {
     if (!link.select()) return false;
-    tv::Deadline(kSelectSettle).wait();
+    Delay(kSelectSettle);
     if (!link.header(0, 0)) return false;
     for (int i = 0; i < kAddressBits; ++i)
         if (!link.raw(kAllOnes)) return false;
     if (!link.deselect()) return false;
-    tv::Deadline(kSelfTimedWrite).wait();
+    Delay(kSelfTimedWrite);
     return true;
 }
 
 bool sendWord(SerialLink &link, int address, uint16_t word)
 {
     if (!link.select()) return false;
-    tv::Deadline(kSelectSettle).wait();
+    Delay(kSelectSettle);
     if (!link.header(0, 1)) return false;
     for (int i = kAddressBits - 1; i >= 0; --i)
         if (!link.bit((address >> i) & 1)) return false;
     for (int i = 0; i < 16; ++i)
         if (!link.bit((word >> i) & 1)) return false;
     if (!link.deselect()) return false;
-    // The memory's self-timed write; its ready line is not polled.
+    // The memory's self-timed write; its ready line is not polled. The
+    // progress shown meanwhile takes none of the time on top.
     const tv::Deadline written(kSelfTimedWrite);
     ui::SetProgress(address + 1);
     written.wait();

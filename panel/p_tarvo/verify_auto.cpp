@@ -140,11 +140,11 @@ StepEnd runStep(const Series &series, int channel, double point, int stepsDone)
         setChan(hPP, PP_CHAN, ui::EVENT_COMMIT, nullptr, 0, 0);
     if ((result = tarvodrv_switch(vi, 0, 0)) < 0)
         return refused(series, channel, point, result);
-    tv::Deadline(settleSeconds).wait();
+    Delay(settleSeconds);
     if ((result = tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1)) < 0)
         return refused(series, channel, point, result);
     if (series.voltageMode)
-        tv::Deadline(settleSeconds).wait();
+        Delay(settleSeconds);
 
     double reading = 0.0;
     int measured = takeReading(series, &reading);

@@ -22,9 +22,11 @@ const SteadyClock::time_point processStart = SteadyClock::now();
 // nanoseconds without overflow.
 constexpr double longestSleepSeconds = 1.0e9;
 
-// The kernel wakes a sleeper this late at worst when nothing else runs; the
-// last stretch before a deadline is watched instead of slept.
-constexpr double spinSeconds = 100e-6;
+// The kernel wakes a sleeper late, by how much depends on the machine and
+// its load; the last stretch before a deadline, twice the lateness seen
+// lately, is watched instead of slept.
+constexpr double fewestSpinSeconds = 50e-6;
+constexpr double mostSpinSeconds = 2e-3;
 
 RealClock realClock;
 std::atomic<Clock *> activeClock{&realClock};
@@ -49,16 +51,20 @@ void tightenTimerSlack()
 
 void sleepUntil(SteadyClock::time_point deadline)
 {
+    thread_local double lateness = fewestSpinSeconds;   // a running average
     tightenTimerSlack();
-    const auto wakeAt = deadline - std::chrono::duration_cast<SteadyClock::duration>(
-                                       std::chrono::duration<double>(spinSeconds));
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt.time_since_epoch());
-    timespec at{};
-    at.tv_sec = static_cast<time_t>(sinceEpoch.count() / 1000000000LL);
-    at.tv_nsec = static_cast<long>(sinceEpoch.count() % 1000000000LL);
-    if (SteadyClock::now() < wakeAt)
+    const double spin = std::clamp(2.0 * lateness, fewestSpinSeconds, mostSpinSeconds);
+    const auto wakeAt = deadline - std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(spin));
+    if (SteadyClock::now() < wakeAt) {
+        const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt.time_since_epoch());
+        timespec at{};
+        at.tv_sec = static_cast<time_t>(sinceEpoch.count() / 1000000000LL);
+        at.tv_nsec = static_cast<long>(sinceEpoch.count() % 1000000000LL);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
+        const double late = std::chrono::duration<double>(SteadyClock::now() - wakeAt).count();
+        lateness += 0.1 * (std::max(late, 0.0) - lateness);
+    }
     while (SteadyClock::now() < deadline) {
     }
 }

@@ -63,12 +63,20 @@ void setWaitCompanion(WaitCompanion companion);
 // counts towards it instead of adding to it.
 class Deadline {
 public:
-    explicit Deadline(double seconds) : at_(currentClock().now() + seconds) {}
-    void wait() const { currentClock().delayUntil(at_); }
-    double at() const { return at_; }
+    explicit Deadline(double seconds) : start_(currentClock().now()), seconds_(seconds) {}
+    void wait() const
+    {
+        Clock &clock = currentClock();
+        // With no time gone by (a virtual clock) the wait is the very one asked for.
+        if (clock.now() <= start_)
+            clock.delay(seconds_);
+        else
+            clock.delayUntil(start_ + seconds_);
+    }
 
 private:
-    double at_;
+    double start_;
+    double seconds_;
 };
 
 } // namespace tv
