@@ -47,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int unmappable = -1;
     const std::string narrow = tv::utf8ToCp1251(bytes, &unmappable);
     if (narrow.size() != characters(bytes))
-        std::abort();   // a character was dropped or split
+        std::abort(); // a character was dropped or split
     if (unmappable < 0 || marks(narrow) != marks(bytes) + static_cast<std::size_t>(unmappable))
-        std::abort();   // a '?' nobody counted
+        std::abort(); // a '?' nobody counted
 
     const std::string wide = tv::cp1251ToUtf8(bytes);
     if (characters(wide) != bytes.size())
-        std::abort();   // not one character per byte
+        std::abort(); // not one character per byte
     // And back: every byte the code page defines comes back as it was.
     int lost = -1;
     const std::string back = tv::utf8ToCp1251(wide, &lost);

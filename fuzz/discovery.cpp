@@ -14,8 +14,7 @@
 
 namespace {
 
-const ViUInt16 interfaceTypes[] = {VI_INTF_VXI, VI_INTF_GPIB_VXI, VI_INTF_USB, VI_INTF_TCPIP,
-                                   VI_INTF_GPIB};
+const ViUInt16 interfaceTypes[] = {VI_INTF_VXI, VI_INTF_GPIB_VXI, VI_INTF_USB, VI_INTF_TCPIP, VI_INTF_GPIB};
 
 fakevisa::Resource resourceFrom(FuzzedDataProvider &in, std::size_t index)
 {

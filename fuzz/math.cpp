@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto chan = in.ConsumeIntegralInRange<std::int16_t>(-2, CALC_CHANNELS + 1);
     const double value = in.ConsumeFloatingPoint<double>();
 
-    for (const CalcRecord *calc : {static_cast<const CalcRecord *>(record.get()),
-                                   static_cast<const CalcRecord *>(nullptr)}) {
+    for (const CalcRecord *calc :
+         {static_cast<const CalcRecord *>(record.get()), static_cast<const CalcRecord *>(nullptr)}) {
         const std::int32_t code = tarvoMath_val2code(calc, mode, chan, value);
         if (code < 1 || code > 65535)
             std::abort();
@@ -54,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     auto toleranceText = std::make_unique<char[]>(textSize);
     auto deviationText = std::make_unique<char[]>(textSize);
-    if (tarvoMath_povCheckValueProc(base, nominal, measured, tolerance, toleranceText.get(),
-                                    deviationText.get()) == 0 &&
+    if (tarvoMath_povCheckValueProc(base, nominal, measured, tolerance, toleranceText.get(), deviationText.get()) ==
+            0 &&
         !(tolerance >= 0.0 && std::isfinite(tolerance)))
-        std::abort();   // no tolerance to judge against, yet passed
+        std::abort(); // no tolerance to judge against, yet passed
     expectText(toleranceText.get());
     expectText(deviationText.get());
     tarvoMath_povCheckValueProc(base, nominal, measured, tolerance, nullptr, nullptr);

@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (ui::readUirText(text, "fuzz.uir", &contents, &error) == 0)
         exerciseNumerics(contents);
     else if (error.rfind("fuzz.uir: ", 0) != 0)
-        std::abort();   // a refusal names the file first
+        std::abort(); // a refusal names the file first
     return 0;
 }

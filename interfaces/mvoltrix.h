@@ -15,8 +15,7 @@ extern "C" {
 
 ViStatus mvoltrix_init(ViConstRsrc resource, ViBoolean idQuery, ViBoolean reset, ViSession *vi);
 /* Attaches the multimeter session to its mezzanine position on an open carrier. */
-ViStatus mvoltrix_connect(ViSession vi, ViSession carrier, ViInt16 mezzanine, ViInt16 idQuery,
-                          ViInt16 reset);
+ViStatus mvoltrix_connect(ViSession vi, ViSession carrier, ViInt16 mezzanine, ViInt16 idQuery, ViInt16 reset);
 ViStatus mvoltrix_close(ViSession vi);
 ViStatus mvoltrix_reset(ViSession vi);
 ViStatus mvoltrix_error_message(ViSession vi, ViStatus status, ViChar message[256]);

@@ -20,11 +20,9 @@ ViStatus tarvodrv_reset(ViSession vi);
 ViStatus tarvodrv_switch(ViSession vi, ViInt16 channel, ViInt16 state);
 /* mode 1: voltage is the set value, current the limit; mode 0: the reverse.
  * Leaves the applied DAC codes in codeI and codeU of the calibration record. */
-ViStatus tarvodrv_config(ViSession vi, ViInt16 channel, ViReal64 current, ViReal64 voltage,
-                         ViInt16 mode);
+ViStatus tarvodrv_config(ViSession vi, ViInt16 channel, ViReal64 current, ViReal64 voltage, ViInt16 mode);
 /* The module's own ADC on a channel, +-32767 for +-10 V. */
-ViStatus tarvodrv_mACP(ViSession vi, ViInt16 channel, ViInt16 bits, ViInt16 flags,
-                       ViInt16 *reading);
+ViStatus tarvodrv_mACP(ViSession vi, ViInt16 channel, ViInt16 bits, ViInt16 flags, ViInt16 *reading);
 /* Fails with one of these when the module's memory holds no usable image;
  * the record is then left as it was. */
 #define TARVODRV_ERROR_FLASH_INVALID ((ViStatus)0xBFFA0010) /* tag or checksum wrong */
@@ -34,8 +32,7 @@ ViStatus tarvodrv_get_calc_ptr(ViSession vi, CalcRecord **calc);
 ViStatus tarvodrv_self_test(ViSession vi, ViInt16 *result, ViChar message[TARVODRV_TEXT_LEN]);
 ViStatus tarvodrv_revision_query(ViSession vi, ViChar driverRevision[TARVODRV_TEXT_LEN],
                                  ViChar instrumentRevision[TARVODRV_TEXT_LEN]);
-ViStatus tarvodrv_error_message(ViSession vi, ViStatus status,
-                                ViChar message[TARVODRV_TEXT_LEN]);
+ViStatus tarvodrv_error_message(ViSession vi, ViStatus status, ViChar message[TARVODRV_TEXT_LEN]);
 
 #ifdef __cplusplus
 }

@@ -74,11 +74,9 @@ typedef uint64_t ViAttrState; /* 64-bit platforms */
 #define VI_TMO_IMMEDIATE 0
 
 ViStatus viOpenDefaultRM(ViSession *rm);
-ViStatus viFindRsrc(ViSession rm, const char *expr, ViFindList *list, ViUInt32 *count,
-                    ViChar desc[VI_FIND_BUFLEN]);
+ViStatus viFindRsrc(ViSession rm, const char *expr, ViFindList *list, ViUInt32 *count, ViChar desc[VI_FIND_BUFLEN]);
 ViStatus viFindNext(ViFindList list, ViChar desc[VI_FIND_BUFLEN]);
-ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
-                ViSession *vi);
+ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi);
 ViStatus viClose(ViObject obj);
 ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value);
 ViStatus viSetAttribute(ViObject obj, ViAttr attr, ViAttrState value);

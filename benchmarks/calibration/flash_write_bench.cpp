@@ -28,12 +28,10 @@ static void BM_WriteFullImageVirtualClock(benchmark::State &state)
         }
     }
     const double writes = static_cast<double>(state.iterations());
-    state.counters["accesses_per_write"] =
-        static_cast<double>(calibbench::registerAccesses() - before) / writes;
+    state.counters["accesses_per_write"] = static_cast<double>(calibbench::registerAccesses() - before) / writes;
     state.counters["mandated_wait_s"] = clock.totalWaited();
-    state.counters["per_access"] = benchmark::Counter(
-        static_cast<double>(calibbench::registerAccesses() - before),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_access"] = benchmark::Counter(static_cast<double>(calibbench::registerAccesses() - before),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     calibbench::closeRegisterModule();
 }
 BENCHMARK(BM_WriteFullImageVirtualClock)->Unit(benchmark::kMillisecond);

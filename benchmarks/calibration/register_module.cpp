@@ -35,10 +35,10 @@ public:
     ViStatus prepare() override { return VI_SUCCESS; }
     unsigned long generation() const override { return 1; }
     std::vector<std::string> resources() const override { return {kResource}; }
-    ViStatus open(const std::string &name,
-                  std::shared_ptr<tv::visa::Instrument> &instrument) override
+    ViStatus open(const std::string &name, std::shared_ptr<tv::visa::Instrument> &instrument) override
     {
-        if (name != kResource) return VI_ERROR_RSRC_NFOUND;
+        if (name != kResource)
+            return VI_ERROR_RSRC_NFOUND;
         instrument = module_;
         return VI_SUCCESS;
     }
@@ -56,7 +56,8 @@ ViSession openRegisterModule()
 {
     tv::visa::setBackend(&backend);
     ViSession session = 0;
-    if (viOpenDefaultRM(&rm) < 0 || viOpen(rm, kResource, VI_NULL, 0, &session) < 0) return 0;
+    if (viOpenDefaultRM(&rm) < 0 || viOpen(rm, kResource, VI_NULL, 0, &session) < 0)
+        return 0;
     return session;
 }
 

@@ -53,8 +53,7 @@ void PovCheckValueProc(benchmark::State &state)
     char deviationText[32];
     double measured = 4.95;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            tarvoMath_povCheckValueProc(10.0, 5.0, measured, 0.2, toleranceText, deviationText));
+        benchmark::DoNotOptimize(tarvoMath_povCheckValueProc(10.0, 5.0, measured, 0.2, toleranceText, deviationText));
         benchmark::ClobberMemory();
         measured = measured > 5.05 ? 4.95 : measured + 0.0013;
     }

@@ -24,8 +24,7 @@ using Wall = std::chrono::steady_clock;
 class TimedFiles final : public results::JournalListener {
 public:
     explicit TimedFiles(std::string stamp) : files_(std::move(stamp)) {}
-    void rowAdded(const results::Job &job, const results::Series &series,
-                  const results::Row &row) override
+    void rowAdded(const results::Job &job, const results::Series &series, const results::Row &row) override
     {
         const Wall::time_point start = Wall::now();
         files_.rowAdded(job, series, row);

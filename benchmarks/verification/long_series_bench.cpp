@@ -58,9 +58,11 @@ std::string scriptFor(int rows)
            "check PP auto_p on\n"
            "press PP SET\n"
            "answer yes\n"
-           "expect-rows PP TABLE_U " + std::to_string(rows) + "\n"
-           "menu MNU_EXIT\n"
-           "answer yes\n";
+           "expect-rows PP TABLE_U " +
+        std::to_string(rows) +
+        "\n"
+        "menu MNU_EXIT\n"
+        "answer yes\n";
 }
 
 double runSeconds[2];

@@ -48,10 +48,7 @@ void watchRuns(std::function<void()> started, std::function<void()> ended)
     ui::Model::instance().addObserver(&watch);
 }
 
-void stopWatching()
-{
-    ui::Model::instance().removeObserver(&watch);
-}
+void stopWatching() { ui::Model::instance().removeObserver(&watch); }
 
 const char *const passingVoltageRun = R"(
 press SI OK

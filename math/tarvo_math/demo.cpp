@@ -13,7 +13,7 @@ int main()
     std::printf("%12s %8s   %12s %8s\n", "current, mA", "code", "voltage, V", "code");
     const double values[] = {-10.0, -9.8, -1.0, -0.05, 0.0, 0.05, 1.0, 2.0, 3.1, 9.8, 10.0};
     for (double value : values)
-        std::printf("%12.3f %8d   %12.3f %8d\n", value, tarvoMath_val2code(&record, 0, 0, value),
-                    value, tarvoMath_val2code(&record, 1, 0, value));
+        std::printf("%12.3f %8d   %12.3f %8d\n", value, tarvoMath_val2code(&record, 0, 0, value), value,
+                    tarvoMath_val2code(&record, 1, 0, value));
     return 0;
 }

@@ -8,10 +8,9 @@
 
 // "Встроенный" in code page 1251, then the checksum tag. The literals are
 // split so that a hex escape never swallows the letter after it.
-extern "C" const char InternalCRC32[25] =
-    "\xC2\xF1\xF2\xF0\xEE\xE5\xED\xED\xFB\xE9"
-    "CRC32="
-    "5A3C91E7";
+extern "C" const char InternalCRC32[25] = "\xC2\xF1\xF2\xF0\xEE\xE5\xED\xED\xFB\xE9"
+                                          "CRC32="
+                                          "5A3C91E7";
 
 namespace {
 
@@ -22,10 +21,7 @@ constexpr double smallVoltageGain = 3.3333333;
 constexpr double zeroCode = 32768.0;
 constexpr double codesPerUnit = 32767.0 / 10.0;
 
-bool tablesValid(int32_t tag)
-{
-    return tag == CALC_TAG_OLD || tag == CALC_TAG;
-}
+bool tablesValid(int32_t tag) { return tag == CALC_TAG_OLD || tag == CALC_TAG; }
 
 // Points of range 0 ascend, those of the voltage ranges descend; a value on
 // an inner point belongs to the segment above it in index order for current,
@@ -55,10 +51,7 @@ int32_t clampedCode(double x)
 constexpr std::size_t textSize = 32;
 
 // Copies into a caller's buffer, which holds at least textSize characters.
-void put(char *out, const char *text)
-{
-    std::snprintf(out, textSize, "%s", text);
-}
+void put(char *out, const char *text) { std::snprintf(out, textSize, "%s", text); }
 
 // "%3.1e"-style text that does not depend on the process locale.
 void putScientific(char *out, double x)
@@ -173,8 +166,7 @@ void putDeviation(char *out, int s, int k, double p, bool negative)
 
 } // namespace
 
-extern "C" int32_t tarvoMath_val2code(const CalcRecord *calc, int16_t mode, int16_t chan,
-                                      double value)
+extern "C" int32_t tarvoMath_val2code(const CalcRecord *calc, int16_t mode, int16_t chan, double value)
 {
     const bool current = mode == 0;
     const int r = current ? 0 : 2;
@@ -205,8 +197,7 @@ extern "C" int32_t tarvoMath_val2code(const CalcRecord *calc, int16_t mode, int1
     return clampedCode(h + v * s);
 }
 
-extern "C" int tarvoMath_povCheckValueAbs(double measured, double nominal, double tolerance,
-                                          double *deviation)
+extern "C" int tarvoMath_povCheckValueAbs(double measured, double nominal, double tolerance, double *deviation)
 {
     const double d = std::fabs(toSevenDigits(measured) - toSevenDigits(nominal));
     if (deviation)
@@ -215,9 +206,8 @@ extern "C" int tarvoMath_povCheckValueAbs(double measured, double nominal, doubl
     return d <= tolerance * 1.000000001 ? 0 : 1;
 }
 
-extern "C" int tarvoMath_povCheckValueProc(double base, double nominal, double measured,
-                                           double tolerance, char *toleranceText,
-                                           char *deviationText)
+extern "C" int tarvoMath_povCheckValueProc(double base, double nominal, double measured, double tolerance,
+                                           char *toleranceText, char *deviationText)
 {
     char toleranceScratch[textSize];
     char deviationScratch[textSize];
@@ -227,8 +217,7 @@ extern "C" int tarvoMath_povCheckValueProc(double base, double nominal, double m
     // No division by zero: a zero base makes any deviation unbounded.
     const double difference = measured - nominal;
     double p = base != 0.0 ? difference * 100.0 / base
-                           : std::copysign(std::numeric_limits<double>::infinity(),
-                                           difference < 0.0 ? -1.0 : 1.0);
+                           : std::copysign(std::numeric_limits<double>::infinity(), difference < 0.0 ? -1.0 : 1.0);
     const bool negative = p < 0.0;
     p = std::fabs(p);
 

@@ -26,17 +26,17 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct CalcRecord {
-    uint16_t codeI;                                          /* 0x000 */
-    uint16_t codeU;                                          /* 0x002 */
-    uint8_t reserved0[4];                                    /* 0x004 */
-    double offset[CALC_CHANNELS][CALC_RANGES];               /* 0x008 */
-    int32_t tag;                                             /* 0x188 */
-    uint8_t reserved1[4];                                    /* 0x18C */
-    double point[CALC_CHANNELS][CALC_RANGES][CALC_POINTS];   /* 0x190 */
-    uint16_t code[CALC_CHANNELS][CALC_RANGES][CALC_POINTS];  /* 0x790 */
-    double adcCoef[CALC_ADC_POINTS];                         /* 0x910 */
-    uint8_t reserved2[4];                                    /* 0x930 */
-    uint32_t checksum;                                       /* 0x934 */
+    uint16_t codeI;                                         /* 0x000 */
+    uint16_t codeU;                                         /* 0x002 */
+    uint8_t reserved0[4];                                   /* 0x004 */
+    double offset[CALC_CHANNELS][CALC_RANGES];              /* 0x008 */
+    int32_t tag;                                            /* 0x188 */
+    uint8_t reserved1[4];                                   /* 0x18C */
+    double point[CALC_CHANNELS][CALC_RANGES][CALC_POINTS];  /* 0x190 */
+    uint16_t code[CALC_CHANNELS][CALC_RANGES][CALC_POINTS]; /* 0x790 */
+    double adcCoef[CALC_ADC_POINTS];                        /* 0x910 */
+    uint8_t reserved2[4];                                   /* 0x930 */
+    uint32_t checksum;                                      /* 0x934 */
 } CalcRecord;
 #pragma pack(pop)
 
@@ -65,18 +65,15 @@ TARVO_STATIC_ASSERT(sizeof(CalcRecord) - CALC_IMAGE_OFFSET == CALC_IMAGE_BYTES, 
 /* DAC code (1..65535) for a set value: mode 0 current in mA (range 0),
  * any other mode voltage in V (range 2). chan is 0..15; a null record or a
  * channel outside it gets the uncalibrated law. Only reads the record. */
-TARVO_MATH_API int32_t tarvoMath_val2code(const CalcRecord *calc, int16_t mode, int16_t chan,
-                                          double value);
+TARVO_MATH_API int32_t tarvoMath_val2code(const CalcRecord *calc, int16_t mode, int16_t chan, double value);
 
 /* 1 when |measured - nominal| (both cut to 7 significant digits) exceeds tolerance. */
-TARVO_MATH_API int tarvoMath_povCheckValueAbs(double measured, double nominal, double tolerance,
-                                              double *deviation);
+TARVO_MATH_API int tarvoMath_povCheckValueAbs(double measured, double nominal, double tolerance, double *deviation);
 
 /* 1 when the deviation in percent of base exceeds tolerance (percent); formats both as
  * fixed-width texts into buffers of at least 32 characters (either may be NULL). */
-TARVO_MATH_API int tarvoMath_povCheckValueProc(double base, double nominal, double measured,
-                                               double tolerance, char *toleranceText,
-                                               char *deviationText);
+TARVO_MATH_API int tarvoMath_povCheckValueProc(double base, double nominal, double measured, double tolerance,
+                                               char *toleranceText, char *deviationText);
 
 /* "Встроенный" "CRC32=" and eight hex digits, code page 1251, 24 characters + zero. */
 TARVO_MATH_API extern const char InternalCRC32[25];

@@ -22,7 +22,7 @@ struct Entry {
     void (*store)(void *address);
 };
 
-#define TARVO_DMM_POINTER_AS(name, alias)                                                     \
+#define TARVO_DMM_POINTER_AS(name, alias)                                                                              \
     {#name, [](void *address) { alias = reinterpret_cast<decltype(alias)>(address); }},
 #define TARVO_DMM_POINTER(name) TARVO_DMM_POINTER_AS(name, p_##name)
 constexpr Entry entries[] = {
@@ -40,12 +40,9 @@ struct Family {
 
 constexpr std::size_t familyCount = 6;
 constexpr Family families[familyCount] = {
-    {hpe1412_MODEL_CODE, "hpe1412_32.dll", "hpe1412_"},
-    {hp3458a_SELECTOR, "hp3458a.dll", "hp3458a_"},
-    {voltra_MODEL_CODE, "voltra.dll", "voltra_"},
-    {voltrix_MODEL_CODE, "voltrix.dll", "voltrix_"},
-    {MVOLTRIX_MODEL_CODE, "mvoltrix_32.dll", "mvoltrix_"},
-    {KORBUS_CRATE_MODEL_CODE, "korbus_32.dll", "korbus_"},
+    {hpe1412_MODEL_CODE, "hpe1412_32.dll", "hpe1412_"},    {hp3458a_SELECTOR, "hp3458a.dll", "hp3458a_"},
+    {voltra_MODEL_CODE, "voltra.dll", "voltra_"},          {voltrix_MODEL_CODE, "voltrix.dll", "voltrix_"},
+    {MVOLTRIX_MODEL_CODE, "mvoltrix_32.dll", "mvoltrix_"}, {KORBUS_CRATE_MODEL_CODE, "korbus_32.dll", "korbus_"},
 };
 
 bool belongsTo(const Entry &entry, const Family &family)

@@ -23,12 +23,12 @@ struct Quantity {
     const char *voltrixLabel;
 };
 
-constexpr Quantity current{hpe1412_FUNC_CURR_DC, hp3458a_CONF_CURR_DC, voltra_CONF_CURR_DC,
-                           MVOLTRIX_CONF_CURR_DC, "p_voltrix_read_Q(viDMM1, &count, result)"};
-constexpr Quantity voltage{hpe1412_FUNC_VOLT_DC, hp3458a_CONF_VOLT_DC, voltra_CONF_VOLT_DC,
-                           MVOLTRIX_CONF_VOLT_DC, "p_voltrix_read_Q (viDMM1, &count, result)"};
-constexpr Quantity resistance{hpe1412_CONF_FRES, hp3458a_CONF_FRES, voltra_CONF_FRES,
-                              MVOLTRIX_CONF_FRES, "p_voltrix_read_Q (viDMM1, &count, result)"};
+constexpr Quantity current{hpe1412_FUNC_CURR_DC, hp3458a_CONF_CURR_DC, voltra_CONF_CURR_DC, MVOLTRIX_CONF_CURR_DC,
+                           "p_voltrix_read_Q(viDMM1, &count, result)"};
+constexpr Quantity voltage{hpe1412_FUNC_VOLT_DC, hp3458a_CONF_VOLT_DC, voltra_CONF_VOLT_DC, MVOLTRIX_CONF_VOLT_DC,
+                           "p_voltrix_read_Q (viDMM1, &count, result)"};
+constexpr Quantity resistance{hpe1412_CONF_FRES, hp3458a_CONF_FRES, voltra_CONF_FRES, MVOLTRIX_CONF_FRES,
+                              "p_voltrix_read_Q (viDMM1, &count, result)"};
 
 int measure(const Quantity &q, double *result)
 {
@@ -53,8 +53,7 @@ int measure(const Quantity &q, double *result)
                              [&] { return p_voltra_measure_Q(viDMM, q.voltra, reading); }}});
     // The voltrix reads the function configMultimeter set last.
     if (viDMM1)
-        return runDmmSteps(
-            {{q.voltrixLabel, [&] { return p_voltrix_read_Q(viDMM1, &count, reading); }}});
+        return runDmmSteps({{q.voltrixLabel, [&] { return p_voltrix_read_Q(viDMM1, &count, reading); }}});
     if (viM_DMM1)
         return runDmmSteps({{"p_mvoltrix_measure_Q (viM_DMM1, code, result)",
                              [&] { return p_mvoltrix_measure_Q(viM_DMM1, q.mvoltrix, reading); }}});
@@ -86,20 +85,11 @@ double resistanceRange(double r)
 
 } // namespace
 
-int measureI(double *result)
-{
-    return measure(current, result);
-}
+int measureI(double *result) { return measure(current, result); }
 
-int measureU(double *result)
-{
-    return measure(voltage, result);
-}
+int measureU(double *result) { return measure(voltage, result); }
 
-int measureR(double *result)
-{
-    return measure(resistance, result);
-}
+int measureR(double *result) { return measure(resistance, result); }
 
 ViStatus measSetURange(double u)
 {
@@ -112,8 +102,8 @@ ViStatus measSetURange(double u)
         return dmmStatus;
     }
     if (viDMM)
-        return runDmmSteps({{"p_voltra_voltDcRang (viDMM, 0, range)",
-                             [=] { return p_voltra_voltDcRang(viDMM, fixedRange, range); }}});
+        return runDmmSteps(
+            {{"p_voltra_voltDcRang (viDMM, 0, range)", [=] { return p_voltra_voltDcRang(viDMM, fixedRange, range); }}});
     if (viM_DMM1)
         return runDmmSteps({{"p_mvoltrix_voltDcRang (viM_DMM1, 0, range)",
                              [=] { return p_mvoltrix_voltDcRang(viM_DMM1, fixedRange, range); }}});
@@ -135,8 +125,8 @@ ViStatus measSetResRange(double r)
         return dmmStatus;
     }
     if (viDMM)
-        return runDmmSteps({{"p_voltra_resRang (viDMM, 0, range)",
-                             [=] { return p_voltra_resRang(viDMM, fixedRange, range); }}});
+        return runDmmSteps(
+            {{"p_voltra_resRang (viDMM, 0, range)", [=] { return p_voltra_resRang(viDMM, fixedRange, range); }}});
     if (viM_DMM1)
         return runDmmSteps({{"p_mvoltrix_resRang (viM_DMM1, 0, range)",
                              [=] { return p_mvoltrix_resRang(viM_DMM1, fixedRange, range); }}});

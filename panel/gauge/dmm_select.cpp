@@ -24,8 +24,7 @@ constexpr char gpibMultimeter[] = "GPIB0::22::INSTR";
 
 // Closes a kind's session if open. A session is only ever open with its
 // family bound; the pointer check keeps a stray state from calling null.
-template <typename Close>
-void closeSession(ViSession &session, Close close)
+template <typename Close> void closeSession(ViSession &session, Close close)
 {
     if (session && close)
         close(session);
@@ -52,14 +51,10 @@ int SelectHP1412()
     const ViStatus result = runDmmSteps({
         {"p_hpe1412_init (hp1412->Address, VI_ON, VI_ON, &viHP1412)",
          [] { return p_hpe1412_init(hp1412->Address, VI_ON, VI_ON, &viHP1412); }},
-        {"p_hpe1412_voltDcNplc (viHP1412, 100.0)",
-         [] { return p_hpe1412_voltDcNplc(viHP1412, 100.0); }},
-        {"p_hpe1412_currDcNplc (viHP1412, 100.0)",
-         [] { return p_hpe1412_currDcNplc(viHP1412, 100.0); }},
-        {"p_hpe1412_voltDcRang (viHP1412, 0, 10.0)",
-         [] { return p_hpe1412_voltDcRang(viHP1412, 0, 10.0); }},
-        {"p_hpe1412_currDcRang (viHP1412, 0, 0.01)",
-         [] { return p_hpe1412_currDcRang(viHP1412, 0, 0.01); }},
+        {"p_hpe1412_voltDcNplc (viHP1412, 100.0)", [] { return p_hpe1412_voltDcNplc(viHP1412, 100.0); }},
+        {"p_hpe1412_currDcNplc (viHP1412, 100.0)", [] { return p_hpe1412_currDcNplc(viHP1412, 100.0); }},
+        {"p_hpe1412_voltDcRang (viHP1412, 0, 10.0)", [] { return p_hpe1412_voltDcRang(viHP1412, 0, 10.0); }},
+        {"p_hpe1412_currDcRang (viHP1412, 0, 0.01)", [] { return p_hpe1412_currDcRang(viHP1412, 0, 0.01); }},
     });
     msgpHide();
     return result;
@@ -89,10 +84,8 @@ int SelectHP3458()
         {"p_hp3458a_init (resource, VI_ON, VI_ON, &viHP3458)",
          [&resource] { return p_hp3458a_init(resource, VI_ON, VI_ON, &viHP3458); }},
         {"p_hp3458a_nplc (viHP3458, 10.0)", [] { return p_hp3458a_nplc(viHP3458, 10.0); }},
-        {"p_hp3458a_voltDcRang (viHP3458, 1, 10.0)",
-         [] { return p_hp3458a_voltDcRang(viHP3458, 1, 10.0); }},
-        {"p_hp3458a_currDcRang (viHP3458, 1, 0.01)",
-         [] { return p_hp3458a_currDcRang(viHP3458, 1, 0.01); }},
+        {"p_hp3458a_voltDcRang (viHP3458, 1, 10.0)", [] { return p_hp3458a_voltDcRang(viHP3458, 1, 10.0); }},
+        {"p_hp3458a_currDcRang (viHP3458, 1, 0.01)", [] { return p_hp3458a_currDcRang(viHP3458, 1, 0.01); }},
     });
     msgpHide();
     return result;
@@ -114,10 +107,8 @@ int SelectDMM()
          [] { return p_voltra_init(dmm->Address, VI_ON, VI_ON, &viDMM); }},
         {"p_voltra_currDcNplc (viDMM, 100.0)", [] { return p_voltra_currDcNplc(viDMM, 100.0); }},
         {"p_voltra_voltDcNplc (viDMM, 100.0)", [] { return p_voltra_voltDcNplc(viDMM, 100.0); }},
-        {"p_voltra_voltDcRang (viDMM, 1, 10.0)",
-         [] { return p_voltra_voltDcRang(viDMM, 1, 10.0); }},
-        {"p_voltra_currDcRang (viDMM, 0, 0.01)",
-         [] { return p_voltra_currDcRang(viDMM, 0, 0.01); }},
+        {"p_voltra_voltDcRang (viDMM, 1, 10.0)", [] { return p_voltra_voltDcRang(viDMM, 1, 10.0); }},
+        {"p_voltra_currDcRang (viDMM, 0, 0.01)", [] { return p_voltra_currDcRang(viDMM, 0, 0.01); }},
     });
     msgpHide();
     return result;
@@ -159,19 +150,13 @@ int SelectM_DMM1()
         {"p_mvoltrix_init (dmm->Address, VI_ON, VI_ON, &viM_DMM1)",
          [] { return p_mvoltrix_init(dmm->Address, VI_ON, VI_ON, &viM_DMM1); }},
         {"p_mvoltrix_connect (viM_DMM1, viNM, dmm->Meznum, VI_ON, VI_ON)",
-         [] {
-             return p_mvoltrix_connect(viM_DMM1, viNM, static_cast<ViInt16>(dmm->Meznum), VI_ON,
-                                       VI_ON);
-         }},
+         [] { return p_mvoltrix_connect(viM_DMM1, viNM, static_cast<ViInt16>(dmm->Meznum), VI_ON, VI_ON); }},
     });
     msgpHide();
     return result;
 }
 
-int hasMultimeter()
-{
-    return viHP1412 || viHP3458 || viDMM || viDMM1 || viM_DMM1 ? 1 : 0;
-}
+int hasMultimeter() { return viHP1412 || viHP3458 || viDMM || viDMM1 || viM_DMM1 ? 1 : 0; }
 
 void selectHP()
 {
@@ -200,8 +185,7 @@ void selHP(int, int, void *, int)
     }
     selectHP();
     const int present = hasMultimeter();
-    ui::SetCtrlAttribute(hCP, CP_DECORATION, ui::ATTR_ZPLANE_POSITION,
-                         present ? decorationBehind : decorationInFront);
+    ui::SetCtrlAttribute(hCP, CP_DECORATION, ui::ATTR_ZPLANE_POSITION, present ? decorationBehind : decorationInFront);
     if (vi) {
         ui::SetCtrlAttribute(hMP, MP_LED, ui::ATTR_ON_COLOR, present ? colourYellow : colourGreen);
         ui::SetCtrlVal(hMP, MP_LED, 1);
@@ -228,7 +212,4 @@ void resetMultimeterState()
     unbindAllLibs();
 }
 
-void registerGaugeCallbacks()
-{
-    ui::registerMenuCallback("selHP", selHP);
-}
+void registerGaugeCallbacks() { ui::registerMenuCallback("selHP", selHP); }

@@ -70,23 +70,23 @@ bool keepsOrder(int chan, int range, int point, double value)
     auto at = [&](int i) -> double { return Calc->point[chan - 1][range][i]; };
     auto before = [range](double a, double b) { return range == 0 ? a < b : a > b; };
     return (point == 0 || before(at(point - 1), value)) &&
-           (point == calib::kPoints - 1 || before(value, at(point + 1)));
+        (point == calib::kPoints - 1 || before(value, at(point + 1)));
 }
 
 // Stores a reading as the point's value with the code that produced it, when
 // it can be trusted; otherwise notes why not. nominal and reading are in the
 // range's unit; stored is the value as the record keeps it.
-void takePoint(int chan, int range, int point, double nominal, double reading, bool near,
-               double stored, uint16_t code)
+void takePoint(int chan, int range, int point, double nominal, double reading, bool near, double stored, uint16_t code)
 {
-    const char *why = !Calc                                ? "нет записи калибровки"
-                      : !sameSign(reading, nominal)             ? kOtherSign
-                      : !near                                   ? kFarOff
-                      : !keepsOrder(chan, range, point, stored) ? kOutOfOrder
-                                                                : nullptr;
-    feed::calibrationPoint(results::CalibrationOrigin::Automatic, chan, range, point + 1, nominal,
-                           reading, code, why == nullptr, why ? why : "");
-    if (!Calc) return;
+    const char *why = !Calc                       ? "нет записи калибровки"
+        : !sameSign(reading, nominal)             ? kOtherSign
+        : !near                                   ? kFarOff
+        : !keepsOrder(chan, range, point, stored) ? kOutOfOrder
+                                                  : nullptr;
+    feed::calibrationPoint(results::CalibrationOrigin::Automatic, chan, range, point + 1, nominal, reading, code,
+                           why == nullptr, why ? why : "");
+    if (!Calc)
+        return;
     if (why) {
         skipped.push_back({chan, range, point, why});
         return;
@@ -99,22 +99,21 @@ void takePoint(int chan, int range, int point, double nominal, double reading, b
 std::string nominalText(const SkippedPoint &p)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%g %s", calibr_in[p.chan - 1][p.range][p.point],
-                  p.range == 0 ? "мА" : "В");
+    std::snprintf(text, sizeof text, "%g %s", calibr_in[p.chan - 1][p.range][p.point], p.range == 0 ? "мА" : "В");
     return text;
 }
 
 // One short line naming every point left as it was, channel by channel.
 void reportSkipped()
 {
-    if (skipped.empty()) return;
+    if (skipped.empty())
+        return;
     std::stable_sort(skipped.begin(), skipped.end(),
                      [](const SkippedPoint &a, const SkippedPoint &b) { return a.chan < b.chan; });
     std::string text = "Калибровка: не записаны";
     int chan = 0;
     for (const SkippedPoint &p : skipped) {
-        text += p.chan == chan ? ", " : (chan ? "; канал " : " — канал ") +
-                                            std::to_string(p.chan) + ": ";
+        text += p.chan == chan ? ", " : (chan ? "; канал " : " — канал ") + std::to_string(p.chan) + ": ";
         chan = p.chan;
         text += nominalText(p) + " (" + p.why + ")";
     }
@@ -130,10 +129,12 @@ bool boxOn(int control)
 
 unsigned channelMask()
 {
-    if (boxOn(CP_C_ALL)) return 0xFFFF;
+    if (boxOn(CP_C_ALL))
+        return 0xFFFF;
     unsigned mask = 0;
     for (int n = 0; n < calib::kChannels; ++n)
-        if (boxOn(kChannelBoxes[n])) mask |= 1u << n;
+        if (boxOn(kChannelBoxes[n]))
+            mask |= 1u << n;
     return mask;
 }
 
@@ -150,20 +151,20 @@ ViStatus failureEnd(ViStatus st)
 bool driverOk(const char *name, ViStatus st)
 {
     status = st;
-    if (st >= 0) return true;
+    if (st >= 0)
+        return true;
     calib::showDriverMessage(name, st);
     return false;
 }
 
 // Sets the output, switches it on alone, takes one reading and switches it
 // off; code is the DAC code the driver applied for this very output.
-Step measurePoint(int chan, double current, double voltage, bool currentReading,
-                  double *reading, uint16_t *code)
+Step measurePoint(int chan, double current, double voltage, bool currentReading, double *reading, uint16_t *code)
 {
-    if (!driverOk("tarvodrv_config ",
-                  tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, 1)))
+    if (!driverOk("tarvodrv_config ", tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, 1)))
         return {false, status};
-    if (Calc) *code = currentReading ? Calc->codeI : Calc->codeU;
+    if (Calc)
+        *code = currentReading ? Calc->codeI : Calc->codeU;
     if (!driverOk("tarvodrv_switch ", tarvodrv_switch(vi, static_cast<ViInt16>(chan), 1)))
         return {false, status};
     chanOn = chan;
@@ -187,12 +188,14 @@ Step calibrateCurrent(unsigned mask)
     configMultimeter(kFunctionCurrent);
     for (int i = 0; i < calib::kPoints; ++i)
         for (int chan = 1; chan <= calib::kChannels; ++chan) {
-            if (!(mask & (1u << (chan - 1)))) continue;
+            if (!(mask & (1u << (chan - 1))))
+                continue;
             const double v = calibr_in[chan - 1][0][i];
             double amperes = 0.0;
             uint16_t code = 0;
             const Step step = measurePoint(chan, v, v > 0 ? 9.9 : -9.9, true, &amperes, &code);
-            if (!step.ok) return step;
+            if (!step.ok)
+                return step;
             progress.set(++done);
             const double mA = 1000.0 * amperes;
             takePoint(chan, 0, i, v, mA, std::fabs(mA - v) < 1.0, -mA, code);
@@ -210,7 +213,8 @@ Step calibrateVoltage(unsigned mask)
     int done = 0;
     configMultimeter(kFunctionVoltage);
     ViStatus st = measSetURange(kWideRange);
-    if (st < 0) return {false, st};
+    if (st < 0)
+        return {false, st};
     double lastRange = kNoRange;
     for (int r = 1; r < calib::kRanges; ++r)
         for (int i = 0; i < calib::kPoints; ++i) {
@@ -218,16 +222,19 @@ Step calibrateVoltage(unsigned mask)
             const double range = small ? kNarrowRange : kWideRange;
             if (range != lastRange) {
                 st = measSetURange(range);
-                if (st < 0) return {false, st};
+                if (st < 0)
+                    return {false, st};
                 lastRange = range;
             }
             for (int chan = 1; chan <= calib::kChannels; ++chan) {
-                if (!(mask & (1u << (chan - 1)))) continue;
+                if (!(mask & (1u << (chan - 1))))
+                    continue;
                 const double v = calibr_in[chan - 1][r][i];
                 double volts = 0.0;
                 uint16_t code = 0;
                 const Step step = measurePoint(chan, v > 0 ? 1.0 : -1.0, v, false, &volts, &code);
-                if (!step.ok) return step;
+                if (!step.ok)
+                    return step;
                 progress.set(++done);
                 // A zero nominal gives a non-finite ratio and is never taken.
                 takePoint(chan, r, i, v, volts, std::fabs((volts - v) / v) < 1.0, volts, code);
@@ -244,7 +251,8 @@ int calibrate()
     status = tarvodrv_reset(vi);
     if (status != 0) {
         calib::showDriverMessage("tarvodrv_reset ", status);
-        if (status < 0) return failureEnd(status);
+        if (status < 0)
+            return failureEnd(status);
     }
     const unsigned mask = channelMask();
     if (mask == 0) {
@@ -254,7 +262,8 @@ int calibrate()
 
     if (ui::ConfirmPopup(kTitle, kCurrentCable)) {
         const Step step = calibrateCurrent(mask);
-        if (!step.ok) return failureEnd(step.status);
+        if (!step.ok)
+            return failureEnd(step.status);
     }
     if (!ui::ConfirmPopup(kTitle, kVoltageCable)) {
         status = -1;
@@ -263,7 +272,8 @@ int calibrate()
         return status;
     }
     const Step step = calibrateVoltage(mask);
-    if (!step.ok) return failureEnd(step.status);
+    if (!step.ok)
+        return failureEnd(step.status);
 
     tarvodrv_reset(vi);
     chanOn = 0;
@@ -275,27 +285,28 @@ int calibrate()
 
 int autoCalibrCB(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     calibrate();
     return 0;
 }
 
-void autoCalibr(int, int, void *, int)
-{
-    calibrate();
-}
+void autoCalibr(int, int, void *, int) { calibrate(); }
 
 int auto_cal_but(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     const int all = boxOn(CP_C_ALL) ? 1 : 0;
-    for (int control : kChannelBoxes) ui::SetCtrlVal(hCP, control, all);
+    for (int control : kChannelBoxes)
+        ui::SetCtrlVal(hCP, control, all);
     return 0;
 }
 
 int auto_cal_once(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     for (int control : kChannelBoxes)
         if (!boxOn(control)) {
             ui::SetCtrlVal(hCP, CP_C_ALL, 0);

@@ -21,8 +21,10 @@ const double kSelfTimedWrite = 0.011;
 
 uint16_t imageWord(const uint8_t *bytes, int n, int count, uint32_t checksum)
 {
-    if (n == count - 2) return static_cast<uint16_t>(checksum & 0xFFFF);
-    if (n == count - 1) return static_cast<uint16_t>(checksum >> 16);
+    if (n == count - 2)
+        return static_cast<uint16_t>(checksum & 0xFFFF);
+    if (n == count - 1)
+        return static_cast<uint16_t>(checksum >> 16);
     const std::size_t at = 2 * static_cast<std::size_t>(n);
     return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
@@ -48,7 +50,8 @@ public:
         Delay(kSelfTimedWrite);
         select();
         header(0, 0);
-        for (int i = 0; i < kAddressBits; ++i) bit(0);
+        for (int i = 0; i < kAddressBits; ++i)
+            bit(0);
         deselect();
     }
 
@@ -56,8 +59,10 @@ private:
     bool out(ViBusAddress offset, ViUInt16 word)
     {
         const ViStatus st = viOut16(vi_, VI_A16_SPACE, offset, word);
-        if (recovering_) return true;   // best effort: try every access
-        if (st < 0) failure_ = st;
+        if (recovering_)
+            return true; // best effort: try every access
+        if (st < 0)
+            failure_ = st;
         return st >= 0;
     }
 
@@ -69,26 +74,35 @@ private:
 
 bool sendEnable(SerialLink &link)
 {
-    if (!link.select()) return false;
+    if (!link.select())
+        return false;
     Delay(kSelectSettle);
-    if (!link.header(0, 0)) return false;
+    if (!link.header(0, 0))
+        return false;
     for (int i = 0; i < kAddressBits; ++i)
-        if (!link.raw(kAllOnes)) return false;
-    if (!link.deselect()) return false;
+        if (!link.raw(kAllOnes))
+            return false;
+    if (!link.deselect())
+        return false;
     Delay(kSelfTimedWrite);
     return true;
 }
 
 bool sendWord(SerialLink &link, int address, uint16_t word)
 {
-    if (!link.select()) return false;
+    if (!link.select())
+        return false;
     Delay(kSelectSettle);
-    if (!link.header(0, 1)) return false;
+    if (!link.header(0, 1))
+        return false;
     for (int i = kAddressBits - 1; i >= 0; --i)
-        if (!link.bit((address >> i) & 1)) return false;
+        if (!link.bit((address >> i) & 1))
+            return false;
     for (int i = 0; i < 16; ++i)
-        if (!link.bit((word >> i) & 1)) return false;
-    if (!link.deselect()) return false;
+        if (!link.bit((word >> i) & 1))
+            return false;
+    if (!link.deselect())
+        return false;
     // The memory's self-timed write; its ready line is not polled. The
     // progress shown meanwhile takes none of the time on top.
     const tv::Deadline written(kSelfTimedWrite);
@@ -99,10 +113,13 @@ bool sendWord(SerialLink &link, int address, uint16_t word)
 
 bool sendDisable(SerialLink &link)
 {
-    if (!link.select()) return false;
-    if (!link.header(0, 0)) return false;
+    if (!link.select())
+        return false;
+    if (!link.header(0, 0))
+        return false;
     for (int i = 0; i < kAddressBits; ++i)
-        if (!link.bit(0)) return false;
+        if (!link.bit(0))
+            return false;
     return link.deselect();
 }
 
@@ -114,7 +131,8 @@ uint32_t imageChecksum(const void *words, int count)
 {
     const auto *bytes = static_cast<const uint8_t *>(words);
     uint32_t sum = 0;
-    for (int n = 0; n < 2 * count - 4; ++n) sum += bytes[n];
+    for (int n = 0; n < 2 * count - 4; ++n)
+        sum += bytes[n];
     return sum;
 }
 
@@ -122,19 +140,24 @@ uint32_t imageChecksum(const void *words, int count)
 
 ViStatus writeFlash(ViSession session, const void *words, int count)
 {
-    if (!words || count < 2 || count > kMaxWords) return VI_ERROR_INV_PARAMETER;
+    if (!words || count < 2 || count > kMaxWords)
+        return VI_ERROR_INV_PARAMETER;
     const auto *bytes = static_cast<const uint8_t *>(words);
     const uint32_t checksum = calib::imageChecksum(words, count);
 
     ViUInt16 ctl = 0;
     const ViStatus st = viIn16(session, VI_A16_SPACE, reg::kControl, &ctl);
-    if (st < 0) return st;   // nothing sent yet: the memory is as it was
+    if (st < 0)
+        return st; // nothing sent yet: the memory is as it was
 
     SerialLink link(session, ctl);
     bool ok = sendEnable(link);
-    for (int n = 0; ok && n < count; ++n) ok = sendWord(link, n, imageWord(bytes, n, count, checksum));
-    if (ok) ok = sendDisable(link);
-    if (ok) return VI_SUCCESS;
+    for (int n = 0; ok && n < count; ++n)
+        ok = sendWord(link, n, imageWord(bytes, n, count, checksum));
+    if (ok)
+        ok = sendDisable(link);
+    if (ok)
+        return VI_SUCCESS;
     link.makeSafe();
     return link.failure();
 }

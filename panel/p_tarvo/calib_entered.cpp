@@ -19,11 +19,15 @@ const char kRejected[] = "Попытка ввести неверное знач�
 
 bool plausible(double set, double entered, int range)
 {
-    if (!std::isfinite(entered)) return false;
-    if (std::fabs(set - entered) > kMaxDeviation) return false;
-    if (set * entered < 0) return false;
+    if (!std::isfinite(entered))
+        return false;
+    if (std::fabs(set - entered) > kMaxDeviation)
+        return false;
+    if (set * entered < 0)
+        return false;
     // The ADC coefficient divides by the entry.
-    if (range == calib::kAdcRange && entered == 0.0) return false;
+    if (range == calib::kAdcRange && entered == 0.0)
+        return false;
     return true;
 }
 
@@ -33,7 +37,8 @@ bool storeAdcCoefficient(int chan, int column, double entered)
     ViInt16 reading = 0;
     const ViStatus st = tarvodrv_mACP(vi, static_cast<ViInt16>(chan), 16, 0, &reading);
     error(st);
-    if (st < 0 || !Calc) return false;
+    if (st < 0 || !Calc)
+        return false;
     const double coef = (reading / 32767.0 * 10.0) / entered;
     Calc->adcCoef[column - 1] = coef;
     unsavedFlag = 1;
@@ -44,7 +49,8 @@ bool storeAdcCoefficient(int chan, int column, double entered)
 bool storePoint(int chan, int range, int column, double entered)
 {
     ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(column, 2), entered);
-    if (!Calc) return false;
+    if (!Calc)
+        return false;
     const int ch = chan - 1, i = column - 1;
     if (range == 0) {
         Calc->code[ch][0][i] = Calc->codeI;
@@ -61,18 +67,20 @@ bool storePoint(int chan, int range, int column, double entered)
 
 ViStatus CalibrP_O(ViSession session, int chanIndex, int range, int pointIndex, int)
 {
-    if (chanIndex < 0 || chanIndex >= calib::kChannels || range < 0 || range > calib::kAdcRange ||
-        pointIndex < 0 || pointIndex >= calib::kPoints)
+    if (chanIndex < 0 || chanIndex >= calib::kChannels || range < 0 || range > calib::kAdcRange || pointIndex < 0 ||
+        pointIndex >= calib::kPoints)
         return VI_ERROR_INV_PARAMETER;
     const double v = calib::nominal(chanIndex, range, pointIndex);
     const auto chan = static_cast<ViInt16>(chanIndex + 1);
-    if (range == 0) return tarvodrv_config(session, chan, v, v >= 0 ? 9.9 : -9.9, 0);
+    if (range == 0)
+        return tarvodrv_config(session, chan, v, v >= 0 ? 9.9 : -9.9, 0);
     return tarvodrv_config(session, chan, v >= 0 ? 9.5 : -9.5, v, 1);
 }
 
 int CalibrCallback(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     const int chan = calib::selectedChannel();
     const int range = calib::selectedRange();
     const int column = calib::selectedPoint();
@@ -80,8 +88,10 @@ int CalibrCallback(int, int, int event, void *, int, int)
 
     if (vi) {
         status = CalibrP_O(vi, chan - 1, range, column - 1, 1);
-        if (status < 0) error(status);
-        if (!calib::switchPendingOn()) return 0;
+        if (status < 0)
+            error(status);
+        if (!calib::switchPendingOn())
+            return 0;
     }
     ui::InstallPopup(hVP);
     return 0;
@@ -89,7 +99,8 @@ int CalibrCallback(int, int, int event, void *, int, int)
 
 int CloseVP(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     const int chan = calib::selectedChannel();
     const int range = calib::selectedRange();
     const int column = calib::selectedPoint();
@@ -98,18 +109,16 @@ int CloseVP(int, int, int event, void *, int, int)
     const double set = calib::nominal(chan - 1, range, column - 1);
 
     if (!plausible(set, entered, range)) {
-        feed::calibrationPoint(results::CalibrationOrigin::Entered, chan, range, column, set,
-                               entered, 0, false, kRejected);
+        feed::calibrationPoint(results::CalibrationOrigin::Entered, chan, range, column, set, entered, 0, false,
+                               kRejected);
         calib::showMessage(kRejected);
         return 0;
     }
     const bool stored = range == calib::kAdcRange ? storeAdcCoefficient(chan, column, entered)
                                                   : storePoint(chan, range, column, entered);
-    const unsigned code = !Calc || range == calib::kAdcRange ? 0u
-                          : range == 0                      ? Calc->codeI
-                                                            : Calc->codeU;
-    feed::calibrationPoint(results::CalibrationOrigin::Entered, chan, range, column, set,
-                           entered, code, stored, stored ? "" : "нет записи калибровки");
+    const unsigned code = !Calc || range == calib::kAdcRange ? 0u : range == 0 ? Calc->codeI : Calc->codeU;
+    feed::calibrationPoint(results::CalibrationOrigin::Entered, chan, range, column, set, entered, code, stored,
+                           stored ? "" : "нет записи калибровки");
     ui::RemovePopup(hVP);
 
     if (column < calib::kPoints) {
@@ -123,7 +132,8 @@ int CloseVP(int, int, int event, void *, int, int)
 
 int CancelVP(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     ui::RemovePopup(hVP);
     return 0;
 }

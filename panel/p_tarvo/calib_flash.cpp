@@ -11,8 +11,10 @@
 
 ViStatus offerFlashWrite()
 {
-    if (!vi || !Calc) return VI_SUCCESS;
-    if (!ui::ConfirmPopup("Калибровка ТАРВО", "Записать данные в флэш-ППЗУ?")) return VI_SUCCESS;
+    if (!vi || !Calc)
+        return VI_SUCCESS;
+    if (!ui::ConfirmPopup("Калибровка ТАРВО", "Записать данные в флэш-ППЗУ?"))
+        return VI_SUCCESS;
     ViStatus failure = VI_SUCCESS;
     calib::showMessage("Идет запись коэффициентов во флэш");
     ui::SetWaitCursor(1);
@@ -20,8 +22,10 @@ ViStatus offerFlashWrite()
     ViStatus shown = VI_SUCCESS;
     ViStatus writeResult = VI_SUCCESS;
     const ViStatus off = tarvodrv_switch(vi, 0, 0);
-    if (off != 0) shown = off;
-    if (off < 0) failure = off;
+    if (off != 0)
+        shown = off;
+    if (off < 0)
+        failure = off;
     if (off >= 0) {
         Calc->tag = CALC_TAG;
         chanOn = 0;
@@ -31,24 +35,30 @@ ViStatus offerFlashWrite()
             const ui::ProgressScope progress(hMP, "Запись коэффициентов во флэш", "слов", CALC_IMAGE_WORDS);
             writeResult = writeFlash(vi, image, CALC_IMAGE_WORDS);
         }
-        if (writeResult != 0) shown = writeResult;
-        if (writeResult < 0) failure = writeResult;
+        if (writeResult != 0)
+            shown = writeResult;
+        if (writeResult < 0)
+            failure = writeResult;
         const ViStatus reset = tarvodrv_reset(vi);
         // A failed write stays in view whatever the reset says.
-        if (reset != 0 && writeResult >= 0) shown = reset;
+        if (reset != 0 && writeResult >= 0)
+            shown = reset;
         changeTable();
-        if (writeResult >= 0) unsavedFlag = 0;
+        if (writeResult >= 0)
+            unsavedFlag = 0;
     }
     feed::flashWrite(off >= 0 && writeResult >= 0, off < 0 ? off : writeResult);
     calib::showMessage("");
-    if (shown != 0) error(shown);
+    if (shown != 0)
+        error(shown);
     ui::SetWaitCursor(0);
     return failure;
 }
 
 int FlashCallback(int, int, int event, void *, int, int)
 {
-    if (event == ui::EVENT_COMMIT) offerFlashWrite();
+    if (event == ui::EVENT_COMMIT)
+        offerFlashWrite();
     return 0;
 }
 
@@ -71,7 +81,8 @@ bool allOutputsOff()
 
 int readFlash(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     if (!allOutputsOff())
         return 0;
     const ViStatus st = tarvodrv_read_flash(vi);
@@ -86,7 +97,8 @@ int readFlash(int, int, int event, void *, int, int)
 
 int setDefaultCF(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     if (!allOutputsOff())
         return 0;
     if (Calc) {

@@ -9,7 +9,7 @@
 namespace calib {
 
 constexpr int kChannels = 16;
-constexpr int kRanges = 3;     // ranges of the record; the selector adds the ADC one
+constexpr int kRanges = 3; // ranges of the record; the selector adds the ADC one
 constexpr int kAdcRange = 3;
 constexpr int kPoints = 4;
 
@@ -17,9 +17,9 @@ constexpr int kGrey = 0xE0E0E0;
 constexpr int kTeal = 0x008080;
 
 // The current selection of the sheet, always within bounds.
-int selectedChannel();    // 1..16
-int selectedRange();      // 0..3
-int selectedPoint();      // 1..4, the column of the active cell
+int selectedChannel(); // 1..16
+int selectedRange();   // 0..3
+int selectedPoint();   // 1..4, the column of the active cell
 
 // The nominal value of a point as row 1 of the table shows it.
 double nominal(int chanIndex, int range, int pointIndex);

@@ -34,8 +34,10 @@ int selectedChannel()
 {
     unsigned chan = 1;
     ui::GetCtrlVal(hCP, CP_CHAN, &chan);
-    if (chan < 1) return 1;
-    if (chan > static_cast<unsigned>(kChannels)) return kChannels;
+    if (chan < 1)
+        return 1;
+    if (chan > static_cast<unsigned>(kChannels))
+        return kChannels;
     return static_cast<int>(chan);
 }
 
@@ -43,7 +45,8 @@ int selectedRange()
 {
     int range = 0;
     ui::GetCtrlVal(hCP, CP_DIAP, &range);
-    if (range < 0 || range > kAdcRange) return 0;
+    if (range < 0 || range > kAdcRange)
+        return 0;
     return range;
 }
 
@@ -51,38 +54,34 @@ int selectedPoint()
 {
     ui::Point cell{1, 1};
     ui::GetActiveTableCell(hCP, CP_TABLE, &cell);
-    if (cell.x < 1) return 1;
-    if (cell.x > kPoints) return kPoints;
+    if (cell.x < 1)
+        return 1;
+    if (cell.x > kPoints)
+        return kPoints;
     return cell.x;
 }
 
 double nominal(int chanIndex, int range, int pointIndex)
 {
-    if (range == kAdcRange) return adcPoints[pointIndex];
+    if (range == kAdcRange)
+        return adcPoints[pointIndex];
     return calibr_in[chanIndex][range][pointIndex];
 }
 
-void showMessage(const char *text)
-{
-    ui::SetCtrlVal(hMP, MP_MSG, text);
-}
+void showMessage(const char *text) { ui::SetCtrlVal(hMP, MP_MSG, text); }
 
-void showDriverMessage(const char *prefix, ViStatus code)
-{
-    showMessage((prefix + driverText(code)).c_str());
-}
+void showDriverMessage(const char *prefix, ViStatus code) { showMessage((prefix + driverText(code)).c_str()); }
 
 void markPoint(int column)
 {
-    ui::SetTableCellRangeAttribute(hCP, CP_TABLE, ui::MakeRect(1, 1, 1, kPoints),
-                                   ui::ATTR_TEXT_BGCOLOR, kGrey);
-    ui::SetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(column, 1), ui::ATTR_TEXT_BGCOLOR,
-                              kTeal);
+    ui::SetTableCellRangeAttribute(hCP, CP_TABLE, ui::MakeRect(1, 1, 1, kPoints), ui::ATTR_TEXT_BGCOLOR, kGrey);
+    ui::SetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(column, 1), ui::ATTR_TEXT_BGCOLOR, kTeal);
 }
 
 bool switchPendingOn()
 {
-    if (chanPending == 0) return true;
+    if (chanPending == 0)
+        return true;
     status = tarvodrv_switch(vi, static_cast<ViInt16>(chanPending), 1);
     if (status < 0) {
         error(status);
@@ -106,8 +105,10 @@ int initCalc()
 {
     for (int ch = 0; ch < calib::kChannels; ++ch) {
         for (int r = 0; r < calib::kRanges; ++r)
-            for (int i = 0; i < calib::kPoints; ++i) calibr_in[ch][r][i] = kNominal[r][i];
-        if (!Calc) continue;
+            for (int i = 0; i < calib::kPoints; ++i)
+                calibr_in[ch][r][i] = kNominal[r][i];
+        if (!Calc)
+            continue;
 
         // The tag stays invalid until every channel is done, so these codes
         // follow the uncalibrated law.
@@ -122,14 +123,15 @@ int initCalc()
                 for (int i = 0; i < calib::kPoints; ++i) {
                     const double voltage = calibr_in[ch][r][i];
                     Calc->point[ch][r][i] = voltage;
-                    Calc->code[ch][r][i] =
-                        static_cast<uint16_t>(tarvoMath_val2code(Calc, 1, c, voltage));
+                    Calc->code[ch][r][i] = static_cast<uint16_t>(tarvoMath_val2code(Calc, 1, c, voltage));
                 }
         }
         if (Calc->tag != CALC_TAG)
-            for (double &coef : Calc->adcCoef) coef = kDefaultAdcCoef;
+            for (double &coef : Calc->adcCoef)
+                coef = kDefaultAdcCoef;
     }
-    if (Calc) Calc->tag = CALC_TAG;
+    if (Calc)
+        Calc->tag = CALC_TAG;
     return 0;
 }
 
@@ -141,23 +143,23 @@ int changeTable()
         const int i = k - 1;
         ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(k, 1), calib::nominal(chan - 1, range, i));
         if (range == calib::kAdcRange) {
-            if (Calc) ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(k, 2), Calc->adcCoef[i]);
+            if (Calc)
+                ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(k, 2), Calc->adcCoef[i]);
             continue;
         }
         if (Calc) {
             const double measured = Calc->point[chan - 1][range][i];
-            ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(k, 2),
-                                range == 0 ? -measured : measured);
+            ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(k, 2), range == 0 ? -measured : measured);
         }
-        ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(k, 3),
-                            static_cast<double>(calibr_nout[chan - 1][range][i]));
+        ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(k, 3), static_cast<double>(calibr_nout[chan - 1][range][i]));
     }
     return 0;
 }
 
 int ChanCallback(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_VAL_CHANGED) return 0;
+    if (event != ui::EVENT_VAL_CHANGED)
+        return 0;
     const ViStatus off = tarvodrv_switch(vi, 0, 0);
     if (off < 0) {
         error(off);
@@ -172,7 +174,8 @@ int ChanCallback(int, int, int event, void *, int, int)
 
 int DiapCallback(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_VAL_CHANGED) return 0;
+    if (event != ui::EVENT_VAL_CHANGED)
+        return 0;
     ui::SetCtrlVal(hCP, CP_ED_IZM, calib::selectedRange());
     changeTable();
     return 0;
@@ -180,29 +183,28 @@ int DiapCallback(int, int, int event, void *, int, int)
 
 int changeMpTable(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_GOT_FOCUS && event != ui::EVENT_LOST_FOCUS) return 0;
+    if (event != ui::EVENT_GOT_FOCUS && event != ui::EVENT_LOST_FOCUS)
+        return 0;
     ui::Point active{1, 1};
     ui::GetActiveTableCell(hCP, CP_TABLE, &active);
     if (event == ui::EVENT_GOT_FOCUS)
-        ui::SetTableCellRangeAttribute(hCP, CP_TABLE, ui::MakeRect(1, 1, 1, calib::kPoints),
-                                       ui::ATTR_TEXT_BGCOLOR, calib::kGrey);
+        ui::SetTableCellRangeAttribute(hCP, CP_TABLE, ui::MakeRect(1, 1, 1, calib::kPoints), ui::ATTR_TEXT_BGCOLOR,
+                                       calib::kGrey);
     else
-        ui::SetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(calib::selectedPoint(), 1),
-                                  ui::ATTR_TEXT_BGCOLOR, calib::kTeal);
+        ui::SetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(calib::selectedPoint(), 1), ui::ATTR_TEXT_BGCOLOR,
+                                  calib::kTeal);
     ui::SetActiveTableCell(hCP, CP_TABLE, active);
     return 0;
 }
 
 // The button is never made operable; should it be, it changes nothing, so a
 // stray event cannot touch the record.
-int changeCf(int, int, int, void *, int, int)
-{
-    return 0;
-}
+int changeCf(int, int, int, void *, int, int) { return 0; }
 
 int ctrlMesure(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     double x = 0.0;
     ui::GetCtrlVal(hCP, CP_CONTROL_VAL, &x);
     const int chan = calib::selectedChannel();
@@ -211,9 +213,10 @@ int ctrlMesure(int, int, int event, void *, int, int)
     const double current = range == 0 ? x : limit;
     const double voltage = range == 0 ? limit : x;
 
-    if (!calib::switchPendingOn()) return 0;
-    status = tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage,
-                             range == 0 ? 0 : 1);
-    if (status < 0) error(status);
+    if (!calib::switchPendingOn())
+        return 0;
+    status = tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, range == 0 ? 0 : 1);
+    if (status < 0)
+        error(status);
     return 0;
 }

@@ -15,44 +15,30 @@ void resetCalibrationState();
 int initCalc();
 int changeTable();
 
-int ChanCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
-int DiapCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
-int changeMpTable(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
-int changeCf(int panel, int control, int event, void *callbackData, int eventData1,
-             int eventData2);
-int ctrlMesure(int panel, int control, int event, void *callbackData, int eventData1,
-               int eventData2);
+int ChanCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int DiapCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int changeMpTable(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int changeCf(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int ctrlMesure(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
-int CalibrCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                   int eventData2);
+int CalibrCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 ViStatus CalibrP_O(ViSession session, int chanIndex, int range, int pointIndex, int on);
-int CloseVP(int panel, int control, int event, void *callbackData, int eventData1,
-            int eventData2);
-int CancelVP(int panel, int control, int event, void *callbackData, int eventData1,
-             int eventData2);
+int CloseVP(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int CancelVP(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // What "Запись в Flash" does: asks, switches the outputs off, writes, resets.
 // Negative when the operator agreed but the calibration was not stored: the
 // status that stopped it; else 0.
 ViStatus offerFlashWrite();
-int FlashCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
+int FlashCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 ViStatus writeFlash(ViSession session, const void *words, int count);
-int readFlash(int panel, int control, int event, void *callbackData, int eventData1,
-              int eventData2);
-int setDefaultCF(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
+int readFlash(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int setDefaultCF(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 int calibrate();
-int autoCalibrCB(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
+int autoCalibrCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void autoCalibr(int menuBar, int menuItem, void *callbackData, int panel);
-int auto_cal_but(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
-int auto_cal_once(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
+int auto_cal_but(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int auto_cal_once(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 void registerCalibrationCallbacks();

@@ -33,8 +33,8 @@ std::string missing(const ValueOption &option, const std::string &value)
     std::error_code ec;
     if (option.check == Check::File) {
         const bool namesAFile = option.name != "--visa" || value.find('/') != std::string::npos;
-        const bool word = (option.name == "--bench" && value == "none")
-                          || (option.name == "--visa" && (value == "sim" || value == "system"));
+        const bool word = (option.name == "--bench" && value == "none") ||
+            (option.name == "--visa" && (value == "sim" || value == "system"));
         if (word || !namesAFile || fs::is_regular_file(value, ec))
             return {};
         return std::string("no such ") + option.what + " \"" + value + "\"";

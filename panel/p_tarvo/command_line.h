@@ -9,12 +9,12 @@
 struct StartOptions {
     bool help = false;
     bool version = false;
-    std::string bench;        // --bench, TARVO_BENCH: a bench file, "none"; empty: the default bench
-    std::string stateDir;     // --state-dir, TARVO_STATE_DIR
-    std::string script;       // --script, TARVO_SCRIPT: run headless under this operator script
+    std::string bench;         // --bench, TARVO_BENCH: a bench file, "none"; empty: the default bench
+    std::string stateDir;      // --state-dir, TARVO_STATE_DIR
+    std::string script;        // --script, TARVO_SCRIPT: run headless under this operator script
     bool virtualClock = false; // --virtual-clock, TARVO_CLOCK=virtual
-    std::string visa = "sim"; // --visa, TARVO_VISA: "sim", "system", or a VISA library
-    std::string driverPath;   // --driver-path, TARVO_DRIVER_PATH
+    std::string visa = "sim";  // --visa, TARVO_VISA: "sim", "system", or a VISA library
+    std::string driverPath;    // --driver-path, TARVO_DRIVER_PATH
     bool driverPathGiven = false;
 };
 

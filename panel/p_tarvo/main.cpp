@@ -84,8 +84,8 @@ int runHeadless(int &argc, char **argv, const StartOptions &options)
         ui::setFrontend(nullptr);
         reportWhereThingsAre(op);
         if (simulated)
-            std::cout << "Simulated time: " << static_cast<long>(virtualClock.now() / 60.0)
-                      << " min " << static_cast<long>(virtualClock.now()) % 60 << " s" << std::endl;
+            std::cout << "Simulated time: " << static_cast<long>(virtualClock.now() / 60.0) << " min "
+                      << static_cast<long>(virtualClock.now()) % 60 << " s" << std::endl;
     } catch (const ui::ScriptStopped &e) {
         ui::setFrontend(nullptr);
         std::cerr << "The run stopped: " << e.what() << std::endl;

@@ -19,9 +19,8 @@ constexpr int kCellGrey = 0xE0E0E0;
 constexpr int kActiveCellMarker = 0x008080;
 
 // Check boxes of channels 1..16 on the calibration sheet.
-constexpr int kChannelBoxes[16] = {CP_C_1,  CP_C_2,  CP_C_3,  CP_C_4,  CP_C_5,  CP_C_6,
-                                   CP_C_7,  CP_C_8,  CP_C_9,  CP_C_10, CP_C_11, CP_C_12,
-                                   CP_C_13, CP_C_14, CP_C_15, CP_C_16};
+constexpr int kChannelBoxes[16] = {CP_C_1, CP_C_2,  CP_C_3,  CP_C_4,  CP_C_5,  CP_C_6,  CP_C_7,  CP_C_8,
+                                   CP_C_9, CP_C_10, CP_C_11, CP_C_12, CP_C_13, CP_C_14, CP_C_15, CP_C_16};
 
 int sheetSeenLast = 0;
 
@@ -43,10 +42,12 @@ void forgetEarlierRun()
 
 bool loadFixedPanels()
 {
-    struct Slot { int *handle; int resource; };
-    const Slot panels[] = {{&hMP, MP},         {&hABOUT, ABOUT},       {&hVP, VP},
-                           {&hER, ER},         {&hSELFTEST, SELFTEST}, {&hCHLP, CHLP},
-                           {&hGP, GP}};
+    struct Slot {
+        int *handle;
+        int resource;
+    };
+    const Slot panels[] = {{&hMP, MP},     {&hABOUT, ABOUT}, {&hVP, VP}, {&hER, ER}, {&hSELFTEST, SELFTEST},
+                           {&hCHLP, CHLP}, {&hGP, GP}};
     for (const Slot &p : panels) {
         *p.handle = ui::LoadPanel(0, uirPath(), p.resource);
         if (*p.handle < 0)
@@ -76,12 +77,9 @@ void prepareCalibrationSheet()
     ui::SetActiveTableCell(hCP, CP_TABLE, ui::MakePoint(1, 1));
     ui::SetCtrlAttribute(hCP, CP_DECORATION, ui::ATTR_ZPLANE_POSITION, 0);
     for (int channel = 1; channel <= 16; ++channel)
-        ui::SetCtrlAttribute(hCP, kChannelBoxes[channel - 1], ui::ATTR_LABEL_TEXT,
-                             std::to_string(channel));
-    ui::SetTableCellRangeAttribute(hCP, CP_TABLE, ui::MakeRect(1, 1, 2, 4), ui::ATTR_TEXT_BGCOLOR,
-                                   kCellGrey);
-    ui::SetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(1, 1), ui::ATTR_TEXT_BGCOLOR,
-                              kActiveCellMarker);
+        ui::SetCtrlAttribute(hCP, kChannelBoxes[channel - 1], ui::ATTR_LABEL_TEXT, std::to_string(channel));
+    ui::SetTableCellRangeAttribute(hCP, CP_TABLE, ui::MakeRect(1, 1, 2, 4), ui::ATTR_TEXT_BGCOLOR, kCellGrey);
+    ui::SetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(1, 1), ui::ATTR_TEXT_BGCOLOR, kActiveCellMarker);
 }
 
 void enterSheet(int sheet)
@@ -125,7 +123,7 @@ void runMainLoop()
 {
     while (!quitFlag) {
         if (!ui::WaitForEvent())
-            break;   // the user interface was told to quit: nothing more will come
+            break; // the user interface was told to quit: nothing more will come
         while (!quitFlag && !tv::terminationSignal() && ui::ProcessNextEvent()) {
             checkActiveSheet();
             honourPendingExit();

@@ -24,9 +24,8 @@ inline void protocolChosen(const char *path)
 // A series begins: an automatic run, or a manual result after a mode change.
 inline void seriesBegins(int voltageMode, bool automatic)
 {
-    results::journal().beginSeries(quantityOf(voltageMode), automatic
-                                                                ? results::Origin::Automatic
-                                                                : results::Origin::Manual);
+    results::journal().beginSeries(quantityOf(voltageMode),
+                                   automatic ? results::Origin::Automatic : results::Origin::Manual);
 }
 
 inline void seriesEnds(results::SeriesEnd end, const std::string &where = {})
@@ -43,8 +42,8 @@ inline results::Row rowAt(int channel, double setValue, double limit)
     return row;
 }
 
-inline void result(int voltageMode, int channel, double setValue, double reading, double error,
-                   double limit, bool fault)
+inline void result(int voltageMode, int channel, double setValue, double reading, double error, double limit,
+                   bool fault)
 {
     results::Row row = rowAt(channel, setValue, limit);
     row.measured = reading;
@@ -54,8 +53,7 @@ inline void result(int voltageMode, int channel, double setValue, double reading
 }
 
 // A reading that was not taken, and why.
-inline void notMeasured(int voltageMode, int channel, double setValue, double limit,
-                        const std::string &why)
+inline void notMeasured(int voltageMode, int channel, double setValue, double limit, const std::string &why)
 {
     results::Row row = rowAt(channel, setValue, limit);
     row.verdict = results::Verdict::NotMeasured;
@@ -64,9 +62,8 @@ inline void notMeasured(int voltageMode, int channel, double setValue, double li
 }
 
 // One calibration point taken, stored or not.
-inline void calibrationPoint(results::CalibrationOrigin origin, int channel, int range, int point,
-                             double nominal, double measured, unsigned code, bool stored,
-                             const std::string &whySkipped = {})
+inline void calibrationPoint(results::CalibrationOrigin origin, int channel, int range, int point, double nominal,
+                             double measured, unsigned code, bool stored, const std::string &whySkipped = {})
 {
     results::CalibrationEvent event;
     event.origin = origin;
@@ -81,9 +78,6 @@ inline void calibrationPoint(results::CalibrationOrigin origin, int channel, int
     results::journal().addCalibration(event);
 }
 
-inline void flashWrite(bool written, long status)
-{
-    results::journal().addFlash(written, status);
-}
+inline void flashWrite(bool written, long status) { results::journal().addFlash(written, status); }
 
 } // namespace feed

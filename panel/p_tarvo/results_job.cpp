@@ -62,10 +62,7 @@ void noteMeter()
 class MeterWitness final : public results::JournalListener {
 public:
     void seriesBegan(const results::Job &, const results::Series &) override { noteMeter(); }
-    void calibrationAdded(const results::Job &, const results::CalibrationEvent &) override
-    {
-        noteMeter();
-    }
+    void calibrationAdded(const results::Job &, const results::CalibrationEvent &) override { noteMeter(); }
 };
 
 MeterWitness meterWitness;
@@ -95,8 +92,7 @@ void beginJob()
 
 void moduleOpened(const InstrRecord &record)
 {
-    results::journal().header().module = {record.Description, record.Serial, record.Firmware,
-                                          record.Address};
+    results::journal().header().module = {record.Description, record.Serial, record.Firmware, record.Address};
 }
 
 void endJob()
@@ -114,20 +110,13 @@ void endJob()
     files.reset();
 }
 
-std::string resultsFile()
-{
-    return files ? files->resultsPath() : lastResults;
-}
+std::string resultsFile() { return files ? files->resultsPath() : lastResults; }
 
-std::string calibrationFile()
-{
-    return files ? files->calibrationPath() : lastCalibration;
-}
+std::string calibrationFile() { return files ? files->calibrationPath() : lastCalibration; }
 
 std::string reportBesideProtocol()
 {
-    std::filesystem::path folder =
-        std::filesystem::path(results::journal().job().protocolFile).parent_path();
+    std::filesystem::path folder = std::filesystem::path(results::journal().job().protocolFile).parent_path();
     return (folder / ("tarvo-report-" + stamp + ".pdf")).string();
 }
 

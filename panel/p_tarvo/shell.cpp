@@ -20,14 +20,12 @@ constexpr int kGreen = 0x00FF00;
 constexpr int kYellow = 0xFFFF00;
 constexpr const char kSessionTitle[] = "Панель внешней калибровки ТАРВО";
 constexpr const char kOpeningNotice[] = "\nПодождите,\n\nидет открытие инструмента ТАРВО\n";
-constexpr const char kInitFailed[] =
-    "          Ошибка инициализации.\nУстройство занято либо не сконфигурировано\n"
-    "          Менеджером Ресурсов.";
+constexpr const char kInitFailed[] = "          Ошибка инициализации.\nУстройство занято либо не сконфигурировано\n"
+                                     "          Менеджером Ресурсов.";
 constexpr const char kBlankMemory[] =
     "Флэш-ППЗУ модуля не записано: модуль не калиброван, действуют коэффициенты по умолчанию.";
-constexpr const char kDamagedImage[] =
-    "Калибровка во флэш-ППЗУ модуля повреждена (метка или контрольная сумма)\n"
-    "и не использована. Действуют коэффициенты по умолчанию.";
+constexpr const char kDamagedImage[] = "Калибровка во флэш-ППЗУ модуля повреждена (метка или контрольная сумма)\n"
+                                       "и не использована. Действуют коэффициенты по умолчанию.";
 constexpr const char kUnreadImage[] = "Калибровку из флэш-ППЗУ модуля прочитать не удалось:\n";
 constexpr const char kDefaultsInForce[] = "\nДействуют коэффициенты по умолчанию.";
 constexpr const char kAdcItem[] = "АЦП";
@@ -47,8 +45,7 @@ void offerAdcRange()
         return;
     const double firstAdcCoefficient = Calc->adcCoef[0];
     int items = 0;
-    if (firstAdcCoefficient < 0.9 && ui::GetNumListItems(hCP, CP_DIAP, &items) >= 0
-        && items == kFixedRanges)
+    if (firstAdcCoefficient < 0.9 && ui::GetNumListItems(hCP, CP_DIAP, &items) >= 0 && items == kFixedRanges)
         ui::InsertListItem(hCP, CP_DIAP, kAdcRange, kAdcItem, kAdcRange);
 }
 
@@ -56,7 +53,7 @@ void offerAdcRange()
 // record has been asked for the image a second time: blank memory is a plain
 // fact for the status line, anything else needs the operator's attention.
 struct StoredCalibrationNote {
-    std::string text;   // empty when the record holds the stored calibration after all
+    std::string text; // empty when the record holds the stored calibration after all
     bool needsPopup = false;
 };
 
@@ -181,15 +178,9 @@ int SelectTARVO()
     return 0;
 }
 
-void W_Select(int, int, void *, int)
-{
-    SelectTARVO();
-}
+void W_Select(int, int, void *, int) { SelectTARVO(); }
 
-void MnuProgExit(int, int, void *, int)
-{
-    confirmExit("Завершить работу с ТАРВО ?");
-}
+void MnuProgExit(int, int, void *, int) { confirmExit("Завершить работу с ТАРВО ?"); }
 
 int CloseCallback(int, int, int event, void *, int, int)
 {

@@ -19,26 +19,19 @@ void closeSourceSession();
 void honourPendingExit();
 void W_Select(int menuBar, int menuItem, void *callbackData, int panel);
 void MnuProgExit(int menuBar, int menuItem, void *callbackData, int panel);
-int CloseCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
+int CloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // Connection LED: off without a module, green with one, yellow with a multimeter too.
 void setLED();
 
 // Service panels.
 void resetServicePanels();
-int SelftestCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                     int eventData2);
-int CloseSelftestCallback(int panel, int control, int event, void *callbackData,
-                          int eventData1, int eventData2);
-int AboutCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
-int CloseAboutPopupCallback(int panel, int control, int event, void *callbackData,
-                            int eventData1, int eventData2);
-int ResetCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
-int CloseInterruptCallback(int panel, int control, int event, void *callbackData,
-                           int eventData1, int eventData2);
+int SelftestCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int CloseSelftestCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int AboutCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int CloseAboutPopupCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int ResetCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int CloseInterruptCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // Registers every callback of the program with the UI run-time, by name.
 void registerShellCallbacks();

@@ -54,7 +54,4 @@ std::string driverText(ViStatus code)
     return text;
 }
 
-void error(ViStatus code)
-{
-    ui::SetCtrlVal(hMP, MP_MSG, code == 0 ? std::string() : driverText(code));
-}
+void error(ViStatus code) { ui::SetCtrlVal(hMP, MP_MSG, code == 0 ? std::string() : driverText(code)); }

@@ -25,44 +25,30 @@ extern int stop_pov;
 extern int fault_pov;
 extern int header_pov;
 
-int setModeP(int panel, int control, int event, void *callbackData, int eventData1,
-             int eventData2);
-int setChan(int panel, int control, int event, void *callbackData, int eventData1,
-            int eventData2);
-int vavChgU_Z(int panel, int control, int event, void *callbackData, int eventData1,
-              int eventData2);
-int vavChgU_I(int panel, int control, int event, void *callbackData, int eventData1,
-              int eventData2);
-int setP(int panel, int control, int event, void *callbackData, int eventData1,
-         int eventData2);
-int setStop(int panel, int control, int event, void *callbackData, int eventData1,
-            int eventData2);
-int inputP(int panel, int control, int event, void *callbackData, int eventData1,
-           int eventData2);
-int auto_p(int panel, int control, int event, void *callbackData, int eventData1,
-           int eventData2);
+int setModeP(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int setChan(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int vavChgU_Z(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int vavChgU_I(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int setP(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int setStop(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int inputP(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int auto_p(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // Protocol.
 extern int logFile;
 extern char logName[264];
 int SetupChlp(int *file, const char *name);
 void WriteLOG(int file, const char *format, ...) __attribute__((format(printf, 2, 3)));
-int writeLog(int panel, int control, int event, void *callbackData, int eventData1,
-             int eventData2);
-int cancelP(int panel, int control, int event, void *callbackData, int eventData1,
-            int eventData2);
-int selFName(int panel, int control, int event, void *callbackData, int eventData1,
-             int eventData2);
-int okMsgCB(int panel, int control, int event, void *callbackData, int eventData1,
-            int eventData2);
+int writeLog(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int cancelP(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int selFName(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int okMsgCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Closes the protocol file if one is open (program exit).
 void closeProtocol();
 
 // The chart of the current series (panel GP), and the report.
-int showChart(int panel, int control, int event, void *callbackData, int eventData1,
-              int eventData2);
-int closeChart(int panel, int control, int event, void *callbackData, int eventData1,
-               int eventData2);
+int showChart(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int closeChart(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void followResultsInChart();
 void writeReport(int menuBar, int menuItem, void *callbackData, int panel);
 // The report of this program run; *problem says why not when it was not written.

@@ -33,7 +33,11 @@ struct Series {
 };
 
 const Series voltageSeries = {
-    1, point_U, 0, 0.05, 5,
+    1,
+    point_U,
+    0,
+    0.05,
+    5,
     "Подключите кабель для измерения напряжения",
     "При выполнении поверки по напряжению были обнаружены несоответствия норме.\n",
     "При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме.",
@@ -43,7 +47,11 @@ const Series voltageSeries = {
 };
 
 const Series currentSeries = {
-    0, point_I, 0, 2.0, 7,
+    0,
+    point_I,
+    0,
+    2.0,
+    7,
     "Подключите кабель для измерения тока",
     "При выполнении поверки по току были обнаружены несоответствия норме.\n",
     "При выполнении поверки по току\nбыли обнаружены несоответствия норме.",
@@ -182,15 +190,12 @@ verify::SeriesEnd runSeries(const Series &series)
             ui::ProcessSystemEvents();
             if (stop_pov || tv::terminationSignal()) {
                 feed::seriesEnds(results::SeriesEnd::Stopped,
-                                 "точка " + pointText(series, point) + ", канал " +
-                                     std::to_string(channel));
+                                 "точка " + pointText(series, point) + ", канал " + std::to_string(channel));
                 return {verify::SeriesEnd::Kind::stopped, channel, point};
             }
-            if (runStep(series, channel, point, p * channelCount + channel - 1) ==
-                StepEnd::pointRefused) {
+            if (runStep(series, channel, point, p * channelCount + channel - 1) == StepEnd::pointRefused) {
                 pointNotSet(series, point, channel + 1,
-                            "точка пропущена после отказа модуля на канале " +
-                                std::to_string(channel));
+                            "точка пропущена после отказа модуля на канале " + std::to_string(channel));
                 break;
             }
         }
@@ -221,15 +226,9 @@ void closeSeries(const Series &series, const verify::SeriesEnd &end)
 namespace verify {
 
 // A run that an exception ended left its marks behind.
-void forgetRun()
-{
-    running = false;
-}
+void forgetRun() { running = false; }
 
-bool runInProgress()
-{
-    return running;
-}
+bool runInProgress() { return running; }
 
 void runAutomatic()
 {

@@ -17,27 +17,21 @@ void draw(const results::Series &series)
     ui::SetAxisNames(hGP, GP_GRAPH, chart.xName, chart.yName);
     ui::SetCtrlAttribute(hGP, GP_GRAPH, ui::ATTR_LABEL_TEXT, chart.title);
     for (const ui::GraphPlot &plot : results::graphOf(chart).plots)
-        ui::PlotXY(hGP, GP_GRAPH, plot.x.data(), plot.y.data(), static_cast<int>(plot.x.size()),
-                   plot.color, plot.style, plot.name, plot.emphasised);
+        ui::PlotXY(hGP, GP_GRAPH, plot.x.data(), plot.y.data(), static_cast<int>(plot.x.size()), plot.color, plot.style,
+                   plot.name, plot.emphasised);
 }
 
 class ChartFollower final : public results::JournalListener {
 public:
     void seriesBegan(const results::Job &, const results::Series &series) override { draw(series); }
-    void rowAdded(const results::Job &, const results::Series &series, const results::Row &) override
-    {
-        draw(series);
-    }
+    void rowAdded(const results::Job &, const results::Series &series, const results::Row &) override { draw(series); }
 };
 
 ChartFollower follower;
 
 } // namespace
 
-void followResultsInChart()
-{
-    results::journal().addListener(&follower);
-}
+void followResultsInChart() { results::journal().addListener(&follower); }
 
 int showChart(int, int, int event, void *, int, int)
 {

@@ -16,8 +16,7 @@ bool outOfTolerance(double error, double limit);
 // tolerance, the question whether to go on.
 void enterResult(int voltageMode, int channel, double setValue, double reading);
 // The protocol part of a result (heading first when due, then the line).
-void recordResult(int voltageMode, unsigned short channel, double setValue, double reading,
-                  double error, int fault);
+void recordResult(int voltageMode, unsigned short channel, double setValue, double reading, double error, int fault);
 
 // Why a step gave no result: the multimeter took no reading, or the set
 // value never reached the module.
@@ -25,8 +24,7 @@ enum class NoResult { notMeasured, notSet };
 
 // A step with no result is a fault of its series and is kept like a result:
 // a table row and a protocol line that say it was not verified, and why.
-void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind,
-                   const std::string &why);
+void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind, const std::string &why);
 
 // How an automatic series ended. A stopped one names the first step it did
 // not carry out.

@@ -71,8 +71,7 @@ void manualSet()
         if (result < 0) {
             const std::string text = driverText(result);
             verify::showStatus(text);
-            verify::enterNoResult(mode, channel, setValue, verify::NoResult::notSet,
-                                  "модуль: " + text);
+            verify::enterNoResult(mode, channel, setValue, verify::NoResult::notSet, "модуль: " + text);
             return;
         }
         if (channel != chanOn)
@@ -86,10 +85,7 @@ void manualSet()
 
 namespace verify {
 
-void showStatus(const std::string &text)
-{
-    ui::SetCtrlVal(hMP, MP_MSG, text);
-}
+void showStatus(const std::string &text) { ui::SetCtrlVal(hMP, MP_MSG, text); }
 
 int configureChannel(int voltageMode, int channel, double setValue)
 {

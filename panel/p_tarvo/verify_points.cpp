@@ -30,14 +30,12 @@ namespace {
 constexpr int maxPoints = 256;
 
 constexpr double builtInCurrentPoints[] = {10.0, 1.0, 0.1, 0.02, -10.0, -1.0, -0.1, -0.02};
-constexpr double builtInVoltagePoints[] = {10.0, 7.0,  3.0,  2.99,  0.1,  0.01,
-                                           -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};
+constexpr double builtInVoltagePoints[] = {10.0, 7.0, 3.0, 2.99, 0.1, 0.01, -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};
 constexpr double builtInLimitU2 = 0.002;
 constexpr double builtInLimitU10 = 0.002;
 constexpr double builtInLimitI = 0.02;
 
-template <std::size_t N>
-void restoreList(const double (&builtIn)[N], double *points, int *count)
+template <std::size_t N> void restoreList(const double (&builtIn)[N], double *points, int *count)
 {
     std::copy(std::begin(builtIn), std::end(builtIn), points);
     *count = static_cast<int>(N);
@@ -57,22 +55,18 @@ std::string quoted(const tv::IniFile &ini, const char *section, const std::strin
     return "«" + value + "»";
 }
 
-void readLimit(const tv::IniFile &ini, const char *item, double *limit,
-               std::vector<std::string> &problems)
+void readLimit(const tv::IniFile &ini, const char *item, double *limit, std::vector<std::string> &problems)
 {
     double value = 0.0;
     int found = ini.getDouble("MAXDELTA", item, &value);
     if (found > 0)
         *limit = value;
     else if (found < 0)
-        problems.push_back(std::string("[MAXDELTA] ") + item + " = " +
-                           quoted(ini, "MAXDELTA", item) + " — не число, допуск не изменён");
+        problems.push_back(std::string("[MAXDELTA] ") + item + " = " + quoted(ini, "MAXDELTA", item) +
+                           " — не число, допуск не изменён");
 }
 
-std::string pointName(int index)
-{
-    return "p" + std::to_string(index);
-}
+std::string pointName(int index) { return "p" + std::to_string(index); }
 
 // The list ends at the first item that is missing or not a finite number;
 // items behind that end are named as unused.
@@ -90,8 +84,7 @@ void readList(const tv::IniFile &ini, const char *section, double *points, int *
     }
     std::string where = std::string("[") + section + "] ";
     if (found < 0) {
-        problems.push_back(where + pointName(*count) + " = " +
-                           quoted(ini, section, pointName(*count)) +
+        problems.push_back(where + pointName(*count) + " = " + quoted(ini, section, pointName(*count)) +
                            " — не число, список закончен перед ним");
         return;
     }
@@ -100,8 +93,8 @@ void readList(const tv::IniFile &ini, const char *section, double *points, int *
     for (const std::string &item : ini.items(section)) {
         int index = -1;
         int used = 0;
-        if (std::sscanf(item.c_str(), "p%d%n", &index, &used) == 1 &&
-            used == static_cast<int>(item.size()) && index > *count && index < maxPoints) {
+        if (std::sscanf(item.c_str(), "p%d%n", &index, &used) == 1 && used == static_cast<int>(item.size()) &&
+            index > *count && index < maxPoints) {
             problems.push_back(where + "нет " + pointName(*count) + ", точки после него не прочитаны");
             return;
         }
@@ -118,21 +111,17 @@ std::string number(double value)
 std::string inForce()
 {
     return "точек тока " + std::to_string(points_I) + ", напряжения " + std::to_string(points_U) +
-           "; допуски dU2 = " + number(MaxDeltaU_2) + " В, dU10 = " + number(MaxDeltaU_10) +
-           " В, dI = " + number(MaxDeltaI) + " мА.";
+        "; допуски dU2 = " + number(MaxDeltaU_2) + " В, dU10 = " + number(MaxDeltaU_10) +
+        " В, dI = " + number(MaxDeltaI) + " мА.";
 }
 
 std::string refusal(const tv::IniError &error)
 {
     switch (error.kind) {
-    case tv::IniError::Kind::longLine:
-        return "строка " + std::to_string(error.line) + " слишком длинная";
-    case tv::IniError::Kind::tooLarge:
-        return "файл слишком велик";
-    case tv::IniError::Kind::notText:
-        return "файл не текстовый";
-    default:
-        return "файл не читается";
+    case tv::IniError::Kind::longLine: return "строка " + std::to_string(error.line) + " слишком длинная";
+    case tv::IniError::Kind::tooLarge: return "файл слишком велик";
+    case tv::IniError::Kind::notText: return "файл не текстовый";
+    default: return "файл не читается";
     }
 }
 
@@ -149,13 +138,12 @@ void LoadPoints(const char *path)
         std::error_code ignored;
         if (std::filesystem::exists(path, ignored))
             note = std::string("Файл точек поверки ") + path + " не принят: " + refusal(error) +
-                   ".\nВ силе встроенные значения: " + inForce();
+                ".\nВ силе встроенные значения: " + inForce();
         return;
     }
     std::vector<std::string> problems;
     if (ini->strayLine())
-        problems.push_back("строка " + std::to_string(ini->strayLine()) +
-                           " не разобрана и пропущена");
+        problems.push_back("строка " + std::to_string(ini->strayLine()) + " не разобрана и пропущена");
     readLimit(*ini, "dU2", &MaxDeltaU_2, problems);
     readLimit(*ini, "dU10", &MaxDeltaU_10, problems);
     readLimit(*ini, "dI", &MaxDeltaI, problems);
@@ -169,10 +157,7 @@ void LoadPoints(const char *path)
     note += "\nВ силе: " + inForce();
 }
 
-const std::string &pointsFileNote()
-{
-    return note;
-}
+const std::string &pointsFileNote() { return note; }
 
 void showPointsFileNote()
 {

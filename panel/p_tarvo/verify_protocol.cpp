@@ -84,8 +84,7 @@ int SetupChlp(int *file, const char *name)
 {
     *file = tv::openTextFileAppend(name != nullptr ? name : "");
     if (*file == -1)
-        ui::MessagePopup("Ошибка открытия файла протокола.",
-                         "Сообщения будут выводиться только на экран");
+        ui::MessagePopup("Ошибка открытия файла протокола.", "Сообщения будут выводиться только на экран");
     ui::DefaultCtrl(hCHLP, CHLP_LOG);
 
     std::time_t now = std::time(nullptr);

@@ -32,10 +32,7 @@ namespace verify {
 
 namespace {
 
-int tableOf(int voltageMode)
-{
-    return voltageMode ? PP_TABLE_U : PP_TABLE_I;
-}
+int tableOf(int voltageMode) { return voltageMode ? PP_TABLE_U : PP_TABLE_I; }
 
 // A new last row with the channel and the set value; its number.
 int appendRow(int table, int channel, double setValue)
@@ -50,8 +47,7 @@ int appendRow(int table, int channel, double setValue)
 
 void setTextCell(int table, int column, int row, const char *text)
 {
-    ui::SetTableCellAttribute(hPP, table, ui::MakePoint(column, row), ui::ATTR_CELL_TYPE,
-                              ui::VAL_CELL_STRING);
+    ui::SetTableCellAttribute(hPP, table, ui::MakePoint(column, row), ui::ATTR_CELL_TYPE, ui::VAL_CELL_STRING);
     ui::SetTableCellVal(hPP, table, ui::MakePoint(column, row), text);
 }
 
@@ -91,32 +87,25 @@ void enterResult(int voltageMode, int channel, double setValue, double reading)
         markFault(table, row);
     scrollToRow(table, row);
 
-    recordResult(voltageMode, static_cast<unsigned short>(channel), setValue, reading, error,
-                 fault ? 1 : 0);
+    recordResult(voltageMode, static_cast<unsigned short>(channel), setValue, reading, error, fault ? 1 : 0);
     ui::SetActiveCtrl(hPP, PP_U_Z);
 }
 
-void recordResult(int voltageMode, unsigned short channel, double setValue, double reading,
-                  double error, int fault)
+void recordResult(int voltageMode, unsigned short channel, double setValue, double reading, double error, int fault)
 {
     const char *verdict = fault ? "не норма" : "норма";
     writeHeadingIfDue(voltageMode);
     if (voltageMode)
-        WriteLOG(logFile, "%d      %10.4fВ   %10.4fВ   %10.4fВ %s\n", channel, setValue, reading,
-                 error, verdict);
+        WriteLOG(logFile, "%d      %10.4fВ   %10.4fВ   %10.4fВ %s\n", channel, setValue, reading, error, verdict);
     else
-        WriteLOG(logFile, "%d     %10.4fмА  %10.4fмА  %10.4fмА %s\n", channel, setValue, reading,
-                 error, verdict);
-    feed::result(voltageMode, channel, setValue, reading, error, limitFor(voltageMode, setValue),
-                 fault != 0);
+        WriteLOG(logFile, "%d     %10.4fмА  %10.4fмА  %10.4fмА %s\n", channel, setValue, reading, error, verdict);
+    feed::result(voltageMode, channel, setValue, reading, error, limitFor(voltageMode, setValue), fault != 0);
 
-    if (fault && ui::YesNoPopup("Не норма",
-                                "Полученное значение не соответствует норме.\nПродолжить?") != 1)
+    if (fault && ui::YesNoPopup("Не норма", "Полученное значение не соответствует норме.\nПродолжить?") != 1)
         stop_pov = 1;
 }
 
-void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind,
-                   const std::string &why)
+void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind, const std::string &why)
 {
     const bool notMeasured = kind == NoResult::notMeasured;
     const char *what = notMeasured ? "нет отсчёта" : "не задано";
@@ -130,15 +119,12 @@ void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind,
 
     writeHeadingIfDue(voltageMode);
     if (voltageMode)
-        WriteLOG(logFile, "%d      %10.4fВ   %s (%s) не поверено\n", channel, setValue, what,
-                 why.c_str());
+        WriteLOG(logFile, "%d      %10.4fВ   %s (%s) не поверено\n", channel, setValue, what, why.c_str());
     else
-        WriteLOG(logFile, "%d     %10.4fмА  %s (%s) не поверено\n", channel, setValue, what,
-                 why.c_str());
+        WriteLOG(logFile, "%d     %10.4fмА  %s (%s) не поверено\n", channel, setValue, what, why.c_str());
     feed::notMeasured(voltageMode, channel, setValue, limitFor(voltageMode, setValue), why);
 
-    if (notMeasured
-        && ui::YesNoPopup("Нет отсчёта", "Мультиметр не дал отсчёта.\nПродолжить?") != 1)
+    if (notMeasured && ui::YesNoPopup("Нет отсчёта", "Мультиметр не дал отсчёта.\nПродолжить?") != 1)
         stop_pov = 1;
 }
 

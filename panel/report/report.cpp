@@ -39,8 +39,7 @@ QImage pictureOf(const Picture &picture)
         bold.setBold(true);
         painter.setFont(bold);
         painter.setPen(Qt::black);
-        painter.drawText(area.adjusted(font.pixelSize(), 0, 0, 0).topLeft() +
-                             QPointF(0, font.pixelSize() * 1.3),
+        painter.drawText(area.adjusted(font.pixelSize(), 0, 0, 0).topLeft() + QPointF(0, font.pixelSize() * 1.3),
                          QString::fromStdString(picture[i].title));
         painter.setFont(font);
         ui::qt::paintGraph(painter, area.adjusted(0, titleHeight, -font.pixelSize() / 2.0, 0),
@@ -53,8 +52,7 @@ QImage pictureOf(const Picture &picture)
 
 bool writePdf(const results::Job &job, const std::string &path, std::string *problem)
 {
-    const std::string createdOn =
-        QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    const std::string createdOn = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
     const Layout layout = layOut(job, createdOn);
 
     QTextDocument document;
@@ -62,8 +60,8 @@ bool writePdf(const results::Job &job, const std::string &path, std::string *pro
     font.setPointSizeF(8);
     document.setDefaultFont(font);
     for (std::size_t i = 0; i < layout.pictures.size(); ++i)
-        document.addResource(QTextDocument::ImageResource,
-                             QUrl("chart:" + QString::number(i)), pictureOf(layout.pictures[i]));
+        document.addResource(QTextDocument::ImageResource, QUrl("chart:" + QString::number(i)),
+                             pictureOf(layout.pictures[i]));
     document.setHtml(QString::fromStdString(layout.html));
     // Laid out in pages of the content's size, so images span the width.
     document.setDocumentMargin(0);
@@ -79,8 +77,8 @@ bool writePdf(const results::Job &job, const std::string &path, std::string *pro
         QPdfWriter pdf(&file);
         pdf.setTitle("Отчёт о поверке модуля ТАРВО");
         pdf.setCreator("p_tarvo");
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(15, 12, 12, 12), QPageLayout::Millimeter));
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 12, 12),
+                                      QPageLayout::Millimeter));
         document.print(&pdf);
     }
     if (!file.commit()) {

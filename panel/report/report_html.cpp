@@ -13,10 +13,7 @@ namespace {
 
 using namespace results;
 
-std::string escaped(const std::string &text)
-{
-    return QString::fromStdString(text).toHtmlEscaped().toStdString();
-}
+std::string escaped(const std::string &text) { return QString::fromStdString(text).toHtmlEscaped().toStdString(); }
 
 // As the protocol prints values.
 std::string fixed4(double value)
@@ -34,10 +31,7 @@ std::string clockText(double seconds)
     return text;
 }
 
-std::string unitText(Quantity quantity)
-{
-    return quantity == Quantity::Voltage ? "В" : "мА";
-}
+std::string unitText(Quantity quantity) { return quantity == Quantity::Voltage ? "В" : "мА"; }
 
 std::string endText(const Series &series)
 {
@@ -72,8 +66,8 @@ std::string verdictText(const Series &series)
 std::string verdictCell(const Series &series)
 {
     const bool bad = series.anyFailed() || series.notMeasured() > 0 || series.rows.empty();
-    return std::string("<td style=\"color:") + (bad ? "#c00000" : "#006000") + "\"><b>" +
-           escaped(verdictText(series)) + "</b></td>";
+    return std::string("<td style=\"color:") + (bad ? "#c00000" : "#006000") + "\"><b>" + escaped(verdictText(series)) +
+        "</b></td>";
 }
 
 std::string rowVerdict(const Row &row)
@@ -92,10 +86,7 @@ std::string headerRow(const std::string &name, const std::string &value)
     return "<tr><td><b>" + name + "</b></td><td>" + escaped(value) + "</td></tr>";
 }
 
-std::string orNone(const std::string &text)
-{
-    return text.empty() ? "—" : text;
-}
+std::string orNone(const std::string &text) { return text.empty() ? "—" : text; }
 
 const char tableStart[] = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">";
 
@@ -108,8 +99,8 @@ std::string jobHeader(const Job &job, const std::string &createdOn)
     html += headerRow("Заводской номер", orNone(job.module.serial));
     html += headerRow("Версия встроенного ПО", orNone(job.module.firmware));
     html += headerRow("Ресурс VISA", orNone(job.module.resource));
-    html += headerRow("Мультиметр", orNone(job.meter.kind) +
-                                        (job.meter.resource.empty() ? "" : ", " + job.meter.resource));
+    html +=
+        headerRow("Мультиметр", orNone(job.meter.kind) + (job.meter.resource.empty() ? "" : ", " + job.meter.resource));
     html += headerRow("Допуск напряжения, |U| < 2.01 В", "± " + fixed4(l.voltageBelow2V) + " В");
     html += headerRow("Допуск напряжения, |U| ≥ 2.01 В", "± " + fixed4(l.voltageFrom2V) + " В");
     html += headerRow("Допуск тока", "± " + fixed4(l.current) + " мА");
@@ -127,11 +118,10 @@ std::string jobHeader(const Job &job, const std::string &createdOn)
             "<th>Результатов</th><th>Как завершена</th><th>Итог</th></tr>";
     for (const Series &s : job.series) {
         html += "<tr><td>" + std::to_string(s.number) + "</td><td>" +
-                (s.quantity == Quantity::Voltage ? "напряжение" : "ток") + "</td><td>" +
-                (s.origin == Origin::Automatic ? "автоматическая" : "ручная") + "</td><td>" +
-                clockText(s.startedAt) + " – " + clockText(s.endedAt) + "</td><td>" +
-                std::to_string(s.rows.size()) + "</td><td>" + escaped(endText(s)) + "</td>" +
-                verdictCell(s) + "</tr>";
+            (s.quantity == Quantity::Voltage ? "напряжение" : "ток") + "</td><td>" +
+            (s.origin == Origin::Automatic ? "автоматическая" : "ручная") + "</td><td>" + clockText(s.startedAt) +
+            " – " + clockText(s.endedAt) + "</td><td>" + std::to_string(s.rows.size()) + "</td><td>" +
+            escaped(endText(s)) + "</td>" + verdictCell(s) + "</tr>";
     }
     return html + "</table>";
 }
@@ -149,7 +139,7 @@ std::string rangeName(int range)
 // The points stored between two series: channel by (range, point).
 std::string storedBetween(const Job &job, int after, int before)
 {
-    std::map<std::pair<int, int>, std::map<int, double>> stored;   // (range, point) -> channel -> value
+    std::map<std::pair<int, int>, std::map<int, double>> stored; // (range, point) -> channel -> value
     for (const CalibrationEvent &e : job.calibrations)
         if (e.stored && e.sequence > after && e.sequence < before)
             stored[{e.range, e.point}][e.channel] = e.measured;
@@ -178,15 +168,14 @@ std::string storedBetween(const Job &job, int after, int before)
     for (const FlashEvent &f : job.flashes)
         if (f.sequence > after && f.sequence < before)
             html += std::string("<p>Запись в Flash: ") +
-                    (f.written ? "выполнена" : "не выполнена, код " + std::to_string(f.status)) +
-                    " (" + clockText(f.at) + ").</p>";
+                (f.written ? "выполнена" : "не выполнена, код " + std::to_string(f.status)) + " (" + clockText(f.at) +
+                ").</p>";
     return html;
 }
 
 std::string seriesCaption(const char *when, const Series &s)
 {
-    return std::string("<p><b>") + when + "</b>: " + escaped(seriesTitle(s)) + " — " +
-           escaped(verdictText(s)) + "</p>";
+    return std::string("<p><b>") + when + "</b>: " + escaped(seriesTitle(s)) + " — " + escaped(verdictText(s)) + "</p>";
 }
 
 results::Chart titled(const Series &s, const std::string &when)
@@ -198,27 +187,25 @@ results::Chart titled(const Series &s, const std::string &when)
 
 std::string image(int picture)
 {
-    return "<p><img src=\"chart:" + std::to_string(picture) + "\" width=\"" +
-           std::to_string(pageWidth) + "\"></p>";
+    return "<p><img src=\"chart:" + std::to_string(picture) + "\" width=\"" + std::to_string(pageWidth) + "\"></p>";
 }
 
 std::string seriesPage(const Series &s, int chart)
 {
     std::string html = "<h3 style=\"page-break-before: always\">" + escaped(seriesTitle(s)) + "</h3>";
-    html += "<p>Время программы: " + clockText(s.startedAt) + " – " + clockText(s.endedAt) +
-            "; серия " + escaped(endText(s)) + ". Итог: <b>" + escaped(verdictText(s)) + "</b></p>";
+    html += "<p>Время программы: " + clockText(s.startedAt) + " – " + clockText(s.endedAt) + "; серия " +
+        escaped(endText(s)) + ". Итог: <b>" + escaped(verdictText(s)) + "</b></p>";
     html += image(chart);
     const std::string unit = unitText(s.quantity);
     html += tableStart;
     html += "<tr><th>№</th><th>канал</th><th>заданное, " + unit + "</th><th>измеренное, " + unit +
-            "</th><th>погрешность, " + unit + "</th><th>допуск, ± " + unit + "</th><th>итог</th></tr>";
+        "</th><th>погрешность, " + unit + "</th><th>допуск, ± " + unit + "</th><th>итог</th></tr>";
     int n = 0;
     for (const Row &row : s.rows) {
-        html += "<tr><td>" + std::to_string(++n) + "</td><td>" + std::to_string(row.channel) +
-                "</td><td>" + fixed4(row.setValue) + "</td><td>" +
-                (row.measured ? fixed4(*row.measured) : "—") + "</td><td>" +
-                (row.measured ? fixed4(row.error) : "—") + "</td><td>" + fixed4(row.limit) +
-                "</td>" + rowVerdict(row) + "</tr>";
+        html += "<tr><td>" + std::to_string(++n) + "</td><td>" + std::to_string(row.channel) + "</td><td>" +
+            fixed4(row.setValue) + "</td><td>" + (row.measured ? fixed4(*row.measured) : "—") + "</td><td>" +
+            (row.measured ? fixed4(row.error) : "—") + "</td><td>" + fixed4(row.limit) + "</td>" + rowVerdict(row) +
+            "</tr>";
     }
     return html + "</table>";
 }
@@ -260,13 +247,10 @@ Layout layOut(const Job &job, const std::string &createdOn)
 
     for (const Comparison &c : comparisons(job)) {
         const std::string quantity = c.asFound->quantity == Quantity::Voltage ? "Напряжение" : "Ток";
-        layout.pictures.push_back(
-            {titled(*c.asFound, "До калибровки"), titled(*c.asLeft, "После калибровки")});
-        html += "<h3 style=\"page-break-before: always\">" + quantity +
-                ": до и после калибровки</h3>";
-        html += seriesCaption("До калибровки", *c.asFound) +
-                seriesCaption("После калибровки", *c.asLeft) +
-                image(static_cast<int>(layout.pictures.size()) - 1);
+        layout.pictures.push_back({titled(*c.asFound, "До калибровки"), titled(*c.asLeft, "После калибровки")});
+        html += "<h3 style=\"page-break-before: always\">" + quantity + ": до и после калибровки</h3>";
+        html += seriesCaption("До калибровки", *c.asFound) + seriesCaption("После калибровки", *c.asLeft) +
+            image(static_cast<int>(layout.pictures.size()) - 1);
         html += storedBetween(job, c.asFound->sequence, c.asLeft->sequence);
     }
     for (const Series &s : job.series) {

@@ -19,7 +19,7 @@ constexpr int pageHeight = 1030;
 
 struct Layout {
     std::string html;
-    std::vector<Picture> pictures;   // image "chart:N" is pictures[N]
+    std::vector<Picture> pictures; // image "chart:N" is pictures[N]
 };
 
 // Series compared before and after a calibration, one pair per quantity.

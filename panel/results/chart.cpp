@@ -16,10 +16,7 @@ constexpr int channelColours[16] = {
 constexpr int limitColour = 0xC00000;
 constexpr int outColour = 0xFF0000;
 
-std::string unitText(Quantity quantity)
-{
-    return quantity == Quantity::Voltage ? "В" : "мА";
-}
+std::string unitText(Quantity quantity) { return quantity == Quantity::Voltage ? "В" : "мА"; }
 
 // A limit that changes with the set value is drawn as steps halfway
 // between the points on either side.
@@ -56,8 +53,8 @@ void addLimitLines(const Series &series, Chart &chart)
 std::string seriesTitle(const Series &series)
 {
     return "Серия " + std::to_string(series.number) + ": " +
-           (series.quantity == Quantity::Voltage ? "напряжение" : "ток") + ", " +
-           (series.origin == Origin::Automatic ? "автоматическая" : "ручная");
+        (series.quantity == Quantity::Voltage ? "напряжение" : "ток") + ", " +
+        (series.origin == Origin::Automatic ? "автоматическая" : "ручная");
 }
 
 Chart chartOf(const Series &series)
@@ -83,8 +80,8 @@ Chart chartOf(const Series &series)
                          [](const Row *a, const Row *b) { return a->setValue < b->setValue; });
         Curve curve;
         curve.color = channelColours[(channel - 1 + 16) % 16];
-        curve.emphasised = std::any_of(rows.begin(), rows.end(),
-                                       [](const Row *r) { return r->verdict == Verdict::Fail; });
+        curve.emphasised =
+            std::any_of(rows.begin(), rows.end(), [](const Row *r) { return r->verdict == Verdict::Fail; });
         curve.name = "канал " + std::to_string(channel) + (curve.emphasised ? " — не норма" : "");
         for (const Row *row : rows) {
             curve.x.push_back(row->setValue);

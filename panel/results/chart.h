@@ -13,9 +13,9 @@ namespace results {
 struct Curve {
     enum class Kind { Channel, Limit, OutOfTolerance };
     Kind kind = Kind::Channel;
-    std::string name;          // empty: not in the legend
-    int color = 0;             // 0xRRGGBB
-    bool emphasised = false;   // a channel with a result out of tolerance
+    std::string name;        // empty: not in the legend
+    int color = 0;           // 0xRRGGBB
+    bool emphasised = false; // a channel with a result out of tolerance
     std::vector<double> x, y;
 };
 

@@ -7,15 +7,13 @@ namespace results {
 
 bool Series::anyFailed() const
 {
-    return std::any_of(rows.begin(), rows.end(),
-                       [](const Row &row) { return row.verdict == Verdict::Fail; });
+    return std::any_of(rows.begin(), rows.end(), [](const Row &row) { return row.verdict == Verdict::Fail; });
 }
 
 int Series::notMeasured() const
 {
-    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const Row &row) {
-        return row.verdict == Verdict::NotMeasured;
-    }));
+    return static_cast<int>(
+        std::count_if(rows.begin(), rows.end(), [](const Row &row) { return row.verdict == Verdict::NotMeasured; }));
 }
 
 Series *Journal::open()
@@ -25,10 +23,7 @@ Series *Journal::open()
     return &job_.series.back();
 }
 
-const Series *Journal::openSeries() const
-{
-    return const_cast<Journal *>(this)->open();
-}
+const Series *Journal::openSeries() const { return const_cast<Journal *>(this)->open(); }
 
 void Journal::beginSeries(Quantity quantity, Origin origin)
 {
@@ -107,15 +102,9 @@ namespace {
 ReportWriter installedWriter = nullptr;
 } // namespace
 
-void installReportWriter(ReportWriter writer)
-{
-    installedWriter = writer;
-}
+void installReportWriter(ReportWriter writer) { installedWriter = writer; }
 
-ReportWriter reportWriter()
-{
-    return installedWriter;
-}
+ReportWriter reportWriter() { return installedWriter; }
 
 Journal &journal()
 {
@@ -123,15 +112,9 @@ Journal &journal()
     return instance;
 }
 
-const char *quantityName(Quantity quantity)
-{
-    return quantity == Quantity::Voltage ? "voltage" : "current";
-}
+const char *quantityName(Quantity quantity) { return quantity == Quantity::Voltage ? "voltage" : "current"; }
 
-const char *unitOf(Quantity quantity)
-{
-    return quantity == Quantity::Voltage ? "V" : "mA";
-}
+const char *unitOf(Quantity quantity) { return quantity == Quantity::Voltage ? "V" : "mA"; }
 
 const char *verdictName(Verdict verdict)
 {
@@ -154,9 +137,6 @@ const char *endName(SeriesEnd end)
     return "";
 }
 
-const char *originName(Origin origin)
-{
-    return origin == Origin::Automatic ? "automatic" : "manual";
-}
+const char *originName(Origin origin) { return origin == Origin::Automatic ? "automatic" : "manual"; }
 
 } // namespace results

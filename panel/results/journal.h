@@ -23,15 +23,15 @@ struct ModuleIdentity {
 };
 
 struct MeterIdentity {
-    std::string kind;        // which of the five kinds answered
+    std::string kind; // which of the five kinds answered
     std::string resource;
     std::string description;
 };
 
 struct Limits {
-    double voltageBelow2V = 0.0;   // |set value| < 2.01 V
-    double voltageFrom2V = 0.0;    // |set value| >= 2.01 V
-    double current = 0.0;          // mA
+    double voltageBelow2V = 0.0; // |set value| < 2.01 V
+    double voltageFrom2V = 0.0;  // |set value| >= 2.01 V
+    double current = 0.0;        // mA
 };
 
 enum class Verdict { Pass, Fail, NotMeasured };
@@ -39,8 +39,8 @@ enum class Verdict { Pass, Fail, NotMeasured };
 struct Row {
     int channel = 0;
     double setValue = 0.0;
-    std::optional<double> measured;   // none when no reading was taken
-    double error = 0.0;               // measured minus set value; 0 when not measured
+    std::optional<double> measured; // none when no reading was taken
+    double error = 0.0;             // measured minus set value; 0 when not measured
     double limit = 0.0;
     Verdict verdict = Verdict::Pass;
     std::string whyNotMeasured;
@@ -50,14 +50,14 @@ enum class Origin { Manual, Automatic };
 enum class SeriesEnd { Open, Complete, Stopped, Failed };
 
 struct Series {
-    int number = 0;                   // 1, 2, ... in the order they began
-    int sequence = 0;                 // position among all events of the job
+    int number = 0;   // 1, 2, ... in the order they began
+    int sequence = 0; // position among all events of the job
     Quantity quantity = Quantity::Voltage;
     Origin origin = Origin::Manual;
-    double startedAt = 0.0;           // seconds on the program's clock
+    double startedAt = 0.0; // seconds on the program's clock
     double endedAt = 0.0;
     SeriesEnd end = SeriesEnd::Open;
-    std::string where;                // stopped or failed: at which point and channel
+    std::string where; // stopped or failed: at which point and channel
     std::vector<Row> rows;
 
     bool anyFailed() const;
@@ -73,8 +73,8 @@ struct CalibrationEvent {
     double at = 0.0;
     CalibrationOrigin origin = CalibrationOrigin::Automatic;
     int channel = 0;
-    int range = 0;           // 0 current, 1 and 2 voltage, 3 the ADC
-    int point = 0;           // 1 to 4
+    int range = 0; // 0 current, 1 and 2 voltage, 3 the ADC
+    int point = 0; // 1 to 4
     double nominal = 0.0;
     double measured = 0.0;
     std::uint16_t code = 0;
@@ -90,7 +90,7 @@ struct FlashEvent {
 };
 
 struct Job {
-    std::string startedOn;            // wall-clock date and time of the program's start
+    std::string startedOn; // wall-clock date and time of the program's start
     ModuleIdentity module;
     MeterIdentity meter;
     std::string pointsFile;
@@ -115,7 +115,7 @@ public:
 class Journal {
 public:
     const Job &job() const { return job_; }
-    Job &header() { return job_; }   // identity, limits, files: set where they become known
+    Job &header() { return job_; } // identity, limits, files: set where they become known
 
     // Seconds on the program's clock; 0 until one is given.
     void setClock(std::function<double()> now) { now_ = std::move(now); }
@@ -155,10 +155,10 @@ private:
 Journal &journal();
 
 // Names used by the results file and the report.
-const char *quantityName(Quantity quantity);     // "voltage", "current"
-const char *unitOf(Quantity quantity);           // "V", "mA"
-const char *verdictName(Verdict verdict);        // "pass", "fail", "not measured"
-const char *endName(SeriesEnd end);              // "open", "complete", "stopped", "failed"
-const char *originName(Origin origin);           // "manual", "automatic"
+const char *quantityName(Quantity quantity); // "voltage", "current"
+const char *unitOf(Quantity quantity);       // "V", "mA"
+const char *verdictName(Verdict verdict);    // "pass", "fail", "not measured"
+const char *endName(SeriesEnd end);          // "open", "complete", "stopped", "failed"
+const char *originName(Origin origin);       // "manual", "automatic"
 
 } // namespace results

@@ -14,13 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char *const resultsHeader[] = {
-    "run_started", "series", "quantity", "origin", "series_started_s", "channel",
-    "set_value", "measured", "error", "limit", "unit", "verdict", "note", nullptr};
+const char *const resultsHeader[] = {"run_started", "series",    "quantity", "origin", "series_started_s",
+                                     "channel",     "set_value", "measured", "error",  "limit",
+                                     "unit",        "verdict",   "note",     nullptr};
 
-const char *const calibrationHeader[] = {
-    "run_started", "time_s", "event", "channel", "range", "point", "nominal", "measured",
-    "code", "stored", "note", nullptr};
+const char *const calibrationHeader[] = {"run_started", "time_s",   "event", "channel", "range", "point",
+                                         "nominal",     "measured", "code",  "stored",  "note",  nullptr};
 
 const char *calibrationEventName(CalibrationOrigin origin)
 {
@@ -36,9 +35,7 @@ std::string numberText(double value)
     return ec == std::errc{} ? std::string(text, end) : std::string();
 }
 
-ResultsFiles::ResultsFiles(std::string stamp) : stamp_(std::move(stamp))
-{
-}
+ResultsFiles::ResultsFiles(std::string stamp) : stamp_(std::move(stamp)) {}
 
 ResultsFiles::~ResultsFiles()
 {
@@ -49,13 +46,12 @@ ResultsFiles::~ResultsFiles()
 
 // Created at its first row, so a run with no results leaves no empty file;
 // an existing file of the same name is never overwritten.
-bool ResultsFiles::ready(const Job &job, File &file, const char *kind,
-                         const char *const *header)
+bool ResultsFiles::ready(const Job &job, File &file, const char *kind, const char *const *header)
 {
     if (file.handle)
         return true;
     if (!file.path.empty())
-        return false;   // creating it failed once; the problem is reported
+        return false; // creating it failed once; the problem is reported
     fs::path base = fs::path(job.protocolFile).parent_path();
     if (base.empty())
         base = ".";
@@ -138,7 +134,15 @@ void ResultsFiles::flashAdded(const Job &job, const FlashEvent &event)
     if (!ready(job, calibration_, "calibration", calibrationHeader))
         return;
     const std::string fields[] = {
-        job.startedOn, numberText(event.at), "flash write", "", "", "", "", "", "",
+        job.startedOn,
+        numberText(event.at),
+        "flash write",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
         event.written ? "yes" : "no",
         event.written ? std::string() : "status " + std::to_string(event.status),
     };

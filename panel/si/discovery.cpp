@@ -33,13 +33,11 @@ void describeCrateModule(InstrRecord &r)
     case 0x155: format = "Н.М.У.  Л.А.крейта:0x%02X, слот:%d\n(%s)"; break;
     case 0x177: format = "Н.М.М.  Л.А.крейта:0x%02X, слот:%d\n(%s)"; break;
     default:
-        si::formatField(r.Description, sizeof r.Description,
-                        "Модель 0x%x Л.А.крейта:0x%02X, слот:%d\n(%s)", unsigned{r.Model},
-                        unsigned{r.CrateLA}, int{r.Slot}, r.Address);
+        si::formatField(r.Description, sizeof r.Description, "Модель 0x%x Л.А.крейта:0x%02X, слот:%d\n(%s)",
+                        unsigned{r.Model}, unsigned{r.CrateLA}, int{r.Slot}, r.Address);
         return;
     }
-    si::formatField(r.Description, sizeof r.Description, format, unsigned{r.CrateLA},
-                    int{r.Slot}, r.Address);
+    si::formatField(r.Description, sizeof r.Description, format, unsigned{r.CrateLA}, int{r.Slot}, r.Address);
 }
 
 // Copies up to the next ',' or the end, at most kFieldCut characters; returns
@@ -71,7 +69,7 @@ bool parseIdentification(const char *reply, InstrRecord &r)
         return false;
     const char *p = reply + prefixLen;
     if (*p != '\0')
-        ++p;   // the separator after the prefix
+        ++p; // the separator after the prefix
     p = takeField(p, r.Serial, sizeof r.Serial);
     if (*p == ',')
         takeField(p + 1, r.Firmware, sizeof r.Firmware);
@@ -83,12 +81,10 @@ bool parseIdentification(const char *reply, InstrRecord &r)
 bool acceptCrateModule(ViSession instr, const char *name, InstrRecord &r)
 {
     ViInt16 slot = -1;
-    if (viGetAttribute(instr, VI_ATTR_SLOT, &slot) != VI_SUCCESS
-        || static_cast<ViUInt16>(slot) > kMaxSlot)
+    if (viGetAttribute(instr, VI_ATTR_SLOT, &slot) != VI_SUCCESS || static_cast<ViUInt16>(slot) > kMaxSlot)
         return false;
     ViUInt16 manufacturer = 0;
-    if (viGetAttribute(instr, VI_ATTR_MANF_ID, &manufacturer) != VI_SUCCESS
-        || manufacturer != kMakerManufacturerId)
+    if (viGetAttribute(instr, VI_ATTR_MANF_ID, &manufacturer) != VI_SUCCESS || manufacturer != kMakerManufacturerId)
         return false;
     r.Slot = static_cast<ViUInt16>(slot);
     si::copyField(r.Address, sizeof r.Address, name);
@@ -123,8 +119,7 @@ bool acceptCarrierBox(ViSession instr, const char *name, ViUInt16 intfType, Inst
         if (viGetAttribute(instr, VI_ATTR_TCPIP_ADDR, ip) != VI_SUCCESS)
             ip[0] = '\0';
         ip[VI_FIND_BUFLEN] = '\0';
-        si::formatField(r.Description, sizeof r.Description, "Kvadron, LXI (%s, №:%s)", ip,
-                        r.Serial);
+        si::formatField(r.Description, sizeof r.Description, "Kvadron, LXI (%s, №:%s)", ip, r.Serial);
     } else {
         si::formatField(r.Description, sizeof r.Description, "Kvadron, USB (№:%s)", r.Serial);
     }
@@ -143,22 +138,16 @@ bool examine(ViSession instr, const char *name, InstrRecord &r)
     r.IntfType = intfType;
     switch (intfType) {
     case VI_INTF_VXI:
-    case VI_INTF_GPIB_VXI:
-        return acceptCrateModule(instr, name, r);
+    case VI_INTF_GPIB_VXI: return acceptCrateModule(instr, name, r);
     case VI_INTF_TCPIP:
-    case VI_INTF_USB:
-        return acceptCarrierBox(instr, name, intfType, r);
-    default:
-        return false;
+    case VI_INTF_USB: return acceptCarrierBox(instr, name, intfType, r);
+    default: return false;
     }
 }
 
 } // namespace
 
-void resetDiscovery()
-{
-    std::memset(Instruments, 0, sizeof Instruments);
-}
+void resetDiscovery() { std::memset(Instruments, 0, sizeof Instruments); }
 
 int FindMezzanines(InstrRecord *record)
 {
@@ -184,8 +173,8 @@ int FindMezzanines(InstrRecord *record)
         m = *record;
         m.Meznum = static_cast<ViUInt16>(position);
         m.Model = static_cast<ViUInt16>(type);
-        si::formatField(m.Description, sizeof m.Description, "%s мезонин N %d модель 0x%x",
-                        record->Description, int{position}, unsigned{m.Model});
+        si::formatField(m.Description, sizeof m.Description, "%s мезонин N %d модель 0x%x", record->Description,
+                        int{position}, unsigned{m.Model});
         ++added;
     }
     p_korbus_close(carrier);

@@ -31,8 +31,7 @@ std::string listLabel(const char *description)
     return label;
 }
 
-template <typename Wanted>
-int fillList(Wanted wanted)
+template <typename Wanted> int fillList(Wanted wanted)
 {
     ui::ClearListCtrl(siPanel, siList);
     int made = 0;
@@ -84,8 +83,7 @@ void runDialog()
 
 enum class WaitCursor { Kept, OffMeanwhile };
 
-template <typename Fill>
-InstrRecord *select(const char *title, Fill fill, WaitCursor cursor)
+template <typename Fill> InstrRecord *select(const char *title, Fill fill, WaitCursor cursor)
 {
     // A request made while another caller waits would take over the dialog
     // and hand one caller the other's answer: the waiting one keeps it.
@@ -165,18 +163,17 @@ int SetCurInstr()
 
 InstrRecord *SelectInstrument(const char *title, ViUInt16 model)
 {
-    return select(title, [model] { return SetListInstrs(model); }, WaitCursor::OffMeanwhile);
+    return select(
+        title, [model] { return SetListInstrs(model); }, WaitCursor::OffMeanwhile);
 }
 
 InstrRecord *SelectInstrumentAll(const char *title)
 {
-    return select(title, [] { return SetListInstrsAll(); }, WaitCursor::Kept);
+    return select(
+        title, [] { return SetListInstrsAll(); }, WaitCursor::Kept);
 }
 
-bool SelectionOpen()
-{
-    return selecting;
-}
+bool SelectionOpen() { return selecting; }
 
 void RaiseSelection()
 {
@@ -191,8 +188,7 @@ int SIOkCallback(int, int, int event, void *, int, int)
     return 0;
 }
 
-int SIListCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                   int eventData2)
+int SIListCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2)
 {
     if (event == ui::EVENT_LEFT_DOUBLE_CLICK)
         event = ui::EVENT_COMMIT;

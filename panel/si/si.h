@@ -40,11 +40,8 @@ int BuildSI(const char *title);
 int SetListInstrs(ViUInt16 model);
 int SetListInstrsAll();
 int SetCurInstr();
-int SIOkCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
-int SIListCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                   int eventData2);
-int SICancelCallback(int panel, int control, int event, void *callbackData, int eventData1,
-                     int eventData2);
+int SIOkCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int SIListCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int SICancelCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 void registerSelectionCallbacks();

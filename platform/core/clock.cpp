@@ -51,10 +51,11 @@ void tightenTimerSlack()
 
 void sleepUntil(SteadyClock::time_point deadline)
 {
-    thread_local double lateness = fewestSpinSeconds;   // a running average
+    thread_local double lateness = fewestSpinSeconds; // a running average
     tightenTimerSlack();
     const double spin = std::clamp(2.0 * lateness, fewestSpinSeconds, mostSpinSeconds);
-    const auto wakeAt = deadline - std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(spin));
+    const auto wakeAt =
+        deadline - std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(spin));
     if (SteadyClock::now() < wakeAt) {
         const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt.time_since_epoch());
         timespec at{};
@@ -90,10 +91,7 @@ void RealClock::delayUntil(double deadline)
     sleepUntil(processStart + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(until)));
 }
 
-double RealClock::now() const
-{
-    return std::chrono::duration<double>(SteadyClock::now() - processStart).count();
-}
+double RealClock::now() const { return std::chrono::duration<double>(SteadyClock::now() - processStart).count(); }
 
 void VirtualClock::delay(double seconds)
 {
@@ -116,24 +114,12 @@ void VirtualClock::clear()
     waits_.clear();
 }
 
-Clock &currentClock()
-{
-    return *activeClock.load();
-}
+Clock &currentClock() { return *activeClock.load(); }
 
-void setClock(Clock *clock)
-{
-    activeClock.store(clock ? clock : &realClock);
-}
+void setClock(Clock *clock) { activeClock.store(clock ? clock : &realClock); }
 
-void setWaitCompanion(WaitCompanion companion)
-{
-    waitCompanion.store(companion);
-}
+void setWaitCompanion(WaitCompanion companion) { waitCompanion.store(companion); }
 
 } // namespace tv
 
-extern "C" void Delay(double seconds)
-{
-    tv::currentClock().delay(seconds);
-}
+extern "C" void Delay(double seconds) { tv::currentClock().delay(seconds); }

@@ -85,21 +85,18 @@ constexpr std::size_t tagLength = 4;
 bool startsWithTag(std::string_view text)
 {
     return text.size() >= tagLength && text[0] == '\xF3' && text[1] == '\xA0' &&
-           (text[2] == '\x80' || text[2] == '\x81') &&
-           (static_cast<unsigned char>(text[3]) & 0xC0) == 0x80;
+        (text[2] == '\x80' || text[2] == '\x81') && (static_cast<unsigned char>(text[3]) & 0xC0) == 0x80;
 }
 
 std::size_t nextTag(std::string_view text)
 {
-    for (std::size_t at = text.find('\xF3'); at != std::string_view::npos;
-         at = text.find('\xF3', at + 1))
+    for (std::size_t at = text.find('\xF3'); at != std::string_view::npos; at = text.find('\xF3', at + 1))
         if (startsWithTag(text.substr(at)))
             return at;
     return text.size();
 }
 
-std::string convertWithMarks(Converter &converter, std::string_view in, bool fromUtf8,
-                             int *marks)
+std::string convertWithMarks(Converter &converter, std::string_view in, bool fromUtf8, int *marks)
 {
     std::string out;
     out.reserve(in.size());

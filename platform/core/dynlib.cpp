@@ -92,7 +92,7 @@ LibraryHandle loadLibrary(const std::string &logicalName)
     const std::string path = findLibrary(logicalName);
     if (path.empty()) {
         lastError = "library \"" + logicalName + "\" (" + libraryFileName(logicalName) +
-                    ") not found in TARVO_DRIVER_PATH or the program folder";
+            ") not found in TARVO_DRIVER_PATH or the program folder";
         return nullptr;
     }
     LibraryHandle handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -116,7 +116,7 @@ void *bindEntry(LibraryHandle library, const char *name)
     if (!entry) {
         const char *reason = ::dlerror();
         lastError = std::string("entry point \"") + name + "\" not found" +
-                    (reason ? std::string(": ") + reason : std::string());
+            (reason ? std::string(": ") + reason : std::string());
         return nullptr;
     }
     lastError.clear();
@@ -129,10 +129,7 @@ void freeLibrary(LibraryHandle library)
         ::dlclose(library);
 }
 
-std::string lastLibraryError()
-{
-    return lastError;
-}
+std::string lastLibraryError() { return lastError; }
 
 std::string programDirectory()
 {

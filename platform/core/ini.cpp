@@ -39,7 +39,7 @@ struct LineSource {
     std::string_view rest;
     int lineNumber = 0;
     int longLine = 0;
-    int brokenSection = 0;   // first "[name" line without its "]"
+    int brokenSection = 0; // first "[name" line without its "]"
 };
 
 constexpr char kNoSection[] = "[]";
@@ -111,21 +111,19 @@ std::optional<IniFile> IniFile::parse(std::string_view text, IniError *error)
     }
     IniFile file;
     LineSource source{text, 0, 0, 0};
-    const auto handler = [](void *user, const char *section, const char *name,
-                            const char *value) -> int {
+    const auto handler = [](void *user, const char *section, const char *name, const char *value) -> int {
         if (name && *name)
             static_cast<IniFile *>(user)->add(section ? section : "", name, value ? value : "");
         return 1;
     };
     const int rc = ini_parse_stream(nextLine, &source, handler, &file);
     if (source.longLine) {
-        setError(error, IniError::Kind::longLine,
-                 "line " + std::to_string(source.longLine) + " is too long", source.longLine);
+        setError(error, IniError::Kind::longLine, "line " + std::to_string(source.longLine) + " is too long",
+                 source.longLine);
         return std::nullopt;
     }
     if (rc < 0) {
-        setError(error, IniError::Kind::unreadable,
-                 "the ini parser failed (" + std::to_string(rc) + ")");
+        setError(error, IniError::Kind::unreadable, "the ini parser failed (" + std::to_string(rc) + ")");
         return std::nullopt;
     }
     file.strayLine_ = firstOf(source.brokenSection, rc);
@@ -136,8 +134,7 @@ std::optional<IniFile> IniFile::read(const std::string &path, IniError *error)
 {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
-        setError(error, IniError::Kind::unreadable,
-                 "cannot open \"" + path + "\": " + std::strerror(errno));
+        setError(error, IniError::Kind::unreadable, "cannot open \"" + path + "\": " + std::strerror(errno));
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -185,8 +182,7 @@ int IniFile::getDouble(std::string_view section, std::string_view item, double *
         text.remove_prefix(1);
     double number = 0.0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(number))
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(number))
         return -1;
     if (value)
         *value = number;
@@ -201,10 +197,7 @@ std::optional<std::string> IniFile::getString(std::string_view section, std::str
     return found->value;
 }
 
-bool IniFile::hasSection(std::string_view section) const
-{
-    return findSection(section) != nullptr;
-}
+bool IniFile::hasSection(std::string_view section) const { return findSection(section) != nullptr; }
 
 std::vector<std::string> IniFile::sections() const
 {

@@ -18,8 +18,8 @@ namespace tv {
 struct IniError {
     enum class Kind { none, unreadable, tooLarge, notText, longLine };
     Kind kind = Kind::none;
-    int line = 0;        // the line at fault, for longLine
-    std::string text;    // the same in English, for logs and tests
+    int line = 0;     // the line at fault, for longLine
+    std::string text; // the same in English, for logs and tests
 };
 
 class IniFile {

@@ -13,9 +13,8 @@ std::string lastError;
 
 bool contains(const Control &outer, const Control &inner)
 {
-    return inner.top >= outer.top && inner.left >= outer.left &&
-           inner.top + inner.height <= outer.top + outer.height &&
-           inner.left + inner.width <= outer.left + outer.width;
+    return inner.top >= outer.top && inner.left >= outer.left && inner.top + inner.height <= outer.top + outer.height &&
+        inner.left + inner.width <= outer.left + outer.width;
 }
 
 } // namespace
@@ -200,8 +199,9 @@ int Model::checkInput(int panelHandle, int id, const Control **out)
         return setError(UIE_BAD_PANEL, "operator input refused: panel " + p->constant + " is not shown");
     if (blockedByPopup(panelHandle)) {
         const Panel *top = panel(popups_.back());
-        return setError(UIE_BAD_PANEL, "operator input refused: panel " + p->constant +
-                                           " is blocked by the modal pop-up " + (top ? top->constant : "?"));
+        return setError(UIE_BAD_PANEL,
+                        "operator input refused: panel " + p->constant + " is blocked by the modal pop-up " +
+                            (top ? top->constant : "?"));
     }
     if (id == 0) {
         if (out)
@@ -210,15 +210,15 @@ int Model::checkInput(int panelHandle, int id, const Control **out)
     }
     const Control *c = p->control(id);
     if (!c)
-        return setError(UIE_BAD_CONTROL, "operator input refused: panel " + p->constant + " has no control " +
-                                             std::to_string(id));
+        return setError(UIE_BAD_CONTROL,
+                        "operator input refused: panel " + p->constant + " has no control " + std::to_string(id));
     if (!c->visible)
         return setError(UIE_BAD_CONTROL, "operator input refused: " + describe(p, c) + " is hidden");
     if (c->dimmed)
         return setError(UIE_BAD_CONTROL, "operator input refused: " + describe(p, c) + " is dimmed");
     if (covered(panelHandle, id))
-        return setError(UIE_BAD_CONTROL, "operator input refused: " + describe(p, c) +
-                                             " lies behind a decoration in front of it");
+        return setError(UIE_BAD_CONTROL,
+                        "operator input refused: " + describe(p, c) + " lies behind a decoration in front of it");
     if (c->indicator || c->kind == CTRL_TEXT_MSG || c->kind == CTRL_DECORATION || c->kind == CTRL_LED ||
         c->kind == CTRL_PICTURE || c->kind == CTRL_CANVAS)
         return setError(UIE_BAD_CONTROL, "operator input refused: " + describe(p, c) + " is an indicator");
@@ -235,8 +235,9 @@ int Model::operatorPress(int panelHandle, int id)
     if (int rc = checkInput(panelHandle, id, &c))
         return rc;
     if (c->kind != CTRL_COMMAND_BUTTON)
-        return setError(UIE_BAD_TYPE, "operator press refused: " + describe(panel(panelHandle), c) + " is a " +
-                                          kindName(c->kind) + ", not a command button");
+        return setError(UIE_BAD_TYPE,
+                        "operator press refused: " + describe(panel(panelHandle), c) + " is a " + kindName(c->kind) +
+                            ", not a command button");
     enqueue({false, panelHandle, id, EVENT_COMMIT, 0, 0, 0});
     return 0;
 }
@@ -247,8 +248,9 @@ int Model::operatorSetValue(int panelHandle, int id, double value)
     if (int rc = checkInput(panelHandle, id, &cc))
         return rc;
     if (cc->kind != CTRL_NUMERIC && cc->kind != CTRL_CHECK_BOX && cc->kind != CTRL_BINARY_SWITCH)
-        return setError(UIE_BAD_TYPE, "operator value refused: " + describe(panel(panelHandle), cc) +
-                                          " is a " + kindName(cc->kind) + " and takes no number");
+        return setError(UIE_BAD_TYPE,
+                        "operator value refused: " + describe(panel(panelHandle), cc) + " is a " + kindName(cc->kind) +
+                            " and takes no number");
     Control *c = controlMut(panelHandle, id);
     c->number = coerceNumber(*c, value);
     notifyControlChanged(panelHandle, id, Change::Value);
@@ -263,8 +265,9 @@ int Model::operatorSetText(int panelHandle, int id, const std::string &text)
     if (int rc = checkInput(panelHandle, id, &cc))
         return rc;
     if (cc->kind != CTRL_STRING && !(cc->kind == CTRL_TEXT_BOX && !cc->noEditText))
-        return setError(UIE_BAD_TYPE, "operator text refused: " + describe(panel(panelHandle), cc) + " is a " +
-                                          kindName(cc->kind) + " and takes no typed text");
+        return setError(UIE_BAD_TYPE,
+                        "operator text refused: " + describe(panel(panelHandle), cc) + " is a " + kindName(cc->kind) +
+                            " and takes no typed text");
     Control *c = controlMut(panelHandle, id);
     if (c->kind == CTRL_TEXT_BOX) {
         c->lines = splitLines(text);
@@ -284,12 +287,13 @@ int Model::operatorPick(int panelHandle, int id, int index, bool doubleClick)
     if (int rc = checkInput(panelHandle, id, &cc))
         return rc;
     if (!isListKind(cc->kind))
-        return setError(UIE_BAD_TYPE, "operator pick refused: " + describe(panel(panelHandle), cc) + " is a " +
-                                          kindName(cc->kind) + ", not a ring or list");
+        return setError(UIE_BAD_TYPE,
+                        "operator pick refused: " + describe(panel(panelHandle), cc) + " is a " + kindName(cc->kind) +
+                            ", not a ring or list");
     if (index < 0 || index >= static_cast<int>(cc->items.size()))
-        return setError(UIE_OUT_OF_RANGE, "operator pick refused: " + describe(panel(panelHandle), cc) +
-                                              " has no item " + std::to_string(index) + " (it has " +
-                                              std::to_string(cc->items.size()) + ")");
+        return setError(UIE_OUT_OF_RANGE,
+                        "operator pick refused: " + describe(panel(panelHandle), cc) + " has no item " +
+                            std::to_string(index) + " (it has " + std::to_string(cc->items.size()) + ")");
     Control *c = controlMut(panelHandle, id);
     bool changed = c->index != index;
     c->index = index;
@@ -327,9 +331,9 @@ int Model::operatorActivateCell(int panelHandle, int id, Point cell)
     if (cc->kind != CTRL_TABLE)
         return setError(UIE_BAD_TYPE, "operator cell refused: " + describe(panel(panelHandle), cc) + " is not a table");
     if (cell.x < 1 || cell.x > cc->table.numColumns() || cell.y < 1 || cell.y > cc->table.numRows())
-        return setError(UIE_OUT_OF_RANGE, "operator cell refused: " + describe(panel(panelHandle), cc) +
-                                              " has no cell (" + std::to_string(cell.x) + ", " +
-                                              std::to_string(cell.y) + ")");
+        return setError(UIE_OUT_OF_RANGE,
+                        "operator cell refused: " + describe(panel(panelHandle), cc) + " has no cell (" +
+                            std::to_string(cell.x) + ", " + std::to_string(cell.y) + ")");
     controlMut(panelHandle, id)->table.activeCell = cell;
     notifyControlChanged(panelHandle, id, Change::Value);
     return 0;
@@ -341,8 +345,9 @@ int Model::operatorChooseTab(int panelHandle, int id, int sheetIndex)
         return rc;
     Control *c = controlMut(panelHandle, id);
     if (!c || c->kind != CTRL_TAB)
-        return setError(UIE_BAD_CONTROL, "operator tab refused: panel " + panel(panelHandle)->constant +
-                                             " has no tab control " + std::to_string(id));
+        return setError(UIE_BAD_CONTROL,
+                        "operator tab refused: panel " + panel(panelHandle)->constant + " has no tab control " +
+                            std::to_string(id));
     if (c->dimmed || !c->visible)
         return setError(UIE_BAD_CONTROL, "operator tab refused: the tab control is dimmed or hidden");
     if (sheetIndex < 0 || sheetIndex >= static_cast<int>(c->tab.sheets.size()))
@@ -386,8 +391,9 @@ int Model::operatorChooseMenu(int barHandle, int item)
                 return 0;
             }
     }
-    return setError(UIE_BAD_CONTROL, "operator menu refused: menu bar " + mb->constant + " has no operable item " +
-                                         std::to_string(item));
+    return setError(UIE_BAD_CONTROL,
+                    "operator menu refused: menu bar " + mb->constant + " has no operable item " +
+                        std::to_string(item));
 }
 
 int Model::operatorClose(int panelHandle)

@@ -21,11 +21,11 @@ namespace ui {
 // kLabelHeight pixels above the control; check boxes and LEDs carry theirs to
 // the right; buttons show theirs on the face. Geometry never includes the label.
 constexpr int kLabelHeight = 16;
-constexpr int kTextBoxLineHeight = 16;   // a text box is lines * this + padding high
+constexpr int kTextBoxLineHeight = 16; // a text box is lines * this + padding high
 constexpr int kTextBoxPadding = 6;
-constexpr int kTabHeaderHeight = 24;     // sheets start this far below the tab's top
-constexpr int kTabMargin = 2;            // and this far in from its other edges
-constexpr int kScreenWidth = 1280;       // the screen panels are centred on
+constexpr int kTabHeaderHeight = 24; // sheets start this far below the tab's top
+constexpr int kTabMargin = 2;        // and this far in from its other edges
+constexpr int kScreenWidth = 1280;   // the screen panels are centred on
 constexpr int kScreenHeight = 1024;
 
 // Numeric data types of numeric controls.
@@ -39,24 +39,24 @@ struct ListItem {
 struct TableColumn {
     std::string heading;
     int width = 80;
-    int precision = -1;        // decimals shown in this column; -1 = the table's
+    int precision = -1; // decimals shown in this column; -1 = the table's
 };
 
 struct TableCell {
     double number = 0.0;
     std::string text;
-    bool textCell = false;             // a text cell in a table of numbers
+    bool textCell = false; // a text cell in a table of numbers
     int bgColor = 0xFFFFFF;
     int textColor = 0x000000;
 };
 
 struct Table {
-    bool textCells = false;            // cells hold text instead of numbers
-    int precision = 4;                 // decimals shown for numeric cells, unless a column says
+    bool textCells = false; // cells hold text instead of numbers
+    int precision = 4;      // decimals shown for numeric cells, unless a column says
     std::vector<TableColumn> columns;
-    std::vector<std::string> rowLabels;  // may be shorter than the rows
+    std::vector<std::string> rowLabels; // may be shorter than the rows
     int rowHeight = 20;
-    std::vector<std::vector<TableCell>> rows;  // rows[y-1][x-1]
+    std::vector<std::vector<TableCell>> rows; // rows[y-1][x-1]
     Point activeCell{1, 1};
     int firstVisibleRow = 1;
     int numRows() const { return static_cast<int>(rows.size()); }
@@ -76,9 +76,9 @@ struct Table {
 // the program sees the choice when it is dispatched, in turn with the input
 // around it.
 struct TabControl {
-    std::vector<int> sheets;   // panel handles, in order
-    int shown = 0;             // index into sheets: the sheet on screen
-    int active = 0;            // index into sheets: the sheet the program sees
+    std::vector<int> sheets; // panel handles, in order
+    int shown = 0;           // index into sheets: the sheet on screen
+    int active = 0;          // index into sheets: the sheet the program sees
 };
 
 struct GraphPlot {
@@ -100,8 +100,8 @@ struct Control {
     int id = 0;
     std::string constant;
     ControlKind kind = CTRL_COMMAND_BUTTON;
-    std::string label;          // "__" marks the shortcut letter
-    bool indicator = false;     // shows values only; no operator input
+    std::string label;      // "__" marks the shortcut letter
+    bool indicator = false; // shows values only; no operator input
 
     // Values: numbers for numerics, check boxes, switches, LEDs; text for
     // strings, text messages; rings and list boxes use items/index.
@@ -115,7 +115,7 @@ struct Control {
     bool hasRange = false;
     double minimum = 0.0, maximum = 0.0;
     double step = 1.0;
-    int precision = 0;          // decimals shown (doubles)
+    int precision = 0; // decimals shown (doubles)
     bool scientific = false;
 
     // Binary switch texts (off = value 0, on = value 1).
@@ -124,23 +124,23 @@ struct Control {
     // Attributes.
     bool dimmed = false;
     bool visible = true;
-    bool opaque = false;        // decorations: hides what lies behind
-    int onColor = 0x00FF00;     // LED
-    int offColor = 0x404040;    // LED
+    bool opaque = false;     // decorations: hides what lies behind
+    int onColor = 0x00FF00;  // LED
+    int offColor = 0x404040; // LED
     int textColor = 0x000000;
     int textBgColor = 0xFFFFFF;
     bool bold = false;
     int top = 0, left = 0, height = 20, width = 80;
     int tabPosition = 0;
-    std::string font;           // "" = the window's default; "monospace" for fixed pitch
-    std::string image;          // pictures: a name the front end may draw
+    std::string font;  // "" = the window's default; "monospace" for fixed pitch
+    std::string image; // pictures: a name the front end may draw
 
     std::string callbackName;
     CtrlCallback callback = nullptr;
 
     // Rings and list boxes.
     std::vector<ListItem> items;
-    int index = -1;             // current item, -1 when empty
+    int index = -1; // current item, -1 when empty
     int startIndex = 0;
 
     // Text boxes.
@@ -150,14 +150,14 @@ struct Control {
     bool scrollBars = true;
     bool noEditText = false;
 
-    Table table;                // tables
-    TabControl tab;             // tab controls
-    Graph graph;                // graphs
+    Table table;    // tables
+    TabControl tab; // tab controls
+    Graph graph;    // graphs
 };
 
 struct MenuItem {
     int id = 0;
-    std::string constant;       // full constant, e.g. "MNU_SELECT_TARVO"
+    std::string constant; // full constant, e.g. "MNU_SELECT_TARVO"
     std::string text;
     std::string callbackName;
     MenuCallback callback = nullptr;
@@ -166,9 +166,9 @@ struct MenuItem {
 
 struct Menu {
     int id = 0;
-    std::string constant;       // e.g. "MNU_EXIT"
+    std::string constant; // e.g. "MNU_EXIT"
     std::string text;
-    std::string callbackName;   // a menu without items is operable itself
+    std::string callbackName; // a menu without items is operable itself
     MenuCallback callback = nullptr;
     std::vector<MenuItem> items;
 };
@@ -176,27 +176,27 @@ struct Menu {
 struct MenuBar {
     int handle = 0;
     int resourceId = 0;
-    std::string constant;       // "MNU"
-    int panel = 0;              // panel it belongs to
+    std::string constant; // "MNU"
+    int panel = 0;        // panel it belongs to
     std::vector<Menu> menus;
 };
 
 struct Panel {
     int handle = 0;
-    int resourceId = 0;         // 0 for panels built in code
+    int resourceId = 0; // 0 for panels built in code
     std::string constant;
     std::string title;
     int top = 0, left = 0, height = 100, width = 100;
     bool visible = false;
     int closeCtrl = 0;
     int parent = 0;
-    int menuBar = 0;            // handle, 0 = none
+    int menuBar = 0; // handle, 0 = none
     int backColor = 0xD4D0C8;
-    int activeCtrl = 0;         // control with the input focus, 0 = none
-    int hostPanel = 0;          // tab sheets: the panel carrying the tab control
-    int hostTab = 0;            // tab sheets: the tab control's ID
-    std::vector<std::unique_ptr<Control>> controls;   // in ID order
-    std::vector<int> zOrder;    // control IDs, front first
+    int activeCtrl = 0;                             // control with the input focus, 0 = none
+    int hostPanel = 0;                              // tab sheets: the panel carrying the tab control
+    int hostTab = 0;                                // tab sheets: the tab control's ID
+    std::vector<std::unique_ptr<Control>> controls; // in ID order
+    std::vector<int> zOrder;                        // control IDs, front first
 
     Control *control(int id);
     const Control *control(int id) const;
@@ -204,13 +204,13 @@ struct Panel {
 
 // Long work the program reports while it runs inside a callback.
 struct Progress {
-    int panel = 0;              // the window that shows it; 0 = no long work under way
-    std::string what;           // what is being done
-    std::string unit;           // what is counted, as after "из N": "слов", "шагов"
+    int panel = 0;    // the window that shows it; 0 = no long work under way
+    std::string what; // what is being done
+    std::string unit; // what is counted, as after "из N": "слов", "шагов"
     int done = 0;
     int total = 0;
-    double started = 0.0;       // the program's clock at the start
-    double now = 0.0;           // and at the last report
+    double started = 0.0; // the program's clock at the start
+    double now = 0.0;     // and at the last report
     bool active() const { return panel != 0; }
     double elapsed() const { return now - started; }
     // Seconds still to go at the pace so far; < 0 before there is a pace.
@@ -240,7 +240,7 @@ class ModelObserver {
 public:
     virtual ~ModelObserver() = default;
     virtual void panelCreated(int /*panel*/) {}
-    virtual void panelChanged(int /*panel*/) {}       // title, geometry, colour, close control
+    virtual void panelChanged(int /*panel*/) {} // title, geometry, colour, close control
     virtual void panelShown(int /*panel*/) {}
     virtual void panelHidden(int /*panel*/) {}
     virtual void panelDiscarded(int /*panel*/) {}
@@ -252,20 +252,20 @@ public:
         controlChanged(panel, control, what);
     }
     virtual void activeControlChanged(int /*panel*/, int /*control*/) {}
-    virtual void popupsChanged() {}                   // a modal pop-up was installed or removed
+    virtual void popupsChanged() {} // a modal pop-up was installed or removed
     virtual void waitCursorChanged(bool /*on*/) {}
-    virtual void progressChanged() {}                 // started, advanced or ended
+    virtual void progressChanged() {} // started, advanced or ended
 };
 
 // One queued piece of operator input.
 struct QueuedEvent {
     bool menu = false;
     int panel = 0;
-    int control = 0;            // control ID, or menu item ID for menus
+    int control = 0; // control ID, or menu item ID for menus
     int event = EVENT_NONE;
-    int data1 = 0, data2 = 0;   // a tab choice: data1 is the chosen sheet's index
+    int data1 = 0, data2 = 0; // a tab choice: data1 is the chosen sheet's index
     int menuBar = 0;
-    bool tabChoice = false;     // no callback: the tab's active sheet changes when it runs
+    bool tabChoice = false; // no callback: the tab's active sheet changes when it runs
 };
 
 class Model {
@@ -277,7 +277,7 @@ public:
     const Panel *panel(int handle) const;
     const Control *control(int panel, int id) const;
     const MenuBar *menuBar(int handle) const;
-    std::vector<int> panelHandles() const;          // in creation order
+    std::vector<int> panelHandles() const; // in creation order
     // Handle of the panel with this constant; prefers a visible one, the newest
     // among equals. 0 when none.
     int findPanel(const std::string &constant) const;
@@ -286,7 +286,7 @@ public:
     // Menu item (or operable menu) by its constant, e.g. "MNU_EXIT": sets the
     // menu bar handle and returns the item ID, 0 when none.
     int findMenuItem(const std::string &constant, int *menuBar) const;
-    const std::vector<int> &popupStack() const { return popups_; }   // bottom first
+    const std::vector<int> &popupStack() const { return popups_; } // bottom first
     // Whether input to the panel is blocked by a modal pop-up.
     bool blockedByPopup(int panel) const;
     // Whether a control lies behind an opaque decoration that is in front of it.
@@ -302,7 +302,7 @@ public:
     // Each returns 0 when the input was queued, or a UiError (lastErrorText says
     // why): unknown panel or control, a dimmed, hidden or covered control, an
     // indicator, a panel that is hidden or blocked by a modal pop-up.
-    int operatorPress(int panel, int control);                 // buttons: commit
+    int operatorPress(int panel, int control); // buttons: commit
     // Numerics, strings, check boxes, switches: the value changes now, then
     // EVENT_VAL_CHANGED and EVENT_COMMIT are queued. Numbers are coerced into range.
     int operatorSetValue(int panel, int control, double value);
@@ -336,15 +336,15 @@ public:
     Panel *panelMut(int handle);
     Control *controlMut(int panel, int id);
     MenuBar *menuBarMut(int handle);
-    int addPanel(std::unique_ptr<Panel> panel);      // returns the new handle
+    int addPanel(std::unique_ptr<Panel> panel); // returns the new handle
     int addMenuBar(std::unique_ptr<MenuBar> bar);
     void removePanel(int handle);
     void pushPopup(int panel);
-    int popPopup(int panel);                          // 0 = topmost; returns it or 0
+    int popPopup(int panel); // 0 = topmost; returns it or 0
     void setWaitCursor(bool on);
     void setProgress(const Progress &progress);
     void setQuit(bool quit) { quit_ = quit; }
-    void clear();                                     // forget everything (tests)
+    void clear(); // forget everything (tests)
 
     void notifyPanelCreated(int panel);
     void notifyPanelChanged(int panel);

@@ -18,24 +18,19 @@ namespace {
 struct Syntax {
     const char *verb;
     std::size_t minArgs, maxArgs;
-    bool input;   // operator input: the program gets to run after it
+    bool input; // operator input: the program gets to run after it
 };
 
 const Syntax syntaxes[] = {
-    {"press", 2, 2, true},        {"set", 3, 3, true},         {"check", 3, 3, true},
-    {"tab", 2, 2, true},          {"menu", 1, 1, true},        {"pick", 3, 4, true},
-    {"cell", 4, 4, true},         {"close", 1, 1, true},       {"answer", 1, 1, false},
-    {"answer-all", 2, 2, false},  {"expect-popup", 1, 2, false}, {"expect", 3, 3, false},
-    {"expect-label", 3, 3, false}, {"expect-cell", 5, 5, false}, {"expect-rows", 3, 3, false},
-    {"wait", 1, 1, false},        {"picture", 2, 2, false},    {"note", 1, 1, false},
-    {"when", 2, 2, false},
+    {"press", 2, 2, true},         {"set", 3, 3, true},          {"check", 3, 3, true},         {"tab", 2, 2, true},
+    {"menu", 1, 1, true},          {"pick", 3, 4, true},         {"cell", 4, 4, true},          {"close", 1, 1, true},
+    {"answer", 1, 1, false},       {"answer-all", 2, 2, false},  {"expect-popup", 1, 2, false}, {"expect", 3, 3, false},
+    {"expect-label", 3, 3, false}, {"expect-cell", 5, 5, false}, {"expect-rows", 3, 3, false},  {"wait", 1, 1, false},
+    {"picture", 2, 2, false},      {"note", 1, 1, false},        {"when", 2, 2, false},
 };
 
 // What a `when` line can wait for, as the transcript names it.
-bool isWatchKind(const std::string &word)
-{
-    return word == "status" || word == "notice" || word == "protocol";
-}
+bool isWatchKind(const std::string &word) { return word == "status" || word == "notice" || word == "protocol"; }
 
 const Syntax *syntaxOf(const std::string &verb)
 {
@@ -91,8 +86,7 @@ std::string formatNumber(double v)
 bool sameNumber(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
 
 // Splits a line into words and "quoted texts" (\n, \" and \\ inside quotes).
-bool tokenize(const std::string &line, std::vector<std::string> *words, std::vector<bool> *quoted,
-              std::string *error)
+bool tokenize(const std::string &line, std::vector<std::string> *words, std::vector<bool> *quoted, std::string *error)
 {
     std::size_t i = 0;
     while (i < line.size()) {
@@ -224,10 +218,7 @@ void ScriptedOperator::stop(int line, const std::string &why)
 
 // ---- observing --------------------------------------------------------------------------
 
-void ScriptedOperator::watchStatus(const std::string &panel, const std::string &control)
-{
-    status_ = {panel, control};
-}
+void ScriptedOperator::watchStatus(const std::string &panel, const std::string &control) { status_ = {panel, control}; }
 
 void ScriptedOperator::watchNotice(const std::string &panel) { notice_ = {panel, ""}; }
 
@@ -479,10 +470,10 @@ bool ScriptedOperator::run(const Action &a)
         int want;
         if (!parseInt(a.args[2], &want))
             stop(a.line, "'expect-rows' takes a number of rows");
-        int have = ctrl->kind == CTRL_TABLE      ? ctrl->table.numRows()
-                   : ctrl->kind == CTRL_TEXT_BOX ? static_cast<int>(ctrl->lines.size())
-                   : isListKind(ctrl->kind)      ? static_cast<int>(ctrl->items.size())
-                                                 : -1;
+        int have = ctrl->kind == CTRL_TABLE ? ctrl->table.numRows()
+            : ctrl->kind == CTRL_TEXT_BOX   ? static_cast<int>(ctrl->lines.size())
+            : isListKind(ctrl->kind)        ? static_cast<int>(ctrl->items.size())
+                                            : -1;
         if (have != want)
             stop(a.line, a.args[0] + " " + a.args[1] + " has " + std::to_string(have) + " rows, not " + a.args[2]);
     } else if (a.verb == "expect-cell") {
@@ -496,12 +487,11 @@ bool ScriptedOperator::run(const Action &a)
             stop(a.line, a.args[1] + " has no cell (" + a.args[2] + ", " + a.args[3] + ")");
         const TableCell &cell = ctrl->table.rows[row - 1][col - 1];
         const bool text = ctrl->table.holdsText(cell);
-        bool ok = text ? cell.text == a.args[4]
-                       : parseNumber(a.args[4], &want) && sameNumber(cell.number, want);
+        bool ok = text ? cell.text == a.args[4] : parseNumber(a.args[4], &want) && sameNumber(cell.number, want);
         if (!ok)
-            stop(a.line, a.args[1] + " cell (" + a.args[2] + ", " + a.args[3] + ") holds " +
-                             (text ? quote(cell.text) : formatNumber(cell.number)) + ", not " +
-                             a.args[4]);
+            stop(a.line,
+                 a.args[1] + " cell (" + a.args[2] + ", " + a.args[3] + ") holds " +
+                     (text ? quote(cell.text) : formatNumber(cell.number)) + ", not " + a.args[4]);
     } else if (a.verb == "wait") {
         double seconds;
         if (!parseNumber(a.args[0], &seconds) || seconds < 0)
@@ -518,8 +508,9 @@ bool ScriptedOperator::run(const Action &a)
         const Watched &w = a.args[0] == "status" ? status_ : a.args[0] == "notice" ? notice_ : protocol_;
         if (w.panel.empty())
             stop(a.line, "'when " + a.args[0] + "' waits for something this run does not watch");
-        stop(a.line, "the program waits for the operator, but no " + a.args[0] + " showing " +
-                         quote(a.args[1]) + " has appeared");
+        stop(a.line,
+             "the program waits for the operator, but no " + a.args[0] + " showing " + quote(a.args[1]) +
+                 " has appeared");
     }
     return syntax->input;
 }
@@ -583,8 +574,7 @@ std::string ScriptedOperator::answerPopup(PopupKind kind, const std::string &tit
     Answer ans;
     // A standing rule for the title wins over the next line, so that questions
     // asked in the middle of a long run leave the answers meant for its end.
-    const auto rule = std::find_if(rules_.begin(), rules_.end(),
-                                   [&](const auto &r) { return r.title == title; });
+    const auto rule = std::find_if(rules_.begin(), rules_.end(), [&](const auto &r) { return r.title == title; });
     if (!answers_.empty()) {
         ans = answers_.front();
         answers_.pop_front();
@@ -606,9 +596,9 @@ std::string ScriptedOperator::answerPopup(PopupKind kind, const std::string &tit
     if (!ans.answer)
         stop(ans.line, "no answer given for the " + seen);
     const std::string &answer = *ans.answer;
-    bool fits = kind == PopupKind::Message  ? answer == "ok"
-                : kind == PopupKind::File   ? ans.answerQuoted || answer == "cancel"
-                                            : answer == "yes" || answer == "no";
+    bool fits = kind == PopupKind::Message ? answer == "ok"
+        : kind == PopupKind::File          ? ans.answerQuoted || answer == "cancel"
+                                           : answer == "yes" || answer == "no";
     if (!fits)
         stop(ans.line, "the answer " + answer + " does not fit the " + seen);
     record(seen + " -> " + (ans.answerQuoted ? quote(answer) : answer));
@@ -641,7 +631,7 @@ int ScriptedOperator::fileSelectPopup(const FileSelectOptions &options, std::str
     return std::filesystem::exists(answer, ec) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
 }
 
-void ScriptedOperator::quit(int code) 
+void ScriptedOperator::quit(int code)
 {
     quit_ = true;
     record("quit: " + std::to_string(code));

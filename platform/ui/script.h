@@ -66,14 +66,14 @@ public:
         int line = 0;
         std::string verb;
         std::vector<std::string> args;
-        std::vector<bool> quoted;   // per argument: written in quotes
+        std::vector<bool> quoted; // per argument: written in quotes
     };
 
 private:
     struct Answer {
         int line = 0;
         std::optional<std::string> expectText;
-        std::optional<std::string> answer;   // yes, no, ok, cancel, or a path
+        std::optional<std::string> answer; // yes, no, ok, cancel, or a path
         bool answerQuoted = false;
     };
     struct AnswerRule {
@@ -82,7 +82,7 @@ private:
     };
     enum class PopupKind { Message, Confirm, YesNo, File };
     struct Watched {
-        std::string panel, control;   // constants; an empty panel watches nothing
+        std::string panel, control; // constants; an empty panel watches nothing
     };
 
     // ModelObserver
@@ -90,7 +90,7 @@ private:
     void panelShown(int panel) override;
     void progressChanged() override;
 
-    bool run(const Action &a);          // true when it was operator input
+    bool run(const Action &a); // true when it was operator input
     std::string answerPopup(PopupKind kind, const std::string &title, const std::string &text);
     Answer answerFromLine(const Action &a);
     [[noreturn]] void stop(int line, const std::string &why);
@@ -114,8 +114,8 @@ private:
     std::string lastStatus_;
     int protocolPanel_ = 0;
     std::size_t protocolLines_ = 0;
-    bool released_ = false;   // the line after a `when` is due at the next event pass
-    int progressTenths_ = 0;   // of the long work under way, already in the transcript
+    bool released_ = false;  // the line after a `when` is due at the next event pass
+    int progressTenths_ = 0; // of the long work under way, already in the transcript
     bool quit_ = false;
 };
 

@@ -55,22 +55,18 @@ int find(const char *fn, int panel, int id, Panel **p, Control **c)
     if (c) {
         *c = (*p)->control(id);
         if (!*c)
-            return setError(UIE_BAD_CONTROL, std::string(fn) + ": panel " + name(*p) + " has no control " +
-                                                 std::to_string(id));
+            return setError(UIE_BAD_CONTROL,
+                            std::string(fn) + ": panel " + name(*p) + " has no control " + std::to_string(id));
     }
     return 0;
 }
 
 int badType(const char *fn, const Panel *p, const Control *c, const char *what)
 {
-    return setError(UIE_BAD_TYPE, std::string(fn) + ": " + name(p, c) + " is a " + kindName(c->kind) +
-                                      " and " + what);
+    return setError(UIE_BAD_TYPE, std::string(fn) + ": " + name(p, c) + " is a " + kindName(c->kind) + " and " + what);
 }
 
-void changed(const Panel *p, const Control *c, Change what)
-{
-    model().notifyControlChanged(p->handle, c->id, what);
-}
+void changed(const Panel *p, const Control *c, Change what) { model().notifyControlChanged(p->handle, c->id, what); }
 
 void cellChanged(const Panel *p, const Control *c, Point cell)
 {
@@ -90,8 +86,9 @@ int setNumber(const char *fn, int panel, int control, double value)
     } else if (isListKind(c->kind)) {
         auto it = std::find_if(c->items.begin(), c->items.end(), [&](auto &i) { return i.value == value; });
         if (it == c->items.end())
-            return setError(UIE_OUT_OF_RANGE, std::string(fn) + ": " + name(p, c) + " has no item with the value " +
-                                                  std::to_string(static_cast<long long>(value)));
+            return setError(UIE_OUT_OF_RANGE,
+                            std::string(fn) + ": " + name(p, c) + " has no item with the value " +
+                                std::to_string(static_cast<long long>(value)));
         c->index = static_cast<int>(it - c->items.begin());
     } else {
         return badType(fn, p, c, "takes no number");
@@ -126,9 +123,10 @@ template <class T> int getInteger(const char *fn, int panel, int control, T *out
     double v;
     if (int rc = getNumber(fn, panel, control, &v, true))
         return rc;
-    if (v < static_cast<double>(std::numeric_limits<T>::min()) || v > static_cast<double>(std::numeric_limits<T>::max()))
-        return setError(UIE_BAD_TYPE, std::string(fn) + ": the value " + std::to_string(v) +
-                                          " does not fit the variable's type");
+    if (v < static_cast<double>(std::numeric_limits<T>::min()) ||
+        v > static_cast<double>(std::numeric_limits<T>::max()))
+        return setError(UIE_BAD_TYPE,
+                        std::string(fn) + ": the value " + std::to_string(v) + " does not fit the variable's type");
     *out = static_cast<T>(v);
     return 0;
 }
@@ -203,10 +201,10 @@ TableCell *cellAt(const char *fn, Panel *p, Control *c, Point cell, int *rc)
 {
     Table &t = c->table;
     if (cell.x < 1 || cell.x > t.numColumns() || cell.y < 1 || cell.y > t.numRows()) {
-        *rc = setError(UIE_OUT_OF_RANGE, std::string(fn) + ": " + name(p, c) + " has no cell (column " +
-                                             std::to_string(cell.x) + ", row " + std::to_string(cell.y) + "); it has " +
-                                             std::to_string(t.numColumns()) + " columns and " +
-                                             std::to_string(t.numRows()) + " rows");
+        *rc = setError(UIE_OUT_OF_RANGE,
+                       std::string(fn) + ": " + name(p, c) + " has no cell (column " + std::to_string(cell.x) +
+                           ", row " + std::to_string(cell.y) + "); it has " + std::to_string(t.numColumns()) +
+                           " columns and " + std::to_string(t.numRows()) + " rows");
         return nullptr;
     }
     *rc = 0;
@@ -231,8 +229,8 @@ int bindCallback(const char *fn, const Panel *p, Control *c)
     }
     auto it = ctrlCallbacks().find(c->callbackName);
     if (it == ctrlCallbacks().end())
-        return setError(UIE_NO_CALLBACK, std::string(fn) + ": callback " + c->callbackName + " of " + name(p, c) +
-                                             " is not registered");
+        return setError(UIE_NO_CALLBACK,
+                        std::string(fn) + ": callback " + c->callbackName + " of " + name(p, c) + " is not registered");
     c->callback = it->second;
     return 0;
 }
@@ -331,8 +329,8 @@ int LoadPanel(int parent, const std::string &file, int resourceId)
     auto it = std::find_if(contents->panels.begin(), contents->panels.end(),
                            [&](auto &p) { return p.panel->resourceId == resourceId; });
     if (it == contents->panels.end())
-        return setError(UIE_BAD_RESOURCE, "LoadPanel: " + file + " has no panel with resource number " +
-                                              std::to_string(resourceId));
+        return setError(UIE_BAD_RESOURCE,
+                        "LoadPanel: " + file + " has no panel with resource number " + std::to_string(resourceId));
     std::unique_ptr<Panel> panel = clonePanel(*it->panel);
     for (auto &c : panel->controls)
         if (int rc = bindCallback("LoadPanel", panel.get(), c.get()))
@@ -348,8 +346,9 @@ int LoadPanel(int parent, const std::string &file, int resourceId)
                     return 0;
                 auto f = menuCallbacks().find(cb);
                 if (f == menuCallbacks().end())
-                    return setError(UIE_NO_CALLBACK, "LoadPanel: menu callback " + cb + " of " + bar->constant +
-                                                         " is not registered (" + file + ")");
+                    return setError(UIE_NO_CALLBACK,
+                                    "LoadPanel: menu callback " + cb + " of " + bar->constant + " is not registered (" +
+                                        file + ")");
                 *out = f->second;
                 return 0;
             };
@@ -426,9 +425,9 @@ int RemovePopup(int panel)
         return setError(UIE_BAD_PANEL, "RemovePopup: unknown panel handle " + std::to_string(panel));
     int removed = model().popPopup(panel);
     if (!removed)
-        return setError(UIE_NOT_POPUP, panel ? "RemovePopup: panel " + model().panel(panel)->constant +
-                                                   " is not an installed pop-up"
-                                             : std::string("RemovePopup: no pop-up is installed"));
+        return setError(UIE_NOT_POPUP,
+                        panel ? "RemovePopup: panel " + model().panel(panel)->constant + " is not an installed pop-up"
+                              : std::string("RemovePopup: no pop-up is installed"));
     model().panelMut(removed)->visible = false;
     model().notifyPanelHidden(removed);
     return 0;
@@ -459,8 +458,8 @@ int SetPanelAttribute(int panel, PanelAttribute attr, int value)
         break;
     case ATTR_CLOSE_CTRL:
         if (value && !p->control(value))
-            return setError(UIE_BAD_CONTROL, "SetPanelAttribute: close control " + std::to_string(value) +
-                                                 " is not on " + name(p));
+            return setError(UIE_BAD_CONTROL,
+                            "SetPanelAttribute: close control " + std::to_string(value) + " is not on " + name(p));
         p->closeCtrl = value;
         break;
     case ATTR_BACKCOLOR: p->backColor = value; break;
@@ -469,8 +468,7 @@ int SetPanelAttribute(int panel, PanelAttribute attr, int value)
         p->left = (kScreenWidth - p->width) / 2;
         break;
     case ATTR_TITLE:
-    case ATTR_PANEL_CONSTANT:
-        return setError(UIE_BAD_TYPE, "SetPanelAttribute: this attribute is text");
+    case ATTR_PANEL_CONSTANT: return setError(UIE_BAD_TYPE, "SetPanelAttribute: this attribute is text");
     case ATTR_VISIBLE:
         return setError(UIE_BAD_ATTRIBUTE, "SetPanelAttribute: visibility changes through DisplayPanel/HidePanel");
     }
@@ -550,7 +548,7 @@ int NewCtrl(int panel, ControlKind kind, const std::string &constant, const std:
     c->width = width;
     c->tabPosition = static_cast<int>(p->controls.size());
     c->indicator = kind == CTRL_TEXT_MSG || kind == CTRL_DECORATION || kind == CTRL_PICTURE || kind == CTRL_LED ||
-                   kind == CTRL_CANVAS || kind == CTRL_GRAPH;
+        kind == CTRL_CANVAS || kind == CTRL_GRAPH;
     if (kind == CTRL_TEXT_BOX)
         c->visibleLines = textBoxLines(height);
     if (kind == CTRL_NUMERIC)
@@ -570,12 +568,18 @@ int SetCtrlVal(int panel, int control, const char *value)
         return setError(UIE_BAD_TYPE, "SetCtrlVal: null text");
     return setText("SetCtrlVal", panel, control, value);
 }
-int SetCtrlVal(int panel, int control, const std::string &value) { return setText("SetCtrlVal", panel, control, value); }
+int SetCtrlVal(int panel, int control, const std::string &value)
+{
+    return setText("SetCtrlVal", panel, control, value);
+}
 
 int GetCtrlVal(int panel, int control, int *value) { return getInteger("GetCtrlVal", panel, control, value); }
 int GetCtrlVal(int panel, int control, unsigned *value) { return getInteger("GetCtrlVal", panel, control, value); }
 int GetCtrlVal(int panel, int control, short *value) { return getInteger("GetCtrlVal", panel, control, value); }
-int GetCtrlVal(int panel, int control, unsigned short *value) { return getInteger("GetCtrlVal", panel, control, value); }
+int GetCtrlVal(int panel, int control, unsigned short *value)
+{
+    return getInteger("GetCtrlVal", panel, control, value);
+}
 int GetCtrlVal(int panel, int control, double *value) { return getNumber("GetCtrlVal", panel, control, value, false); }
 int GetCtrlVal(int panel, int control, std::string *value) { return getText("GetCtrlVal", panel, control, value); }
 
@@ -672,12 +676,18 @@ int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, int value)
         }
         what = Change::Geometry;
         break;
-    case ATTR_CTRL_TOP: c->top = value; what = Change::Geometry; break;
-    case ATTR_CTRL_LEFT: c->left = value; what = Change::Geometry; break;
+    case ATTR_CTRL_TOP:
+        c->top = value;
+        what = Change::Geometry;
+        break;
+    case ATTR_CTRL_LEFT:
+        c->left = value;
+        what = Change::Geometry;
+        break;
     case ATTR_VISIBLE_LINES:
         if (c->kind != CTRL_TEXT_BOX)
-            return setError(UIE_BAD_ATTRIBUTE, "SetCtrlAttribute: visible lines belong to text boxes, not to " +
-                                                   name(p, c));
+            return setError(UIE_BAD_ATTRIBUTE,
+                            "SetCtrlAttribute: visible lines belong to text boxes, not to " + name(p, c));
         if (value < 1)
             return setError(UIE_OUT_OF_RANGE, "SetCtrlAttribute: a text box shows at least one line");
         c->visibleLines = value;
@@ -688,8 +698,8 @@ int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, int value)
         if (c->kind != CTRL_TEXT_BOX)
             return setError(UIE_BAD_ATTRIBUTE, "SetCtrlAttribute: first visible line belongs to text boxes");
         if (value < 0 || (value > 0 && value >= static_cast<int>(c->lines.size())))
-            return setError(UIE_OUT_OF_RANGE, "SetCtrlAttribute: " + name(p, c) + " has no line " +
-                                                  std::to_string(value));
+            return setError(UIE_OUT_OF_RANGE,
+                            "SetCtrlAttribute: " + name(p, c) + " has no line " + std::to_string(value));
         c->firstVisibleLine = value;
         what = Change::Lines;
         break;
@@ -697,8 +707,8 @@ int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, int value)
         if (c->kind != CTRL_TABLE)
             return setError(UIE_BAD_ATTRIBUTE, "SetCtrlAttribute: first visible row belongs to tables");
         if (value < 1 || (value > 1 && value > c->table.numRows()))
-            return setError(UIE_OUT_OF_RANGE, "SetCtrlAttribute: " + name(p, c) + " has no row " +
-                                                  std::to_string(value));
+            return setError(UIE_OUT_OF_RANGE,
+                            "SetCtrlAttribute: " + name(p, c) + " has no row " + std::to_string(value));
         c->table.firstVisibleRow = value;
         what = Change::Value;
         break;
@@ -711,14 +721,11 @@ int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, int value)
     case ATTR_SCROLL_BARS: c->scrollBars = value != 0; break;
     case ATTR_CTRL_TAB_POSITION: c->tabPosition = value; break;
     case ATTR_LABEL_TEXT:
-    case ATTR_CALLBACK_NAME:
-        return setError(UIE_BAD_TYPE, "SetCtrlAttribute: this attribute is text");
+    case ATTR_CALLBACK_NAME: return setError(UIE_BAD_TYPE, "SetCtrlAttribute: this attribute is text");
     case ATTR_TOTAL_LINES:
     case ATTR_CTRL_CONSTANT:
-    case ATTR_CTRL_KIND:
-        return setError(UIE_BAD_ATTRIBUTE, "SetCtrlAttribute: the attribute is read only");
-    case ATTR_CELL_TYPE:
-        return setError(UIE_BAD_ATTRIBUTE, "SetCtrlAttribute: a cell type belongs to one cell");
+    case ATTR_CTRL_KIND: return setError(UIE_BAD_ATTRIBUTE, "SetCtrlAttribute: the attribute is read only");
+    case ATTR_CELL_TYPE: return setError(UIE_BAD_ATTRIBUTE, "SetCtrlAttribute: a cell type belongs to one cell");
     }
     changed(p, c, what);
     return 0;
@@ -774,7 +781,7 @@ int GetCtrlAttribute(int panel, int control, CtrlAttribute attr, int *value)
         if (c->kind != CTRL_TEXT_BOX)
             return setError(UIE_BAD_ATTRIBUTE, "GetCtrlAttribute: " + name(p, c) + " is not a text box");
         *value = attr == ATTR_VISIBLE_LINES ? c->visibleLines
-                 : attr == ATTR_TOTAL_LINES ? static_cast<int>(c->lines.size())
+            : attr == ATTR_TOTAL_LINES      ? static_cast<int>(c->lines.size())
                                             : c->firstVisibleLine;
         return 0;
     case ATTR_FIRST_VISIBLE_ROW:
@@ -786,8 +793,7 @@ int GetCtrlAttribute(int panel, int control, CtrlAttribute attr, int *value)
     case ATTR_NO_EDIT_TEXT: *value = c->noEditText; return 0;
     case ATTR_SCROLL_BARS: *value = c->scrollBars; return 0;
     case ATTR_CTRL_TAB_POSITION: *value = c->tabPosition; return 0;
-    case ATTR_CELL_TYPE:
-        return setError(UIE_BAD_ATTRIBUTE, "GetCtrlAttribute: a cell type belongs to one cell");
+    case ATTR_CELL_TYPE: return setError(UIE_BAD_ATTRIBUTE, "GetCtrlAttribute: a cell type belongs to one cell");
     case ATTR_LABEL_TEXT:
     case ATTR_CALLBACK_NAME:
     case ATTR_CTRL_CONSTANT: break;
@@ -818,8 +824,9 @@ int InsertListItem(int panel, int control, int index, const std::string &label, 
         if (index == -1)
             index = count;
         if (index < 0 || index > count)
-            return setError(UIE_OUT_OF_RANGE, "InsertListItem: index " + std::to_string(index) + " outside 0.." +
-                                                  std::to_string(count) + " of " + name(p, c));
+            return setError(UIE_OUT_OF_RANGE,
+                            "InsertListItem: index " + std::to_string(index) + " outside 0.." + std::to_string(count) +
+                                " of " + name(p, c));
         c->items.insert(c->items.begin() + index, ListItem{label, value});
         if (c->index < 0)
             c->index = 0;
@@ -871,7 +878,8 @@ int GetValueFromIndex(int panel, int control, int index, int *value)
 {
     return onControl("GetValueFromIndex", panel, control, aList, [&](Panel *p, Control *c) {
         if (index < 0 || index >= static_cast<int>(c->items.size()))
-            return setError(UIE_OUT_OF_RANGE, "GetValueFromIndex: " + name(p, c) + " has no item " + std::to_string(index));
+            return setError(UIE_OUT_OF_RANGE,
+                            "GetValueFromIndex: " + name(p, c) + " has no item " + std::to_string(index));
         *value = c->items[index].value;
         return 0;
     });
@@ -881,7 +889,8 @@ int GetLabelFromIndex(int panel, int control, int index, std::string *label)
 {
     return onControl("GetLabelFromIndex", panel, control, aList, [&](Panel *p, Control *c) {
         if (index < 0 || index >= static_cast<int>(c->items.size()))
-            return setError(UIE_OUT_OF_RANGE, "GetLabelFromIndex: " + name(p, c) + " has no item " + std::to_string(index));
+            return setError(UIE_OUT_OF_RANGE,
+                            "GetLabelFromIndex: " + name(p, c) + " has no item " + std::to_string(index));
         *label = c->items[index].label;
         return 0;
     });
@@ -906,8 +915,9 @@ int InsertTextBoxLine(int panel, int control, int index, const std::string &line
         if (index == -1)
             index = count;
         if (index < 0 || index > count)
-            return setError(UIE_OUT_OF_RANGE, "InsertTextBoxLine: line " + std::to_string(index) + " outside 0.." +
-                                                  std::to_string(count) + " of " + name(p, c));
+            return setError(UIE_OUT_OF_RANGE,
+                            "InsertTextBoxLine: line " + std::to_string(index) + " outside 0.." +
+                                std::to_string(count) + " of " + name(p, c));
         c->lines.insert(c->lines.begin() + index, line);
         changed(p, c, Change::Lines);
         return 0;
@@ -931,8 +941,9 @@ int InsertTableRows(int panel, int control, int index, int count)
         if (index == -1)
             index = t.numRows() + 1;
         if (index < 1 || index > t.numRows() + 1 || count < 1)
-            return setError(UIE_OUT_OF_RANGE, "InsertTableRows: cannot insert " + std::to_string(count) +
-                                                  " rows at row " + std::to_string(index) + " of " + name(p, c));
+            return setError(UIE_OUT_OF_RANGE,
+                            "InsertTableRows: cannot insert " + std::to_string(count) + " rows at row " +
+                                std::to_string(index) + " of " + name(p, c));
         TableCell blank;
         blank.bgColor = c->textBgColor;
         t.rows.insert(t.rows.begin() + (index - 1), count, std::vector<TableCell>(t.columns.size(), blank));
@@ -1005,7 +1016,8 @@ static int cellColour(const char *fn, CtrlAttribute attr, TableCell *tc, int val
 {
     int *field = attr == ATTR_TEXT_BGCOLOR ? &tc->bgColor : attr == ATTR_TEXT_COLOR ? &tc->textColor : nullptr;
     if (!field)
-        return setError(UIE_BAD_ATTRIBUTE, std::string(fn) + ": cells take only text and background colours and a cell type");
+        return setError(UIE_BAD_ATTRIBUTE,
+                        std::string(fn) + ": cells take only text and background colours and a cell type");
     if (set)
         *field = value;
     else
@@ -1016,9 +1028,8 @@ static int cellColour(const char *fn, CtrlAttribute attr, TableCell *tc, int val
 int SetTableCellAttribute(int panel, int control, Point cell, CtrlAttribute attr, int value)
 {
     return onTableCell("SetTableCellAttribute", panel, control, cell, [&](Panel *p, Control *c, TableCell *tc) {
-        const int rc = attr == ATTR_CELL_TYPE
-                           ? cellType("SetTableCellAttribute", c->table, tc, value, true, nullptr)
-                           : cellColour("SetTableCellAttribute", attr, tc, value, true, nullptr);
+        const int rc = attr == ATTR_CELL_TYPE ? cellType("SetTableCellAttribute", c->table, tc, value, true, nullptr)
+                                              : cellColour("SetTableCellAttribute", attr, tc, value, true, nullptr);
         if (rc)
             return rc;
         cellChanged(p, c, cell);
@@ -1047,7 +1058,8 @@ int SetTableCellRangeAttribute(int panel, int control, Rect cells, CtrlAttribute
                     Point{cells.left + cells.width - 1, cells.top + cells.height - 1}, &rc))
             return rc;
         if (attr != ATTR_TEXT_BGCOLOR && attr != ATTR_TEXT_COLOR)
-            return setError(UIE_BAD_ATTRIBUTE, "SetTableCellRangeAttribute: cells take only text and background colours and a cell type");
+            return setError(UIE_BAD_ATTRIBUTE,
+                            "SetTableCellRangeAttribute: cells take only text and background colours and a cell type");
         for (int y = cells.top; y < cells.top + cells.height; ++y)
             for (int x = cells.left; x < cells.left + cells.width; ++x)
                 cellColour("", attr, &c->table.rows[y - 1][x - 1], value, true, nullptr);
@@ -1077,8 +1089,8 @@ int GetActiveTableCell(int panel, int control, Point *cell)
 
 // ---- graphs --------------------------------------------------------------------
 
-int PlotXY(int panel, int control, const double *x, const double *y, int count, int color,
-           PlotStyle style, const std::string &name, bool emphasised)
+int PlotXY(int panel, int control, const double *x, const double *y, int count, int color, PlotStyle style,
+           const std::string &name, bool emphasised)
 {
     return onControl("PlotXY", panel, control, aGraph, [&](Panel *p, Control *c) {
         if (count < 0 || (count > 0 && (!x || !y)))
@@ -1104,11 +1116,10 @@ int DeleteGraphPlot(int panel, int control, int plot)
         if (plot == -1) {
             plots.clear();
         } else {
-            auto it = std::find_if(plots.begin(), plots.end(),
-                                   [&](const GraphPlot &g) { return g.handle == plot; });
+            auto it = std::find_if(plots.begin(), plots.end(), [&](const GraphPlot &g) { return g.handle == plot; });
             if (it == plots.end())
-                return setError(UIE_OUT_OF_RANGE, "DeleteGraphPlot: " + ::ui::name(p, c) +
-                                                      " has no plot " + std::to_string(plot));
+                return setError(UIE_OUT_OF_RANGE,
+                                "DeleteGraphPlot: " + ::ui::name(p, c) + " has no plot " + std::to_string(plot));
             plots.erase(it);
         }
         changed(p, c, Change::Value);
@@ -1183,8 +1194,9 @@ int SetActiveTabSheet(int panel, int tab, int sheet)
     return onControl("SetActiveTabSheet", panel, tab, aTab, [&](Panel *p, Control *c) {
         auto it = std::find(c->tab.sheets.begin(), c->tab.sheets.end(), sheet);
         if (it == c->tab.sheets.end())
-            return setError(UIE_BAD_PANEL, "SetActiveTabSheet: panel " + std::to_string(sheet) +
-                                               " is not a sheet of this tab control");
+            return setError(UIE_BAD_PANEL,
+                            "SetActiveTabSheet: panel " + std::to_string(sheet) +
+                                " is not a sheet of this tab control");
         int old = c->tab.sheets[c->tab.shown];
         c->tab.active = c->tab.shown = static_cast<int>(it - c->tab.sheets.begin());
         changed(p, c, Change::Tab);
@@ -1210,10 +1222,7 @@ int GetPanelMenuBar(int panel)
 // the end must not wait for anyone: a message goes to standard error, every
 // question is answered no, a file selection chooses none.
 namespace {
-bool ending()
-{
-    return tv::terminationSignal() != 0;
-}
+bool ending() { return tv::terminationSignal() != 0; }
 } // namespace
 
 int MessagePopup(const std::string &title, const std::string &message)

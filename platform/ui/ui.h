@@ -16,16 +16,16 @@ namespace ui {
 // ---- results -------------------------------------------------------------
 enum UiError {
     UIE_NO_ERROR = 0,
-    UIE_BAD_PANEL = -1,       // unknown or discarded panel handle
-    UIE_BAD_CONTROL = -2,     // no such control on the panel
-    UIE_BAD_TYPE = -3,        // value or attribute of the wrong type
-    UIE_OUT_OF_RANGE = -4,    // row, column, index out of range
-    UIE_FILE = -5,            // resource file missing or unreadable
-    UIE_BAD_RESOURCE = -6,    // no such panel in the file, or the file is malformed
-    UIE_NO_CALLBACK = -7,     // callback named in the file is not registered
-    UIE_BAD_ATTRIBUTE = -8,   // attribute not valid for this control kind
+    UIE_BAD_PANEL = -1,     // unknown or discarded panel handle
+    UIE_BAD_CONTROL = -2,   // no such control on the panel
+    UIE_BAD_TYPE = -3,      // value or attribute of the wrong type
+    UIE_OUT_OF_RANGE = -4,  // row, column, index out of range
+    UIE_FILE = -5,          // resource file missing or unreadable
+    UIE_BAD_RESOURCE = -6,  // no such panel in the file, or the file is malformed
+    UIE_NO_CALLBACK = -7,   // callback named in the file is not registered
+    UIE_BAD_ATTRIBUTE = -8, // attribute not valid for this control kind
     UIE_NOT_POPUP = -9,
-    UIE_SCRIPT = -10,         // the scripted operator stopped the run
+    UIE_SCRIPT = -10, // the scripted operator stopped the run
 };
 // Text of the last error, for messages and tests.
 std::string lastErrorText();
@@ -42,8 +42,7 @@ enum Event {
     EVENT_CLOSE = 7,
 };
 
-using CtrlCallback = int (*)(int panel, int control, int event, void *callbackData,
-                             int eventData1, int eventData2);
+using CtrlCallback = int (*)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 using MenuCallback = void (*)(int menuBar, int menuItem, void *callbackData, int panel);
 
 // Callbacks are bound by the name the panel description gives. Register them
@@ -56,23 +55,25 @@ void registerMenuCallback(const std::string &name, MenuCallback fn);
 // Returns the panel handle (> 0) or a UiError.
 int LoadPanel(int parent, const std::string &file, int resourceId);
 // A panel built in code.
-int NewPanel(int parent, const std::string &constant, const std::string &title, int top,
-             int left, int height, int width);
-int DisplayPanel(int panel);   // shows and brings to front
+int NewPanel(int parent, const std::string &constant, const std::string &title, int top, int left, int height,
+             int width);
+int DisplayPanel(int panel); // shows and brings to front
 int HidePanel(int panel);
-int InstallPopup(int panel);   // shows modally: other panels take no input
-int RemovePopup(int panel);    // 0 = the topmost pop-up
+int InstallPopup(int panel); // shows modally: other panels take no input
+int RemovePopup(int panel);  // 0 = the topmost pop-up
 int DiscardPanel(int panel);
 
 enum PanelAttribute {
-    ATTR_TITLE,             // string
-    ATTR_TOP, ATTR_LEFT,    // int
-    ATTR_HEIGHT, ATTR_WIDTH,// int
-    ATTR_VISIBLE,           // int 0/1 (read only for panels: use Display/Hide)
-    ATTR_CLOSE_CTRL,        // int control ID operated when the window is closed
-    ATTR_BACKCOLOR,         // int 0xRRGGBB
-    ATTR_PANEL_CONSTANT,    // string (read only)
-    ATTR_CENTER_PANEL,      // set only: centre on the screen
+    ATTR_TITLE, // string
+    ATTR_TOP,
+    ATTR_LEFT, // int
+    ATTR_HEIGHT,
+    ATTR_WIDTH,          // int
+    ATTR_VISIBLE,        // int 0/1 (read only for panels: use Display/Hide)
+    ATTR_CLOSE_CTRL,     // int control ID operated when the window is closed
+    ATTR_BACKCOLOR,      // int 0xRRGGBB
+    ATTR_PANEL_CONSTANT, // string (read only)
+    ATTR_CENTER_PANEL,   // set only: centre on the screen
 };
 int SetPanelAttribute(int panel, PanelAttribute attr, int value);
 int SetPanelAttribute(int panel, PanelAttribute attr, const std::string &value);
@@ -81,13 +82,26 @@ int GetPanelAttribute(int panel, PanelAttribute attr, std::string *value);
 
 // ---- controls --------------------------------------------------------------
 enum ControlKind {
-    CTRL_COMMAND_BUTTON, CTRL_CHECK_BOX, CTRL_BINARY_SWITCH, CTRL_NUMERIC, CTRL_STRING,
-    CTRL_TEXT_BOX, CTRL_TEXT_MSG, CTRL_RING, CTRL_LED, CTRL_TABLE, CTRL_LIST_BOX,
-    CTRL_PICTURE, CTRL_CANVAS, CTRL_DECORATION, CTRL_TAB, CTRL_GRAPH,
+    CTRL_COMMAND_BUTTON,
+    CTRL_CHECK_BOX,
+    CTRL_BINARY_SWITCH,
+    CTRL_NUMERIC,
+    CTRL_STRING,
+    CTRL_TEXT_BOX,
+    CTRL_TEXT_MSG,
+    CTRL_RING,
+    CTRL_LED,
+    CTRL_TABLE,
+    CTRL_LIST_BOX,
+    CTRL_PICTURE,
+    CTRL_CANVAS,
+    CTRL_DECORATION,
+    CTRL_TAB,
+    CTRL_GRAPH,
 };
 // A control built in code; returns its ID (> 0) or a UiError.
-int NewCtrl(int panel, ControlKind kind, const std::string &constant, const std::string &label,
-            int top, int left, int height, int width);
+int NewCtrl(int panel, ControlKind kind, const std::string &constant, const std::string &label, int top, int left,
+            int height, int width);
 
 // Values. Numeric controls hold a number of their data type (range-checked,
 // coerced into range as the control's range says); strings, text boxes and
@@ -106,31 +120,34 @@ int GetCtrlVal(int panel, int control, double *value);
 int GetCtrlVal(int panel, int control, std::string *value);
 // Copies at most size-1 characters and always terminates.
 int GetCtrlVal(int panel, int control, char *buffer, std::size_t size);
-int DefaultCtrl(int panel, int control);   // back to the start value
+int DefaultCtrl(int panel, int control); // back to the start value
 int SetActiveCtrl(int panel, int control);
 int GetActiveCtrl(int panel, int *control);
 
 enum CtrlAttribute {
-    ATTR_DIMMED,              // int 0/1
-    ATTR_CTRL_VISIBLE,        // int 0/1 (label goes with the control)
-    ATTR_LABEL_TEXT,          // string
-    ATTR_ZPLANE_POSITION,     // int, 0 = in front of all others
-    ATTR_ON_COLOR,            // int 0xRRGGBB (LED)
-    ATTR_TEXT_BGCOLOR,        // int 0xRRGGBB
-    ATTR_TEXT_COLOR,          // int 0xRRGGBB
-    ATTR_TEXT_BOLD,           // int 0/1
-    ATTR_CTRL_HEIGHT, ATTR_CTRL_WIDTH, ATTR_CTRL_TOP, ATTR_CTRL_LEFT, // int
-    ATTR_VISIBLE_LINES,       // int, text box: lines shown (height follows)
-    ATTR_TOTAL_LINES,         // int, text box (read only)
-    ATTR_FIRST_VISIBLE_LINE,  // int, text box
-    ATTR_FIRST_VISIBLE_ROW,   // int, table (1-based)
-    ATTR_CALLBACK_NAME,       // string: rebinds the control's callback by name
-    ATTR_CTRL_CONSTANT,       // string (read only)
-    ATTR_CTRL_KIND,           // int ControlKind (read only)
-    ATTR_NO_EDIT_TEXT,        // int 0/1: indicator text box
-    ATTR_SCROLL_BARS,         // int 0/1
-    ATTR_CTRL_TAB_POSITION,   // int
-    ATTR_CELL_TYPE,           // int CellType, one table cell
+    ATTR_DIMMED,          // int 0/1
+    ATTR_CTRL_VISIBLE,    // int 0/1 (label goes with the control)
+    ATTR_LABEL_TEXT,      // string
+    ATTR_ZPLANE_POSITION, // int, 0 = in front of all others
+    ATTR_ON_COLOR,        // int 0xRRGGBB (LED)
+    ATTR_TEXT_BGCOLOR,    // int 0xRRGGBB
+    ATTR_TEXT_COLOR,      // int 0xRRGGBB
+    ATTR_TEXT_BOLD,       // int 0/1
+    ATTR_CTRL_HEIGHT,
+    ATTR_CTRL_WIDTH,
+    ATTR_CTRL_TOP,
+    ATTR_CTRL_LEFT,          // int
+    ATTR_VISIBLE_LINES,      // int, text box: lines shown (height follows)
+    ATTR_TOTAL_LINES,        // int, text box (read only)
+    ATTR_FIRST_VISIBLE_LINE, // int, text box
+    ATTR_FIRST_VISIBLE_ROW,  // int, table (1-based)
+    ATTR_CALLBACK_NAME,      // string: rebinds the control's callback by name
+    ATTR_CTRL_CONSTANT,      // string (read only)
+    ATTR_CTRL_KIND,          // int ControlKind (read only)
+    ATTR_NO_EDIT_TEXT,       // int 0/1: indicator text box
+    ATTR_SCROLL_BARS,        // int 0/1
+    ATTR_CTRL_TAB_POSITION,  // int
+    ATTR_CELL_TYPE,          // int CellType, one table cell
 };
 int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, int value);
 int SetCtrlAttribute(int panel, int control, CtrlAttribute attr, const std::string &value);
@@ -142,25 +159,33 @@ int GetCtrlAttribute(int panel, int control, CtrlAttribute attr, std::string *va
 int InsertListItem(int panel, int control, int index, const std::string &label, int value);
 int ClearListCtrl(int panel, int control);
 int GetNumListItems(int panel, int control, int *count);
-int GetCtrlIndex(int panel, int control, int *index);   // -1 when empty
+int GetCtrlIndex(int panel, int control, int *index); // -1 when empty
 int SetCtrlIndex(int panel, int control, int index);
 int GetValueFromIndex(int panel, int control, int index, int *value);
 int GetLabelFromIndex(int panel, int control, int index, std::string *label);
 
 // ---- text boxes --------------------------------------------------------------
-int ResetTextBox(int panel, int control, const std::string &text);   // replaces everything
+int ResetTextBox(int panel, int control, const std::string &text);                 // replaces everything
 int InsertTextBoxLine(int panel, int control, int index, const std::string &line); // -1 appends
 int GetNumTextBoxLines(int panel, int control, int *count);
 
 // ---- tables (cells are 1-based: column x, row y) ------------------------------
-struct Point { int x; int y; };
-struct Rect { int top; int left; int height; int width; };  // rows/columns, 1-based
+struct Point {
+    int x;
+    int y;
+};
+struct Rect {
+    int top;
+    int left;
+    int height;
+    int width;
+}; // rows/columns, 1-based
 inline Point MakePoint(int x, int y) { return {x, y}; }
 inline Rect MakeRect(int top, int left, int height, int width) { return {top, left, height, width}; }
 // A cell of a table of numbers may be made a text cell (ATTR_CELL_TYPE).
 enum CellType { VAL_CELL_NUMERIC = 0, VAL_CELL_STRING = 1 };
 
-int InsertTableRows(int panel, int control, int index, int count);  // index -1 appends
+int InsertTableRows(int panel, int control, int index, int count); // index -1 appends
 int GetNumTableRows(int panel, int control, int *count);
 int SetTableCellVal(int panel, int control, Point cell, double value);
 int SetTableCellVal(int panel, int control, Point cell, const std::string &value);
@@ -174,15 +199,15 @@ int GetActiveTableCell(int panel, int control, Point *cell);
 // ---- graphs -------------------------------------------------------------------
 // A graph shows plots of y against x; the axes span whatever the plots hold.
 enum PlotStyle {
-    PLOT_LINE_AND_DOTS,   // points joined by a line, each point marked
-    PLOT_DASHED_LINE,     // a reference line, no marks
-    PLOT_CROSSES,         // large crosses, no line: points to be seen
+    PLOT_LINE_AND_DOTS, // points joined by a line, each point marked
+    PLOT_DASHED_LINE,   // a reference line, no marks
+    PLOT_CROSSES,       // large crosses, no line: points to be seen
 };
 // Returns the plot's handle (> 0). A plot with a name appears in the legend;
 // an emphasised one is drawn thicker and named in bold.
-int PlotXY(int panel, int control, const double *x, const double *y, int count, int color,
-           PlotStyle style, const std::string &name = "", bool emphasised = false);
-int DeleteGraphPlot(int panel, int control, int plot);   // -1 deletes every plot
+int PlotXY(int panel, int control, const double *x, const double *y, int count, int color, PlotStyle style,
+           const std::string &name = "", bool emphasised = false);
+int DeleteGraphPlot(int panel, int control, int plot); // -1 deletes every plot
 int SetAxisNames(int panel, int control, const std::string &x, const std::string &y);
 int GetNumGraphPlots(int panel, int control, int *count);
 
@@ -195,7 +220,7 @@ int GetActiveTabSheet(int panel, int tab, int *sheet);
 int SetActiveTabSheet(int panel, int tab, int sheet);
 
 // ---- menu bar ---------------------------------------------------------------
-int GetPanelMenuBar(int panel);   // handle of the menu bar loaded with the panel, 0 if none
+int GetPanelMenuBar(int panel); // handle of the menu bar loaded with the panel, 0 if none
 
 // ---- pop-ups (answered by the operator: a dialog in the window, the script headless)
 // Once a signal has asked the program to end (platform/core/termination.h)
@@ -208,9 +233,9 @@ int ConfirmPopup(const std::string &title, const std::string &message);
 int YesNoPopup(const std::string &title, const std::string &message);
 enum FileSelectResult { VAL_NO_FILE_SELECTED = 0, VAL_EXISTING_FILE_SELECTED = 1, VAL_NEW_FILE_SELECTED = 2 };
 struct FileSelectOptions {
-    std::string defaultDirectory;   // "" = current folder
-    std::string defaultFileSpec;    // "*.log"
-    std::string fileTypeList;       // "*.log"
+    std::string defaultDirectory; // "" = current folder
+    std::string defaultFileSpec;  // "*.log"
+    std::string fileTypeList;     // "*.log"
     std::string title;
     bool restrictDirectory = false;
     bool restrictExtension = false;
@@ -230,7 +255,7 @@ int GetWaitCursorState();
 // program's clock. unit is what is counted, as it reads after "из N".
 int StartProgress(int panel, const std::string &what, const std::string &unit, int total);
 int SetProgress(int done);
-int EndProgress();   // also when none is under way
+int EndProgress(); // also when none is under way
 
 // Ends the progress however the work ends.
 class ProgressScope {

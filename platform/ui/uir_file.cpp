@@ -179,13 +179,20 @@ public:
     static ControlKind kindOf(const std::string &name, bool *ok)
     {
         static const std::pair<const char *, ControlKind> kinds[] = {
-            {"command_button", CTRL_COMMAND_BUTTON}, {"check_box", CTRL_CHECK_BOX},
-            {"binary_switch", CTRL_BINARY_SWITCH},   {"numeric", CTRL_NUMERIC},
-            {"string", CTRL_STRING},                 {"text_box", CTRL_TEXT_BOX},
-            {"text_msg", CTRL_TEXT_MSG},             {"ring", CTRL_RING},
-            {"led", CTRL_LED},                       {"table", CTRL_TABLE},
-            {"list_box", CTRL_LIST_BOX},             {"picture", CTRL_PICTURE},
-            {"canvas", CTRL_CANVAS},                 {"decoration", CTRL_DECORATION},
+            {"command_button", CTRL_COMMAND_BUTTON},
+            {"check_box", CTRL_CHECK_BOX},
+            {"binary_switch", CTRL_BINARY_SWITCH},
+            {"numeric", CTRL_NUMERIC},
+            {"string", CTRL_STRING},
+            {"text_box", CTRL_TEXT_BOX},
+            {"text_msg", CTRL_TEXT_MSG},
+            {"ring", CTRL_RING},
+            {"led", CTRL_LED},
+            {"table", CTRL_TABLE},
+            {"list_box", CTRL_LIST_BOX},
+            {"picture", CTRL_PICTURE},
+            {"canvas", CTRL_CANVAS},
+            {"decoration", CTRL_DECORATION},
             {"graph", CTRL_GRAPH},
         };
         for (auto &[n, k] : kinds)
@@ -202,10 +209,11 @@ public:
     {
         auto c = std::make_unique<Control>();
         onlyKeys(node, panelWhere + ", control",
-                 {"id", "constant", "kind", "label", "text", "value", "type", "range", "step", "precision",
-                  "scientific", "indicator", "dimmed", "visible", "callback", "at", "items", "columns",
-                  "row_labels", "rows", "row_height", "cells", "on_text", "off_text", "opaque", "zplane", "bold",
-                  "color", "bgcolor", "on_color", "font", "image", "scroll_bars", "tab"});
+                 {"id",       "constant", "kind",      "label",      "text",        "value",  "type",
+                  "range",    "step",     "precision", "scientific", "indicator",   "dimmed", "visible",
+                  "callback", "at",       "items",     "columns",    "row_labels",  "rows",   "row_height",
+                  "cells",    "on_text",  "off_text",  "opaque",     "zplane",      "bold",   "color",
+                  "bgcolor",  "on_color", "font",      "image",      "scroll_bars", "tab"});
         c->constant = get<std::string>(node, "constant", panelWhere + ", control");
         std::string where = panelWhere + ", control " + c->constant;
         c->id = get<int>(node, "id", where);
@@ -234,8 +242,8 @@ public:
             backIds->push_back(c->id);
         else if (z != "front")
             fail(where, "field 'zplane' must be front or back");
-        if (c->kind == CTRL_TEXT_MSG || c->kind == CTRL_DECORATION || c->kind == CTRL_PICTURE ||
-            c->kind == CTRL_LED || c->kind == CTRL_CANVAS || c->kind == CTRL_GRAPH)
+        if (c->kind == CTRL_TEXT_MSG || c->kind == CTRL_DECORATION || c->kind == CTRL_PICTURE || c->kind == CTRL_LED ||
+            c->kind == CTRL_CANVAS || c->kind == CTRL_GRAPH)
             c->indicator = true;
         c->textBgColor = opt<int>(node, "bgcolor", where,
                                   c->kind == CTRL_TEXT_MSG || c->kind == CTRL_DECORATION ? 0xD4D0C8 : 0xFFFFFF);
@@ -250,9 +258,7 @@ public:
             c->offText = opt<std::string>(node, "off_text", where, "");
             break;
         case CTRL_STRING:
-        case CTRL_TEXT_MSG:
-            c->startText = opt<std::string>(node, "text", where, "");
-            break;
+        case CTRL_TEXT_MSG: c->startText = opt<std::string>(node, "text", where, ""); break;
         case CTRL_TEXT_BOX:
             c->startText = opt<std::string>(node, "text", where, "");
             c->scrollBars = opt<bool>(node, "scroll_bars", where, true);
@@ -412,13 +418,13 @@ int readUirText(const std::string &text, const std::string &path, UirContents *o
         for (const auto &node : panels) {
             UirPanel p = reader.panel(node);
             if (!resources.insert(p.panel->resourceId).second)
-                reader.fail("panel " + p.panel->constant, "resource " + std::to_string(p.panel->resourceId) +
-                                                              " is used twice");
+                reader.fail("panel " + p.panel->constant,
+                            "resource " + std::to_string(p.panel->resourceId) + " is used twice");
             if (!constants.insert(p.panel->constant).second)
                 reader.fail("panel " + p.panel->constant, "the panel constant is used twice");
-            if (!p.menuBar.empty() &&
-                std::none_of(contents.menuBars.begin(), contents.menuBars.end(),
-                             [&](auto &b) { return b->constant == p.menuBar; }))
+            if (!p.menuBar.empty() && std::none_of(contents.menuBars.begin(), contents.menuBars.end(), [&](auto &b) {
+                    return b->constant == p.menuBar;
+                }))
                 reader.fail("panel " + p.panel->constant, "menu bar " + p.menuBar + " is not in the file");
             contents.panels.push_back(std::move(p));
         }

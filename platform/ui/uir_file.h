@@ -13,7 +13,7 @@ namespace ui {
 
 struct UirPanel {
     std::unique_ptr<Panel> panel;
-    std::string menuBar;          // constant of its menu bar, "" = none
+    std::string menuBar; // constant of its menu bar, "" = none
 };
 
 struct UirContents {

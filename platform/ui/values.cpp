@@ -9,10 +9,22 @@ namespace ui {
 void numericTypeLimits(NumType type, double *lo, double *hi)
 {
     switch (type) {
-    case NumType::Int16: *lo = -32768.0; *hi = 32767.0; return;
-    case NumType::UInt16: *lo = 0.0; *hi = 65535.0; return;
-    case NumType::Int32: *lo = -2147483648.0; *hi = 2147483647.0; return;
-    case NumType::UInt32: *lo = 0.0; *hi = 4294967295.0; return;
+    case NumType::Int16:
+        *lo = -32768.0;
+        *hi = 32767.0;
+        return;
+    case NumType::UInt16:
+        *lo = 0.0;
+        *hi = 65535.0;
+        return;
+    case NumType::Int32:
+        *lo = -2147483648.0;
+        *hi = 2147483647.0;
+        return;
+    case NumType::UInt32:
+        *lo = 0.0;
+        *hi = 4294967295.0;
+        return;
     case NumType::Double:
         *lo = -std::numeric_limits<double>::max();
         *hi = std::numeric_limits<double>::max();
@@ -78,10 +90,7 @@ bool isNumericKind(ControlKind kind)
 
 bool isListKind(ControlKind kind) { return kind == CTRL_RING || kind == CTRL_LIST_BOX; }
 
-bool isTextKind(ControlKind kind)
-{
-    return kind == CTRL_STRING || kind == CTRL_TEXT_MSG || kind == CTRL_TEXT_BOX;
-}
+bool isTextKind(ControlKind kind) { return kind == CTRL_STRING || kind == CTRL_TEXT_MSG || kind == CTRL_TEXT_BOX; }
 
 const char *kindName(ControlKind kind)
 {

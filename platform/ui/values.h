@@ -24,9 +24,9 @@ std::string joinLines(const std::vector<std::string> &lines);
 int textBoxHeight(int visibleLines);
 int textBoxLines(int height);
 
-bool isNumericKind(ControlKind kind);      // numeric, check box, switch, LED
-bool isListKind(ControlKind kind);         // ring, list box
-bool isTextKind(ControlKind kind);         // string, text message, text box
+bool isNumericKind(ControlKind kind); // numeric, check box, switch, LED
+bool isListKind(ControlKind kind);    // ring, list box
+bool isTextKind(ControlKind kind);    // string, text message, text box
 
 const char *kindName(ControlKind kind);
 

@@ -16,8 +16,7 @@ Backend *loadBackend()
     const std::string name = kSimulatedBench;
     LibraryHandle library = loadLibrary(name);
     if (!library) {
-        std::fprintf(stderr, "VISA: backend library \"%s\" not loaded: %s\n", name.c_str(),
-                     lastLibraryError().c_str());
+        std::fprintf(stderr, "VISA: backend library \"%s\" not loaded: %s\n", name.c_str(), lastLibraryError().c_str());
         return nullptr;
     }
     auto entry = reinterpret_cast<TarvoVisaBackendEntry>(bindEntry(library, TARVO_VISA_BACKEND_ENTRY));

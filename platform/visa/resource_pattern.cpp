@@ -24,16 +24,12 @@ std::optional<ResourcePattern> ResourcePattern::compile(const std::string &expre
             continue;
         }
         switch (c) {
-        case '?':
-            regex += '.';
-            break;
+        case '?': regex += '.'; break;
         case '*':
         case '+':
         case '|':
         case '(':
-        case ')':
-            regex += c;
-            break;
+        case ')': regex += c; break;
         case '[':
             inSet = true;
             regex += c;
@@ -66,9 +62,6 @@ std::optional<ResourcePattern> ResourcePattern::compile(const std::string &expre
     }
 }
 
-bool ResourcePattern::matches(const std::string &resourceName) const
-{
-    return std::regex_match(resourceName, regex_);
-}
+bool ResourcePattern::matches(const std::string &resourceName) const { return std::regex_match(resourceName, regex_); }
 
 } // namespace tv::visa

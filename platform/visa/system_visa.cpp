@@ -13,8 +13,7 @@ constexpr int kDeepBind = 0; // the sanitizer run-time refuses RTLD_DEEPBIND
 constexpr int kDeepBind = RTLD_DEEPBIND;
 #endif
 
-template <typename Function>
-bool resolve(void *library, const char *name, Function &into, std::string &missing)
+template <typename Function> bool resolve(void *library, const char *name, Function &into, std::string &missing)
 {
     into = reinterpret_cast<Function>(dlsym(library, name));
     if (!into && missing.empty())

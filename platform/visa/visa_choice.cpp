@@ -49,8 +49,7 @@ const VisaCalls &activeCalls() { return chosen ? *chosen : layerCalls(); }
 
 const std::vector<std::string> &systemVisaNames()
 {
-    static const std::vector<std::string> names = {"libvisa.so", "libvisa.so.0", "libiovisa.so",
-                                                   "librsvisa.so"};
+    static const std::vector<std::string> names = {"libvisa.so", "libvisa.so.0", "libiovisa.so", "librsvisa.so"};
     return names;
 }
 

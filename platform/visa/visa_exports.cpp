@@ -9,8 +9,7 @@ extern "C" {
 
 ViStatus viOpenDefaultRM(ViSession *rm) { return activeCalls().openDefaultRM(rm); }
 
-ViStatus viFindRsrc(ViSession rm, const char *expr, ViFindList *list, ViUInt32 *count,
-                    ViChar desc[VI_FIND_BUFLEN])
+ViStatus viFindRsrc(ViSession rm, const char *expr, ViFindList *list, ViUInt32 *count, ViChar desc[VI_FIND_BUFLEN])
 {
     return activeCalls().findRsrc(rm, expr, list, count, desc);
 }
@@ -24,10 +23,7 @@ ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 time
 
 ViStatus viClose(ViObject obj) { return activeCalls().close(obj); }
 
-ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value)
-{
-    return activeCalls().getAttribute(obj, attr, value);
-}
+ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value) { return activeCalls().getAttribute(obj, attr, value); }
 
 ViStatus viSetAttribute(ViObject obj, ViAttr attr, ViAttrState value)
 {

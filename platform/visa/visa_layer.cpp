@@ -137,8 +137,7 @@ bool plausibleResourceName(const char *name)
     while (!board.empty() && std::isdigit(static_cast<unsigned char>(board.back())))
         board.pop_back();
     static const char *const interfaces[] = {"vxi", "gpib-vxi", "gpib", "tcpip", "usb", "asrl", "pxi"};
-    return std::any_of(std::begin(interfaces), std::end(interfaces),
-                       [&](const char *known) { return board == known; });
+    return std::any_of(std::begin(interfaces), std::end(interfaces), [&](const char *known) { return board == known; });
 }
 
 void copyName(const std::string &name, ViChar *desc)
@@ -225,8 +224,7 @@ ViStatus viOpenDefaultRM(ViSession *rm)
     return VI_SUCCESS;
 }
 
-ViStatus viFindRsrc(ViSession rm, const char *expr, ViFindList *list, ViUInt32 *count,
-                    ViChar desc[VI_FIND_BUFLEN])
+ViStatus viFindRsrc(ViSession rm, const char *expr, ViFindList *list, ViUInt32 *count, ViChar desc[VI_FIND_BUFLEN])
 {
     if (list)
         *list = VI_NULL;
@@ -555,9 +553,9 @@ ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[VI_FIND_BUFLEN])
 const VisaCalls &layerCalls()
 {
     static const VisaCalls calls{
-        own::viOpenDefaultRM, own::viFindRsrc, own::viFindNext, own::viOpen,    own::viClose,
-        own::viGetAttribute,  own::viSetAttribute, own::viLock,   own::viUnlock,  own::viQueryf,
-        own::viWrite,         own::viRead,       own::viIn16,    own::viOut16,   own::viStatusDesc,
+        own::viOpenDefaultRM, own::viFindRsrc,     own::viFindNext, own::viOpen,   own::viClose,
+        own::viGetAttribute,  own::viSetAttribute, own::viLock,     own::viUnlock, own::viQueryf,
+        own::viWrite,         own::viRead,         own::viIn16,     own::viOut16,  own::viStatusDesc,
     };
     return calls;
 }

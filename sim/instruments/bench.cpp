@@ -72,8 +72,14 @@ Bench::Bench(const BenchConfig &config)
         for (const ModuleConfig &m : crate.modules) {
             if (m.kind != ModuleKind::Tarvo)
                 continue;
-            Identity id{vxiResourceName(crate, m.la), static_cast<ViUInt16>(crate.interfaceType), m.slot,
-                        m.manufacturer, m.model, crate.mainframeLa, m.la, {}};
+            Identity id{vxiResourceName(crate, m.la),
+                        static_cast<ViUInt16>(crate.interfaceType),
+                        m.slot,
+                        m.manufacturer,
+                        m.model,
+                        crate.mainframeLa,
+                        m.la,
+                        {}};
             auto module = std::make_shared<TarvoModule>(id, m.tarvo, stateFile(config, m.tarvo.eeprom));
             if (!source)
                 source = module;
@@ -84,12 +90,16 @@ Bench::Bench(const BenchConfig &config)
     std::size_t nextModule = 0;
     for (const CrateConfig &crate : config.crates) {
         for (const ModuleConfig &m : crate.modules) {
-            Identity id{vxiResourceName(crate, m.la), static_cast<ViUInt16>(crate.interfaceType), m.slot,
-                        m.manufacturer, m.model, crate.mainframeLa, m.la, {}};
+            Identity id{vxiResourceName(crate, m.la),
+                        static_cast<ViUInt16>(crate.interfaceType),
+                        m.slot,
+                        m.manufacturer,
+                        m.model,
+                        crate.mainframeLa,
+                        m.la,
+                        {}};
             switch (m.kind) {
-            case ModuleKind::Tarvo:
-                ordered.push_back(devices_[nextModule++]);
-                break;
+            case ModuleKind::Tarvo: ordered.push_back(devices_[nextModule++]); break;
             case ModuleKind::Hpe1412:
             case ModuleKind::Voltra:
             case ModuleKind::Voltrix:
@@ -98,9 +108,7 @@ Bench::Bench(const BenchConfig &config)
             case ModuleKind::Korbus:
                 ordered.push_back(std::make_shared<Carrier>(id, m.idn, makeMezzanines(m.mezzanines, source)));
                 break;
-            case ModuleKind::Other:
-                ordered.push_back(std::make_shared<PlainModule>(id));
-                break;
+            case ModuleKind::Other: ordered.push_back(std::make_shared<PlainModule>(id)); break;
             }
         }
     }

@@ -20,8 +20,8 @@ namespace tv::sim {
 
 std::string vxiResourceName(const CrateConfig &crate, int la)
 {
-    return (crate.interfaceType == 3 ? "GPIB-VXI" : "VXI") + std::to_string(crate.board) +
-           "::" + std::to_string(la) + "::INSTR";
+    return (crate.interfaceType == 3 ? "GPIB-VXI" : "VXI") + std::to_string(crate.board) + "::" + std::to_string(la) +
+        "::INSTR";
 }
 
 namespace {
@@ -45,8 +45,7 @@ public:
     }
 
     // A mapping whose keys are all known and none given twice.
-    void mapping(const YAML::Node &node, const std::string &field,
-                 std::initializer_list<const char *> known) const
+    void mapping(const YAML::Node &node, const std::string &field, std::initializer_list<const char *> known) const
     {
         if (!node.IsMap())
             fail(node, field, "expected a mapping of fields");
@@ -140,8 +139,8 @@ private:
 };
 
 const std::map<std::string, ModuleKind> kModuleKinds = {
-    {"tarvo", ModuleKind::Tarvo},   {"hpe1412", ModuleKind::Hpe1412}, {"voltra", ModuleKind::Voltra},
-    {"voltrix", ModuleKind::Voltrix}, {"korbus", ModuleKind::Korbus}, {"other", ModuleKind::Other},
+    {"tarvo", ModuleKind::Tarvo},     {"hpe1412", ModuleKind::Hpe1412}, {"voltra", ModuleKind::Voltra},
+    {"voltrix", ModuleKind::Voltrix}, {"korbus", ModuleKind::Korbus},   {"other", ModuleKind::Other},
 };
 
 int defaultModel(ModuleKind kind)
@@ -158,7 +157,7 @@ int defaultModel(ModuleKind kind)
 }
 
 MeterConfig readMeter(const Reader &r, const YAML::Node &node, const std::string &field, MeterKind kind,
-                    const std::string &resource)
+                      const std::string &resource)
 {
     MeterConfig meter;
     meter.kind = kind;
@@ -168,8 +167,8 @@ MeterConfig readMeter(const Reader &r, const YAML::Node &node, const std::string
     if (!node.IsDefined() || node.IsNull())
         return meter;
     r.mapping(node, field,
-              {"noise", "resolution", "line_period", "overhead", "voltage_input", "current_input",
-               "resistance", "seed", "serial"});
+              {"noise", "resolution", "line_period", "overhead", "voltage_input", "current_input", "resistance", "seed",
+               "serial"});
     auto real = [&](const char *key, double &out, double low, double high) {
         if (Reader::has(node, key))
             out = r.number(node[key], Reader::join(field, key), low, high);
@@ -189,7 +188,7 @@ MeterConfig readMeter(const Reader &r, const YAML::Node &node, const std::string
 }
 
 std::vector<MezzanineConfig> readMezzanines(const Reader &r, const YAML::Node &list, const std::string &field,
-                                          const std::string &carrier)
+                                            const std::string &carrier)
 {
     std::vector<MezzanineConfig> result;
     if (!list.IsDefined() || list.IsNull())
@@ -259,7 +258,8 @@ ErrorConfig readErrors(const Reader &r, const YAML::Node &node, const std::strin
             ChannelErrorConfig channel;
             channel.channel = static_cast<int>(r.integer(r.required(list[i], at, "channel"), at + ".channel", 1, 16));
             if (!seen.insert(channel.channel).second)
-                r.fail(list[i]["channel"], at + ".channel", "channel " + std::to_string(channel.channel) + " given twice");
+                r.fail(list[i]["channel"], at + ".channel",
+                       "channel " + std::to_string(channel.channel) + " given twice");
             channel.current = readPathErrors(r, list[i]["current"], at + ".current");
             channel.voltage = readPathErrors(r, list[i]["voltage"], at + ".voltage");
             channel.fine = readPathErrors(r, list[i]["fine"], at + ".fine");
@@ -337,9 +337,7 @@ ModuleConfig readModule(const Reader &r, const YAML::Node &node, const std::stri
 
     const std::string resource = vxiResourceName(crate, module.la);
     switch (module.kind) {
-    case ModuleKind::Tarvo:
-        module.tarvo = readTarvo(r, node, field, resource);
-        break;
+    case ModuleKind::Tarvo: module.tarvo = readTarvo(r, node, field, resource); break;
     case ModuleKind::Hpe1412:
         module.meter = readMeter(r, node["meter"], field + ".meter", MeterKind::Hpe1412, resource);
         break;
@@ -355,8 +353,7 @@ ModuleConfig readModule(const Reader &r, const YAML::Node &node, const std::stri
             module.idn = r.text(node["idn"], field + ".idn");
         module.mezzanines = readMezzanines(r, node["mezzanines"], field + ".mezzanines", resource);
         break;
-    case ModuleKind::Other:
-        break;
+    case ModuleKind::Other: break;
     }
     return module;
 }
@@ -365,7 +362,8 @@ CrateConfig readCrate(const Reader &r, const YAML::Node &node, const std::string
 {
     r.mapping(node, field, {"interface", "board", "mainframe_la", "modules"});
     CrateConfig crate;
-    crate.interfaceType = static_cast<int>(r.integer(r.required(node, field, "interface"), field + ".interface", 0, 99));
+    crate.interfaceType =
+        static_cast<int>(r.integer(r.required(node, field, "interface"), field + ".interface", 0, 99));
     if (crate.interfaceType != 2 && crate.interfaceType != 3)
         r.fail(node["interface"], field + ".interface", "expected 2 (VXI) or 3 (GPIB-VXI)");
     if (Reader::has(node, "board"))
@@ -381,7 +379,8 @@ CrateConfig readCrate(const Reader &r, const YAML::Node &node, const std::string
         const std::string at = Reader::item(field + ".modules", i);
         ModuleConfig module = readModule(r, modules[i], at, crate);
         if (module.slot >= 0 && !slots.insert(module.slot).second)
-            r.fail(modules[i]["slot"], at + ".slot", "duplicate slot " + std::to_string(module.slot) + " in this crate");
+            r.fail(modules[i]["slot"], at + ".slot",
+                   "duplicate slot " + std::to_string(module.slot) + " in this crate");
         crate.modules.push_back(std::move(module));
     }
     return crate;
@@ -393,7 +392,8 @@ bool isIPv4(const std::string &text)
     int parts = 0;
     std::string part;
     while (std::getline(in, part, '.')) {
-        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), ::isdigit) || std::stoi(part) > 255)
+        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), ::isdigit) ||
+            std::stoi(part) > 255)
             return false;
         ++parts;
     }
@@ -437,8 +437,7 @@ GpibMeterConfig readGpib(const Reader &r, const YAML::Node &node, const std::str
     return gpib;
 }
 
-template <typename Read>
-void readList(const Reader &r, const YAML::Node &root, const char *key, Read read)
+template <typename Read> void readList(const Reader &r, const YAML::Node &root, const char *key, Read read)
 {
     const YAML::Node list = root[key];
     if (!list.IsDefined() || list.IsNull())
@@ -468,7 +467,8 @@ void checkUnique(const Reader &r, const YAML::Node &root, const BenchConfig &ben
             if (module.kind == ModuleKind::Tarvo) {
                 const auto [it, inserted] = eeproms.emplace(module.tarvo.eeprom, field);
                 if (!inserted)
-                    r.fail(node, field + ".eeprom", "state file " + module.tarvo.eeprom + " already used by " + it->second);
+                    r.fail(node, field + ".eeprom",
+                           "state file " + module.tarvo.eeprom + " already used by " + it->second);
             }
         }
     }
@@ -501,10 +501,14 @@ BenchConfig parseBench(const std::string &text, const std::string &file)
         r.mapping(root, "", {"state_dir", "crates", "gpib", "usb", "network"});
         if (Reader::has(root, "state_dir"))
             bench.stateDir = r.text(root["state_dir"], "state_dir");
-        readList(r, root, "crates", [&](const YAML::Node &n, const std::string &f) { bench.crates.push_back(readCrate(r, n, f)); });
-        readList(r, root, "gpib", [&](const YAML::Node &n, const std::string &f) { bench.gpib.push_back(readGpib(r, n, f)); });
-        readList(r, root, "usb", [&](const YAML::Node &n, const std::string &f) { bench.usb.push_back(readBox(r, n, f, false)); });
-        readList(r, root, "network", [&](const YAML::Node &n, const std::string &f) { bench.network.push_back(readBox(r, n, f, true)); });
+        readList(r, root, "crates",
+                 [&](const YAML::Node &n, const std::string &f) { bench.crates.push_back(readCrate(r, n, f)); });
+        readList(r, root, "gpib",
+                 [&](const YAML::Node &n, const std::string &f) { bench.gpib.push_back(readGpib(r, n, f)); });
+        readList(r, root, "usb",
+                 [&](const YAML::Node &n, const std::string &f) { bench.usb.push_back(readBox(r, n, f, false)); });
+        readList(r, root, "network",
+                 [&](const YAML::Node &n, const std::string &f) { bench.network.push_back(readBox(r, n, f, true)); });
         checkUnique(r, root, bench);
     } catch (const YAML::Exception &e) {
         std::ostringstream message;

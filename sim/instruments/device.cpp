@@ -12,9 +12,7 @@ ViStatus Device::getAttribute(ViAttr attr, void *value)
 {
     const Identity &id = identity_;
     switch (attr) {
-    case VI_ATTR_INTF_TYPE:
-        *static_cast<ViUInt16 *>(value) = id.interfaceType;
-        return VI_SUCCESS;
+    case VI_ATTR_INTF_TYPE: *static_cast<ViUInt16 *>(value) = id.interfaceType; return VI_SUCCESS;
     case VI_ATTR_TCPIP_ADDR:
         if (id.interfaceType != VI_INTF_TCPIP)
             return VI_ERROR_NSUP_ATTR;
@@ -25,29 +23,17 @@ ViStatus Device::getAttribute(ViAttr attr, void *value)
             text[n] = '\0';
         }
         return VI_SUCCESS;
-    default:
-        break;
+    default: break;
     }
     if (!isCrateModule())
         return VI_ERROR_NSUP_ATTR;
     switch (attr) {
-    case VI_ATTR_SLOT:
-        *static_cast<ViInt16 *>(value) = static_cast<ViInt16>(id.slot);
-        return VI_SUCCESS;
-    case VI_ATTR_MANF_ID:
-        *static_cast<ViUInt16 *>(value) = static_cast<ViUInt16>(id.manufacturer);
-        return VI_SUCCESS;
-    case VI_ATTR_MODEL_CODE:
-        *static_cast<ViUInt16 *>(value) = static_cast<ViUInt16>(id.model);
-        return VI_SUCCESS;
-    case VI_ATTR_MAINFRAME_LA:
-        *static_cast<ViInt16 *>(value) = static_cast<ViInt16>(id.mainframeLa);
-        return VI_SUCCESS;
-    case VI_ATTR_VXI_LA:
-        *static_cast<ViInt16 *>(value) = static_cast<ViInt16>(id.la);
-        return VI_SUCCESS;
-    default:
-        return VI_ERROR_NSUP_ATTR;
+    case VI_ATTR_SLOT: *static_cast<ViInt16 *>(value) = static_cast<ViInt16>(id.slot); return VI_SUCCESS;
+    case VI_ATTR_MANF_ID: *static_cast<ViUInt16 *>(value) = static_cast<ViUInt16>(id.manufacturer); return VI_SUCCESS;
+    case VI_ATTR_MODEL_CODE: *static_cast<ViUInt16 *>(value) = static_cast<ViUInt16>(id.model); return VI_SUCCESS;
+    case VI_ATTR_MAINFRAME_LA: *static_cast<ViInt16 *>(value) = static_cast<ViInt16>(id.mainframeLa); return VI_SUCCESS;
+    case VI_ATTR_VXI_LA: *static_cast<ViInt16 *>(value) = static_cast<ViInt16>(id.la); return VI_SUCCESS;
+    default: return VI_ERROR_NSUP_ATTR;
     }
 }
 
@@ -63,11 +49,8 @@ ViStatus Device::in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value)
     case 0x00: // ID: device class (message- or register-based), A16 only, maker
         *value = static_cast<ViUInt16>((messageBased() ? 0xB000 : 0xF000) | (identity_.manufacturer & 0x0FFF));
         break;
-    case 0x02:
-        *value = static_cast<ViUInt16>(identity_.model);
-        break;
-    default:
-        *value = readRegister(static_cast<unsigned>(offset));
+    case 0x02: *value = static_cast<ViUInt16>(identity_.model); break;
+    default: *value = readRegister(static_cast<unsigned>(offset));
     }
     return VI_SUCCESS;
 }

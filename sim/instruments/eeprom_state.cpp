@@ -24,8 +24,8 @@ MicrowireEeprom::Contents loadEepromState(const std::string &path)
     }
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() != 2 * words.size())
-        throw BenchError(path + ": EEPROM state file holds " + std::to_string(bytes.size()) +
-                         " bytes, an image has " + std::to_string(2 * words.size()));
+        throw BenchError(path + ": EEPROM state file holds " + std::to_string(bytes.size()) + " bytes, an image has " +
+                         std::to_string(2 * words.size()));
     for (std::size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return words;

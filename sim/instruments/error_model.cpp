@@ -18,8 +18,8 @@ namespace {
 
 // Gains are drawn positive so that a calibrated channel still reaches full
 // scale inside the DAC's code range.
-PathError draw(Random &random, double gainLow, double gainHigh, bool gainSigned, double offsetLow,
-               double offsetHigh, double nonlinearityPeak, double scale)
+PathError draw(Random &random, double gainLow, double gainHigh, bool gainSigned, double offsetLow, double offsetHigh,
+               double nonlinearityPeak, double scale)
 {
     PathError e;
     e.gain = random.uniform(gainLow, gainHigh) * (gainSigned ? random.sign() : 1.0) * scale;

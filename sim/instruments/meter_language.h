@@ -25,10 +25,7 @@ public:
 class HouseLanguage final : public MeterLanguage {
 public:
     explicit HouseLanguage(std::unique_ptr<Multimeter> meter) : meter_(std::move(meter)) {}
-    std::optional<std::string> handle(const std::string &command, double) override
-    {
-        return meter_->handle(command);
-    }
+    std::optional<std::string> handle(const std::string &command, double) override { return meter_->handle(command); }
 
 private:
     std::unique_ptr<Multimeter> meter_;

@@ -61,8 +61,7 @@ void MicrowireEeprom::clock(bool dataIn, double now)
             readAddress_ = (readAddress_ + 1) % kWords;
         }
         break;
-    case Phase::Complete:
-        break;
+    case Phase::Complete: break;
     }
 }
 
@@ -112,20 +111,11 @@ void MicrowireEeprom::commit(double now)
     if (!enabled_)
         return;
     switch (pending_) {
-    case Pending::Write:
-        words_[address_] = static_cast<std::uint16_t>(data_);
-        break;
-    case Pending::WriteAll:
-        words_.fill(static_cast<std::uint16_t>(data_));
-        break;
-    case Pending::Erase:
-        words_[address_] = 0xFFFF;
-        break;
-    case Pending::EraseAll:
-        words_.fill(0xFFFF);
-        break;
-    case Pending::None:
-        return;
+    case Pending::Write: words_[address_] = static_cast<std::uint16_t>(data_); break;
+    case Pending::WriteAll: words_.fill(static_cast<std::uint16_t>(data_)); break;
+    case Pending::Erase: words_[address_] = 0xFFFF; break;
+    case Pending::EraseAll: words_.fill(0xFFFF); break;
+    case Pending::None: return;
     }
     busySince_ = now;
     busyUntil_ = now + kWriteTime;

@@ -20,9 +20,12 @@ constexpr int kStaleData = -230;
 constexpr std::size_t kQueueLength = 20;
 
 const std::map<int, const char *> kErrorTexts = {
-    {kUndefinedHeader, "Undefined header"},  {kMissingParameter, "Missing parameter"},
-    {kParameterNotAllowed, "Parameter not allowed"}, {kIllegalParameter, "Illegal parameter value"},
-    {kOutOfRange, "Data out of range"},      {kStaleData, "Data corrupt or stale"},
+    {kUndefinedHeader, "Undefined header"},
+    {kMissingParameter, "Missing parameter"},
+    {kParameterNotAllowed, "Parameter not allowed"},
+    {kIllegalParameter, "Illegal parameter value"},
+    {kOutOfRange, "Data out of range"},
+    {kStaleData, "Data corrupt or stale"},
     {-350, "Queue overflow"},
 };
 
@@ -45,10 +48,10 @@ std::string trim(const std::string &text)
 std::string canonicalHeader(std::string header)
 {
     static const std::map<std::string, std::string> shortForms = {
-        {"SENSE", "SENS"},      {"VOLTAGE", "VOLT"},  {"CURRENT", "CURR"},  {"FRESISTANCE", "FRES"},
-        {"NPLCYCLES", "NPLC"},  {"RANGE", "RANG"},    {"TRIGGER", "TRIG"},  {"COUNT", "COUN"},
-        {"DELAY", "DEL"},       {"SOURCE", "SOUR"},   {"INITIATE", "INIT"}, {"IMMEDIATE", "IMM"},
-        {"FETCH", "FETC"},      {"SYSTEM", "SYST"},   {"ERROR", "ERR"},     {"FUNCTION", "FUNC"},
+        {"SENSE", "SENS"},     {"VOLTAGE", "VOLT"}, {"CURRENT", "CURR"},  {"FRESISTANCE", "FRES"},
+        {"NPLCYCLES", "NPLC"}, {"RANGE", "RANG"},   {"TRIGGER", "TRIG"},  {"COUNT", "COUN"},
+        {"DELAY", "DEL"},      {"SOURCE", "SOUR"},  {"INITIATE", "INIT"}, {"IMMEDIATE", "IMM"},
+        {"FETCH", "FETC"},     {"SYSTEM", "SYST"},  {"ERROR", "ERR"},     {"FUNCTION", "FUNC"},
     };
     header = upper(header);
     if (!header.empty() && header[0] == ':')
@@ -131,8 +134,7 @@ std::optional<std::string> ScpiMeter::readings(const std::string &houseCommand)
     return out + "\n";
 }
 
-std::optional<std::string> ScpiMeter::query(const std::string &header, const std::string &parameter,
-                                            double timeout)
+std::optional<std::string> ScpiMeter::query(const std::string &header, const std::string &parameter, double timeout)
 {
     if (!parameter.empty()) {
         fail(kParameterNotAllowed);
@@ -175,8 +177,8 @@ void ScpiMeter::command(const std::string &header, const std::string &parameter)
     } else if (header == "FUNC") {
         if (!needsValue())
             return;
-        const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
-                            && value.back() == value.front();
+        const bool quoted =
+            value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
         const std::string name = quoted ? canonicalHeader(value.substr(1, value.size() - 2)) : std::string();
         if (quantity(name).empty() || name != quantity(name))
             fail(kIllegalParameter);

@@ -20,10 +20,7 @@ namespace tv::sim {
 
 class ScpiMeter final : public MeterLanguage {
 public:
-    ScpiMeter(std::unique_ptr<Multimeter> meter, std::string idn)
-        : meter_(std::move(meter)), idn_(std::move(idn))
-    {
-    }
+    ScpiMeter(std::unique_ptr<Multimeter> meter, std::string idn) : meter_(std::move(meter)), idn_(std::move(idn)) {}
     std::optional<std::string> handle(const std::string &command, double timeout) override;
 
 private:

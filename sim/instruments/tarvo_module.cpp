@@ -81,28 +81,19 @@ std::uint16_t TarvoModule::readRegister(unsigned offset)
             status |= reg::kStatusPassed;
         return status;
     }
-    case reg::kSerial:
-        return eeprom_.dataOut(now()) ? 1 : 0;
-    case reg::kChannel:
-        return static_cast<std::uint16_t>(channel_);
-    case reg::kCurrentDac:
-        return selected() ? selected()->currentCode : 0;
-    case reg::kVoltageDac:
-        return selected() ? selected()->voltageCode : 0;
-    case reg::kSetup:
-        return selected() ? selected()->setup : 0;
-    case reg::kOutputs:
-        return outputs_;
-    case reg::kAdcResult:
-        return static_cast<std::uint16_t>(adcResult_);
-    case reg::kRevision:
-        return static_cast<std::uint16_t>(config_.revision);
+    case reg::kSerial: return eeprom_.dataOut(now()) ? 1 : 0;
+    case reg::kChannel: return static_cast<std::uint16_t>(channel_);
+    case reg::kCurrentDac: return selected() ? selected()->currentCode : 0;
+    case reg::kVoltageDac: return selected() ? selected()->voltageCode : 0;
+    case reg::kSetup: return selected() ? selected()->setup : 0;
+    case reg::kOutputs: return outputs_;
+    case reg::kAdcResult: return static_cast<std::uint16_t>(adcResult_);
+    case reg::kRevision: return static_cast<std::uint16_t>(config_.revision);
     case reg::kSelfTest:
         if (now() >= selfTestStart_ && now() < selfTestDoneAt_)
             return reg::kSelfTestRunning;
         return static_cast<std::uint16_t>(config_.selfTest);
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -115,12 +106,8 @@ void TarvoModule::writeRegister(unsigned offset, std::uint16_t value)
         control_ = value & reg::kControlEepromSelect;
         eeprom_.chipSelect((value & reg::kControlEepromSelect) != 0, now());
         break;
-    case reg::kSerial:
-        eeprom_.clock((value & 1) != 0, now());
-        break;
-    case reg::kChannel:
-        channel_ = value;
-        break;
+    case reg::kSerial: eeprom_.clock((value & 1) != 0, now()); break;
+    case reg::kChannel: channel_ = value; break;
     case reg::kCurrentDac:
         if (Channel *c = selected())
             c->currentCode = value;
@@ -133,9 +120,7 @@ void TarvoModule::writeRegister(unsigned offset, std::uint16_t value)
         if (Channel *c = selected())
             c->setup = value & (reg::kSetupFine | reg::kSetupCurrentPriority);
         break;
-    case reg::kOutputs:
-        setRelays(value);
-        break;
+    case reg::kOutputs: setRelays(value); break;
     case reg::kAdcStart:
         if (value >= 1 && value <= 16) {
             const int index = value - 1;
@@ -149,8 +134,7 @@ void TarvoModule::writeRegister(unsigned offset, std::uint16_t value)
         selfTestStart_ = now();
         selfTestDoneAt_ = selfTestStart_ + reg::kSelfTestTime;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -7,7 +7,6 @@
 #include "platform/visa/visa_calls.h"
 #include "sim/instruments/bench_control.h"
 
-
 extern "C" tv::visa::Backend *tarvo_visa_backend();
 
 namespace tv::visa {

@@ -32,7 +32,8 @@ protected:
     int configsOf(int chan)
     {
         int n = 0;
-        for (const auto &c : m().configs) n += c.chan == chan;
+        for (const auto &c : m().configs)
+            n += c.chan == chan;
         return n;
     }
 };
@@ -50,7 +51,8 @@ TEST_F(AutoCalibration, AllBoxCalibratesEveryChannelEvenWithTheirBoxesOff)
     ui::SetCtrlVal(hCP, CP_C_ALL, 1);
     op.answers = {1, 1};
     EXPECT_EQ(calibrate(), 0);
-    for (int chan = 1; chan <= 16; ++chan) EXPECT_EQ(configsOf(chan), 12) << chan;
+    for (int chan = 1; chan <= 16; ++chan)
+        EXPECT_EQ(configsOf(chan), 12) << chan;
     EXPECT_EQ(unsavedFlag, 1);
 }
 
@@ -86,10 +88,10 @@ TEST_F(AutoCalibration, CallsTheDriverAndMultimeterInOrder)
     EXPECT_EQ(op.questions, (std::vector<std::string>{kCurrentQ, kVoltageQ}));
     EXPECT_EQ(m().meterFunctions, (std::vector<int>{7, 5}));
     EXPECT_EQ(m().meterRanges, (std::vector<double>{10.0, 10.0, 0.1, 10.0}));
-    const std::vector<fake::Config> expected = {
-        {4, 9.8, 9.9, 1},  {4, 0.05, 9.9, 1}, {4, -0.05, -9.9, 1}, {4, -9.8, -9.9, 1},
-        {4, 1.0, 2.0, 1},  {4, 1.0, 0.05, 1}, {4, -1.0, -0.05, 1}, {4, -1.0, -2.0, 1},
-        {4, 1.0, 9.8, 1},  {4, 1.0, 3.1, 1},  {4, -1.0, -3.1, 1},  {4, -1.0, -9.8, 1}};
+    const std::vector<fake::Config> expected = {{4, 9.8, 9.9, 1},    {4, 0.05, 9.9, 1},  {4, -0.05, -9.9, 1},
+                                                {4, -9.8, -9.9, 1},  {4, 1.0, 2.0, 1},   {4, 1.0, 0.05, 1},
+                                                {4, -1.0, -0.05, 1}, {4, -1.0, -2.0, 1}, {4, 1.0, 9.8, 1},
+                                                {4, 1.0, 3.1, 1},    {4, -1.0, -3.1, 1}, {4, -1.0, -9.8, 1}};
     EXPECT_EQ(m().configs, expected);
     std::vector<std::string> calls{"reset"};
     for (int n = 0; n < 12; ++n)
@@ -125,7 +127,7 @@ TEST_F(AutoCalibration, StoresEachPointWithTheCodeOfItsOwnOutput)
 
 struct Acceptance {
     int range, point;
-    double measured;   // mA or V
+    double measured; // mA or V
     bool stored;
 };
 
@@ -158,20 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reading,
                          testing::Values(Acceptance{0, 1, 9.3, true}, Acceptance{0, 1, 8.7, false},
                                          Acceptance{0, 2, -0.9, false}, Acceptance{0, 2, -0.45, false},
                                          Acceptance{0, 2, 0.0, true}, Acceptance{0, 3, -0.55, true},
-                                         Acceptance{0, 4, -8.7, false},
-                                         Acceptance{1, 1, -2.0, false}, Acceptance{1, 1, 3.9, true},
-                                         Acceptance{1, 2, 0.099, true}, Acceptance{2, 3, -6.3, false},
-                                         Acceptance{2, 1, 3.0, false}, Acceptance{2, 2, 9.9, false},
-                                         Acceptance{1, 2, -0.04, false}));
+                                         Acceptance{0, 4, -8.7, false}, Acceptance{1, 1, -2.0, false},
+                                         Acceptance{1, 1, 3.9, true}, Acceptance{1, 2, 0.099, true},
+                                         Acceptance{2, 3, -6.3, false}, Acceptance{2, 1, 3.0, false},
+                                         Acceptance{2, 2, 9.9, false}, Acceptance{1, 2, -0.04, false}));
 
 TEST_F(AutoCalibration, PointsNotStoredAreNamedWhenTheRunEnds)
 {
     tick(6);
     tick(2);
     m().output = [](int chan, double set) {
-        if (chan == 6 && set == 0.05) return -0.45;    // across zero, in mA and in V
-        if (chan == 6 && set == 9.8) return 8.7;       // too far off
-        if (chan == 2 && set == 2.0) return 0.04;      // range 1: would fall below 0.05
+        if (chan == 6 && set == 0.05)
+            return -0.45; // across zero, in mA and in V
+        if (chan == 6 && set == 9.8)
+            return 8.7; // too far off
+        if (chan == 2 && set == 2.0)
+            return 0.04; // range 1: would fall below 0.05
         return set;
     };
     op.answers = {1, 1};
@@ -198,7 +202,7 @@ TEST_F(AutoCalibration, FailingConfigEndsWithItsMessageAndKeepsEarlierPoints)
     tick(1);
     tick(2);
     m().output = [](int, double set) { return set * 1.02; };
-    m().failAt["config"] = 4;   // channel 2, point 2 of the current phase
+    m().failAt["config"] = 4; // channel 2, point 2 of the current phase
     op.answers = {1};
     EXPECT_EQ(calibrate(), fake::kFailure);
     EXPECT_EQ(message(), "tarvodrv_config driver status " + std::to_string(fake::kFailure));
@@ -211,7 +215,7 @@ TEST_F(AutoCalibration, FailingConfigEndsWithItsMessageAndKeepsEarlierPoints)
 TEST_F(AutoCalibration, FailingSwitchEndsWithItsMessage)
 {
     tick(1);
-    m().failAt["switch"] = 2;   // switching the first output off
+    m().failAt["switch"] = 2; // switching the first output off
     op.answers = {1};
     EXPECT_EQ(calibrate(), fake::kFailure);
     EXPECT_EQ(message(), "tarvodrv_switch driver status " + std::to_string(fake::kFailure));
@@ -244,8 +248,7 @@ TEST_F(AutoCalibration, MissingReadingEndsTheRun)
         const char *failing;
         std::deque<int> answers;
     };
-    for (const Case &c : {Case{"measureI", {1}}, Case{"measureU", {0, 1}},
-                          Case{"measSetURange", {0, 1}}}) {
+    for (const Case &c : {Case{"measureI", {1}}, Case{"measureU", {0, 1}}, Case{"measSetURange", {0, 1}}}) {
         fake::resetModule();
         Calc = &m().record;
         initCalc();
@@ -277,7 +280,8 @@ TEST_F(AutoCalibration, AllBoxAndChannelBoxesFollowEachOther)
 {
     ui::SetCtrlVal(hCP, CP_C_ALL, 1);
     commit(auto_cal_but, hCP, CP_C_ALL);
-    for (int control : kBoxes) EXPECT_EQ(box(control), 1);
+    for (int control : kBoxes)
+        EXPECT_EQ(box(control), 1);
     tick(9, 0);
     commit(auto_cal_once, hCP, kBoxes[8]);
     EXPECT_EQ(box(CP_C_ALL), 0);
@@ -286,5 +290,6 @@ TEST_F(AutoCalibration, AllBoxAndChannelBoxesFollowEachOther)
     EXPECT_EQ(box(CP_C_ALL), 1);
     ui::SetCtrlVal(hCP, CP_C_ALL, 0);
     commit(auto_cal_but, hCP, CP_C_ALL);
-    for (int control : kBoxes) EXPECT_EQ(box(control), 0);
+    for (int control : kBoxes)
+        EXPECT_EQ(box(control), 0);
 }

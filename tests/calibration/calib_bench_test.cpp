@@ -29,10 +29,7 @@ namespace {
 const char kModule[] = "VXI0::8::INSTR";
 
 // A word of the module's EEPROM; 0xDEAD when the bench has no such module.
-uint16_t eepromWord(unsigned address)
-{
-    return tv::sim::peekEeprom(kModule, address).value_or(0xDEAD);
-}
+uint16_t eepromWord(unsigned address) { return tv::sim::peekEeprom(kModule, address).value_or(0xDEAD); }
 
 const char kOpen[] = R"(
 pick SI LIST 0
@@ -80,14 +77,15 @@ protected:
         char pattern[] = "/tmp/tarvo-calib-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         stateDir_ = pattern;
-        ASSERT_EQ(chdir(pattern), 0);   // the program's files go to its working folder
+        ASSERT_EQ(chdir(pattern), 0); // the program's files go to its working folder
         tv::sim::useBench(CALIB_BENCH_FILE, stateDir_);
         calibtest::installVirtualClock();
         testsupport::installFailingVisa();
     }
     void TearDown() override
     {
-        if (stateDir_.empty()) return;
+        if (stateDir_.empty())
+            return;
         testsupport::removeFailingVisa();
         std::filesystem::remove_all(stateDir_);
     }
@@ -112,10 +110,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    static uint16_t word(unsigned address)
-    {
-        return eepromWord(address);
-    }
+    static uint16_t word(unsigned address) { return eepromWord(address); }
 
     std::string stateDir_;
 };
@@ -125,7 +120,7 @@ protected:
 TEST_F(BenchRun, WrittenPointIsThereAtTheNextStart)
 {
     run(std::string(kOpen) + kCalibratePoint + kWriteFlash + "expect MP MSG \"\"\n" + kQuit);
-    EXPECT_EQ(word(0), 0xF141);   // the tag, low word first
+    EXPECT_EQ(word(0), 0xF141); // the tag, low word first
     EXPECT_EQ(startAgain(std::string(kOpen) + "set CP CHAN 2\nexpect-cell CP TABLE 1 2 9.7\n" + kQuit), 0);
 }
 
@@ -158,7 +153,8 @@ check CP C_4 on
 press CP CALIBR_AUTO
 expect-popup "Подключите кабель для измерения тока мультиметром" yes
 expect-popup "Подключите кабель для измерения напряжения мультиметром" no
-)" + kWriteFlash + kQuit);
+)" + kWriteFlash +
+        kQuit);
     // Channel 3 reads 9.3 mA for 9.8: taken, with the record's inverted sign.
     EXPECT_NEAR(imageDouble(currentPointOffset(2, 0)), -9.3, 1e-3);
     // At 0.05 mA its limit of -0.45 mA is what flows: the other sign than the
@@ -174,7 +170,8 @@ expect-popup "Подключите кабель для измерения нап
 TEST(SecondStart, Run)
 {
     const char *file = std::getenv(kSecondStart);
-    if (!file) GTEST_SKIP() << "runs only as the second start of another test";
+    if (!file)
+        GTEST_SKIP() << "runs only as the second start of another test";
     std::ifstream in(file);
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A new start chooses its bench again: the same one, with the state the script sits beside.
@@ -206,32 +203,37 @@ expect-cell CP TABLE 1 2 0.883
 expect-cell CP TABLE 2 2 0.883
 expect-cell CP TABLE 3 2 0.883
 expect-cell CP TABLE 4 2 0.883
-)" + kQuit), 0);
+)" + kQuit),
+              0);
 }
 
 TEST_F(BenchRun, FailedWriteIsReportedAndLeavesTheMemoryProtected)
 {
     // Word 300 of the image, in the middle of its address bits.
     const int failAt = 15 + 300 * 31 + 8;
-    const std::string transcript =
-        run(std::string(kOpen) + kCalibratePoint + kWriteFlash + R"(
+    const std::string transcript = run(std::string(kOpen) + kCalibratePoint + kWriteFlash + R"(
 press MP EXIT
 expect-popup "Завершить работу с ТАРВО?" yes
 expect-popup "Записать данные в флэш-ППЗУ?" no
-)", failAt);
+)",
+                                       failAt);
     // The last status line of the write is the failure, not the cleared line.
     std::istringstream lines(transcript);
     std::string line, lastStatus;
     bool writing = false;
     while (std::getline(lines, line)) {
-        if (line.find("Идет запись коэффициентов во флэш") != std::string::npos) writing = true;
-        if (writing && line.rfind("status: ", 0) == 0) lastStatus = line;
-        if (line.find("press MP EXIT") != std::string::npos) break;
+        if (line.find("Идет запись коэффициентов во флэш") != std::string::npos)
+            writing = true;
+        if (writing && line.rfind("status: ", 0) == 0)
+            lastStatus = line;
+        if (line.find("press MP EXIT") != std::string::npos)
+            break;
     }
     EXPECT_NE(lastStatus, "");
     EXPECT_NE(lastStatus, "status: \"\"");
     EXPECT_EQ(word(0), 0xF141);
-    for (unsigned n = 300; n < 984; ++n) ASSERT_EQ(word(n), 0xFFFF) << n;
+    for (unsigned n = 300; n < 984; ++n)
+        ASSERT_EQ(word(n), 0xFFFF) << n;
 
     // A write command without a new enable must not reach the memory.
     ViSession rm = 0, vi = 0;
@@ -243,8 +245,10 @@ expect-popup "Записать данные в флэш-ППЗУ?" no
     const unsigned address = 500, data = 0x1234;
     auto bit = [&](int b) { viOut16(vi, VI_A16_SPACE, 8, b ? 0xFFF1 : 0xFFF0); };
     bit(1), bit(0), bit(1);
-    for (int i = 9; i >= 0; --i) bit((address >> i) & 1);
-    for (int i = 0; i < 16; ++i) bit((data >> i) & 1);
+    for (int i = 9; i >= 0; --i)
+        bit((address >> i) & 1);
+    for (int i = 0; i < 16; ++i)
+        bit((data >> i) & 1);
     viOut16(vi, VI_A16_SPACE, 4, ctl & 0xFFBF);
     Delay(0.011);
     viClose(vi);
@@ -254,12 +258,10 @@ expect-popup "Записать данные в флэш-ППЗУ?" no
 
 namespace {
 
-const char kDamagedImage[] =
-    "Калибровка во флэш-ППЗУ модуля повреждена (метка или контрольная сумма)\\n"
-    "и не использована. Действуют коэффициенты по умолчанию.";
-const char kBlankMemory[] =
-    "status: \"Флэш-ППЗУ модуля не записано: модуль не калиброван, действуют коэффициенты по "
-    "умолчанию.\"";
+const char kDamagedImage[] = "Калибровка во флэш-ППЗУ модуля повреждена (метка или контрольная сумма)\\n"
+                             "и не использована. Действуют коэффициенты по умолчанию.";
+const char kBlankMemory[] = "status: \"Флэш-ППЗУ модуля не записано: модуль не калиброван, действуют коэффициенты по "
+                            "умолчанию.\"";
 
 } // namespace
 
@@ -273,7 +275,8 @@ TEST_F(BenchRun, AnInterruptedWriteIsToldAtTheNextStartAndAWholeOneEndsIt)
 press MP EXIT
 expect-popup "Завершить работу с ТАРВО?" yes
 expect-popup "Записать данные в флэш-ППЗУ?" no
-)", failAt);
+)",
+                                       failAt);
     EXPECT_NE(transcript.find(kBlankMemory), std::string::npos) << "a fresh module" << transcript;
 
     EXPECT_EQ(startAgain(std::string(kOpen) + "expect-popup \"" + kDamagedImage + "\"\n" +
@@ -324,7 +327,7 @@ expect-popup "Записать данные в флэш-ППЗУ?" no
 
     struct Series {
         int table;
-        int steps;   // points × 16 channels
+        int steps; // points × 16 channels
         double limit;
     };
     for (const Series &s : {Series{PP_TABLE_I, 8 * 16, 0.02}, Series{PP_TABLE_U, 12 * 16, 0.002}}) {

@@ -13,7 +13,7 @@ const char kRejected[] = "Попытка ввести неверное знач�
 
 struct ProOutputCase {
     int range, point;
-    fake::Config expected;   // channel 5
+    fake::Config expected; // channel 5
 };
 
 class SetPoint : public CalibSheet, public testing::WithParamInterface<ProOutputCase> {};
@@ -35,11 +35,10 @@ TEST_P(SetPoint, ConfiguresTheNominalWithLimitOfItsSign)
     EXPECT_DOUBLE_EQ(proposed, cell(c.point, 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetPoint,
-    testing::Values(ProOutputCase{0, 1, {5, 9.8, 9.9, 0}}, ProOutputCase{0, 4, {5, -9.8, -9.9, 0}},
-                    ProOutputCase{1, 1, {5, 9.5, 2.0, 1}}, ProOutputCase{2, 3, {5, -9.5, -3.1, 1}},
-                    ProOutputCase{3, 4, {5, -9.5, -5.0, 1}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SetPoint,
+                         testing::Values(ProOutputCase{0, 1, {5, 9.8, 9.9, 0}}, ProOutputCase{0, 4, {5, -9.8, -9.9, 0}},
+                                         ProOutputCase{1, 1, {5, 9.5, 2.0, 1}}, ProOutputCase{2, 3, {5, -9.5, -3.1, 1}},
+                                         ProOutputCase{3, 4, {5, -9.5, -5.0, 1}}));
 
 TEST_F(CalibSheet, FailingConfigStillOpensThePopUpButFailingSwitchDoesNot)
 {
@@ -96,14 +95,13 @@ TEST_P(Entry, IsCheckedAgainstTheNominal)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Entry,
-    testing::Values(EntryCase{0, 1, 10.8, true}, EntryCase{0, 1, 10.9, false},
-                    EntryCase{0, 1, 8.8, true}, EntryCase{0, 4, 9.8, false},
-                    EntryCase{1, 2, -0.05, false}, EntryCase{1, 2, 0.0, true},
-                    EntryCase{2, 3, -3.0, true}, EntryCase{2, 2, 4.2, false},
-                    // The ADC coefficient divides by the entry.
-                    EntryCase{3, 2, 0.0, false}, EntryCase{3, 3, 0.0, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, Entry,
+                         testing::Values(EntryCase{0, 1, 10.8, true}, EntryCase{0, 1, 10.9, false},
+                                         EntryCase{0, 1, 8.8, true}, EntryCase{0, 4, 9.8, false},
+                                         EntryCase{1, 2, -0.05, false}, EntryCase{1, 2, 0.0, true},
+                                         EntryCase{2, 3, -3.0, true}, EntryCase{2, 2, 4.2, false},
+                                         // The ADC coefficient divides by the entry.
+                                         EntryCase{3, 2, 0.0, false}, EntryCase{3, 3, 0.0, false}));
 
 TEST_F(CalibSheet, AdcEntryStoresTheRatioOfReadingToValue)
 {

@@ -50,10 +50,7 @@ void CalibSheet::select(int chan, int range)
     changeTable();
 }
 
-void CalibSheet::activate(int column, int row)
-{
-    ui::SetActiveTableCell(hCP, CP_TABLE, ui::MakePoint(column, row));
-}
+void CalibSheet::activate(int column, int row) { ui::SetActiveTableCell(hCP, CP_TABLE, ui::MakePoint(column, row)); }
 
 double CalibSheet::cell(int column, int row)
 {
@@ -65,8 +62,7 @@ double CalibSheet::cell(int column, int row)
 int CalibSheet::cellColour(int column, int row)
 {
     int colour = -1;
-    ui::GetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(column, row), ui::ATTR_TEXT_BGCOLOR,
-                              &colour);
+    ui::GetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(column, row), ui::ATTR_TEXT_BGCOLOR, &colour);
     return colour;
 }
 

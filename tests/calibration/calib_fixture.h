@@ -24,8 +24,7 @@ protected:
     int cellColour(int column, int row);
     std::string message();
     bool vpShown();
-    void commit(int (*callback)(int, int, int, void *, int, int), int panel = 0,
-                int control = 0);
+    void commit(int (*callback)(int, int, int, void *, int, int), int panel = 0, int control = 0);
     // Types a value into the pop-up and presses "Ввести".
     void enter(double value);
 

@@ -27,14 +27,12 @@ std::vector<ViUInt16> bits(unsigned value, int n, bool msbFirst)
 std::vector<ViUInt16> concat(std::initializer_list<std::vector<ViUInt16>> parts)
 {
     std::vector<ViUInt16> out;
-    for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-const uint8_t *image(const CalcRecord *record)
-{
-    return reinterpret_cast<const uint8_t *>(record) + CALC_IMAGE_OFFSET;
-}
+const uint8_t *image(const CalcRecord *record) { return reinterpret_cast<const uint8_t *>(record) + CALC_IMAGE_OFFSET; }
 
 std::vector<uint16_t> imageWords(const CalcRecord *record)
 {
@@ -61,14 +59,21 @@ TEST_F(CalibSheet, WriteStreamStartsWithEnableThenAddressAndDataBits)
     ASSERT_EQ(writeFlash(vi, block.data(), CALC_IMAGE_WORDS), VI_SUCCESS);
     const std::vector<ViUInt16> stream = fake::serialStream();
     const auto expectedStart = concat({
-        {F1, F0, F0}, std::vector<ViUInt16>(10, FF),                  // erase/write enable
-        {F1, F0, F1}, std::vector<ViUInt16>(10, F0), bits(0, 16, false),       // word 0
-        {F1, F0, F1}, bits(1, 10, true), {F1}, std::vector<ViUInt16>(15, F0), // word 1
-        {F1, F0, F1}, bits(2, 10, true), bits(0xA5C3, 16, false),          // word 2
+        {F1, F0, F0},
+        std::vector<ViUInt16>(10, FF), // erase/write enable
+        {F1, F0, F1},
+        std::vector<ViUInt16>(10, F0),
+        bits(0, 16, false), // word 0
+        {F1, F0, F1},
+        bits(1, 10, true),
+        {F1},
+        std::vector<ViUInt16>(15, F0), // word 1
+        {F1, F0, F1},
+        bits(2, 10, true),
+        bits(0xA5C3, 16, false), // word 2
     });
     ASSERT_GE(stream.size(), expectedStart.size());
-    EXPECT_EQ(std::vector<ViUInt16>(stream.begin(), stream.begin() + expectedStart.size()),
-              expectedStart);
+    EXPECT_EQ(std::vector<ViUInt16>(stream.begin(), stream.begin() + expectedStart.size()), expectedStart);
     const auto expectedEnd = concat({{F1, F0, F0}, std::vector<ViUInt16>(10, F0)});
     EXPECT_EQ(std::vector<ViUInt16>(stream.end() - expectedEnd.size(), stream.end()), expectedEnd);
     EXPECT_EQ(m().eeprom.malformedWords, 0);
@@ -85,17 +90,22 @@ TEST_F(CalibSheet, WriteFramesEveryCommandWithChipSelectAndKeepsOtherControlBits
     EXPECT_EQ(acc[0].offset, 4u);
     int selects = 0, deselects = 0;
     for (size_t n = 1; n < acc.size(); ++n) {
-        if (acc[n].offset != 4) continue;
-        if (acc[n].value == (fake::kControlStart | 0x40)) ++selects;
-        else if (acc[n].value == (fake::kControlStart & 0xFFBF)) ++deselects;
-        else ADD_FAILURE() << "control word " << acc[n].value;
+        if (acc[n].offset != 4)
+            continue;
+        if (acc[n].value == (fake::kControlStart | 0x40))
+            ++selects;
+        else if (acc[n].value == (fake::kControlStart & 0xFFBF))
+            ++deselects;
+        else
+            ADD_FAILURE() << "control word " << acc[n].value;
     }
     EXPECT_EQ(selects, CALC_IMAGE_WORDS + 2);
     EXPECT_EQ(deselects, CALC_IMAGE_WORDS + 2);
     // 1 ms after each chip select but the last, 11 ms after each command but the last.
     const std::vector<double> waits = calibtest::waits();
     ASSERT_EQ(waits.size(), 2u * (CALC_IMAGE_WORDS + 1));
-    for (size_t n = 0; n < waits.size(); ++n) EXPECT_DOUBLE_EQ(waits[n], n % 2 ? 0.011 : 0.001);
+    for (size_t n = 0; n < waits.size(); ++n)
+        EXPECT_DOUBLE_EQ(waits[n], n % 2 ? 0.011 : 0.001);
     std::vector<uint16_t> expected(CALC_IMAGE_WORDS - 2, 0x1111);
     expected.push_back(0x11 * (CALC_IMAGE_BYTES - 4));
     expected.push_back(0);
@@ -111,7 +121,7 @@ TEST_F(CalibSheet, ChecksumGoesIntoTheLastTwoWordsLowWordFirst)
         remaining -= block[n];
     }
     ASSERT_EQ(std::accumulate(block.begin(), block.end() - 4, 0u), 0x1E3F5u);
-    block[CALC_IMAGE_BYTES - 1] = 0x77;   // whatever the block held there is replaced
+    block[CALC_IMAGE_BYTES - 1] = 0x77; // whatever the block held there is replaced
     ASSERT_EQ(writeFlash(vi, block.data(), CALC_IMAGE_WORDS), VI_SUCCESS);
     EXPECT_EQ(m().eeprom.words[982], 0xE3F5);
     EXPECT_EQ(m().eeprom.words[983], 0x0001);
@@ -159,7 +169,7 @@ TEST_F(CalibSheet, FlashButtonDoesNothingWhenDeclinedOrWithoutSession)
     op.answers = {0};
     commit(FlashCallback, hCP, CP_FALSH);
     vi = 0;
-    commit(FlashCallback, hCP, CP_FALSH);   // would throw on a second question
+    commit(FlashCallback, hCP, CP_FALSH); // would throw on a second question
     EXPECT_EQ(op.questions.size(), 1u);
     EXPECT_TRUE(m().calls.empty());
     EXPECT_TRUE(m().registerAccesses.empty());
@@ -197,8 +207,7 @@ TEST_P(WriteFailure, IsReportedAndLeavesTheMemoryProtected)
 
 // The control read, the first chip select, a serial bit of word 0, the chip
 // select that starts word 500's write, the last access.
-INSTANTIATE_TEST_SUITE_P(Accesses, WriteFailure,
-                         testing::Values(1, 2, 20, 17 + 500 * 31 + 30, kAccesses));
+INSTANTIATE_TEST_SUITE_P(Accesses, WriteFailure, testing::Values(1, 2, 20, 17 + 500 * 31 + 30, kAccesses));
 
 TEST_F(CalibSheet, FailingSwitchOffWritesNothing)
 {

@@ -10,11 +10,9 @@
 
 namespace {
 
-const double kRows[3][4] = {{9.8, 0.05, -0.05, -9.8}, {2.0, 0.05, -0.05, -2.0},
-                            {9.8, 3.1, -3.1, -9.8}};
+const double kRows[3][4] = {{9.8, 0.05, -0.05, -9.8}, {2.0, 0.05, -0.05, -2.0}, {9.8, 3.1, -3.1, -9.8}};
 // The uncalibrated law's codes of the stored defaults.
-const uint16_t kCodes[3][4] = {{656, 32604, 32931, 64879}, {39321, 33314, 32221, 26214},
-                               {64879, 42925, 22610, 656}};
+const uint16_t kCodes[3][4] = {{656, 32604, 32931, 64879}, {39321, 33314, 32221, 26214}, {64879, 42925, 22610, 656}};
 
 } // namespace
 
@@ -57,7 +55,8 @@ TEST_F(CalibSheet, ValidTagsKeepWhatTheyVouchFor)
         Calc->tag = c.tag;
         Calc->point[4][1][2] = -0.07;
         Calc->code[4][1][2] = 1234;
-        for (double &coef : Calc->adcCoef) coef = 0.5;
+        for (double &coef : Calc->adcCoef)
+            coef = 0.5;
         initCalc();
         EXPECT_EQ(Calc->tag, CALC_TAG);
         EXPECT_DOUBLE_EQ(Calc->point[4][1][2], -0.07);
@@ -86,7 +85,7 @@ TEST_F(CalibSheet, WithoutSessionNothingTouchesTheRecord)
 struct ControlCase {
     int range;
     double value;
-    fake::Config expected;   // channel 3
+    fake::Config expected; // channel 3
 };
 
 class ControlOutput : public CalibSheet, public testing::WithParamInterface<ControlCase> {};
@@ -107,11 +106,11 @@ TEST_P(ControlOutput, SetsValueWithLimitOfItsSign)
     EXPECT_EQ(status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ControlOutput,
-    testing::Values(ControlCase{0, -2.0, {3, -2.0, -1.0, 0}}, ControlCase{0, 2.0, {3, 2.0, 1.0, 0}},
-                    ControlCase{1, -0.5, {3, -1.0, -0.5, 1}}, ControlCase{2, 3.5, {3, 1.0, 3.5, 1}},
-                    ControlCase{3, 5.0, {3, 1.0, 5.0, 1}}));
+INSTANTIATE_TEST_SUITE_P(Cases, ControlOutput,
+                         testing::Values(ControlCase{0, -2.0, {3, -2.0, -1.0, 0}},
+                                         ControlCase{0, 2.0, {3, 2.0, 1.0, 0}},
+                                         ControlCase{1, -0.5, {3, -1.0, -0.5, 1}},
+                                         ControlCase{2, 3.5, {3, 1.0, 3.5, 1}}, ControlCase{3, 5.0, {3, 1.0, 5.0, 1}}));
 
 TEST_F(CalibSheet, SecondControlOutputDoesNotSwitchAgain)
 {
@@ -167,7 +166,8 @@ TEST_F(CalibSheet, TableFocusShowsAndHidesTheMark)
 {
     activate(3, 2);
     changeMpTable(hCP, CP_TABLE, ui::EVENT_GOT_FOCUS, nullptr, 0, 0);
-    for (int k = 1; k <= 4; ++k) EXPECT_EQ(cellColour(k, 1), 0xE0E0E0);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(cellColour(k, 1), 0xE0E0E0);
     changeMpTable(hCP, CP_TABLE, ui::EVENT_LOST_FOCUS, nullptr, 0, 0);
     EXPECT_EQ(cellColour(3, 1), 0x008080);
     ui::Point active{};

@@ -17,7 +17,8 @@ Module *current = nullptr;
 int field(const std::vector<int> &bits, int from, int n)
 {
     int v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 1) | bits[from + i];
+    for (int i = 0; i < n; ++i)
+        v = (v << 1) | bits[from + i];
     return v;
 }
 
@@ -25,7 +26,8 @@ int field(const std::vector<int> &bits, int from, int n)
 
 Module &module()
 {
-    if (!current) current = new Module;
+    if (!current)
+        current = new Module;
     return *current;
 }
 
@@ -45,15 +47,19 @@ ViStatus Module::count(const std::string &name)
 void Eeprom::control(ViUInt16 value)
 {
     const bool cs = (value & 0x40) != 0;
-    if (cs && !selected) bits.clear();
+    if (cs && !selected)
+        bits.clear();
     if (!cs && selected && bits.size() >= 13 && bits[0] == 1) {
         const int op = field(bits, 1, 2);
         const int address = field(bits, 3, 10);
-        if (op == 0 && bits.size() == 13 && (address >> 8) == 3) writeEnabled = true;
-        if (op == 0 && bits.size() == 13 && (address >> 8) == 0) writeEnabled = false;
+        if (op == 0 && bits.size() == 13 && (address >> 8) == 3)
+            writeEnabled = true;
+        if (op == 0 && bits.size() == 13 && (address >> 8) == 0)
+            writeEnabled = false;
         if (op == 1 && bits.size() == 29 && writeEnabled) {
             uint16_t data = 0;
-            for (int i = 0; i < 16; ++i) data |= static_cast<uint16_t>(bits[13 + i] << i);
+            for (int i = 0; i < 16; ++i)
+                data |= static_cast<uint16_t>(bits[13 + i] << i);
             words[address] = data;
         }
     }
@@ -62,15 +68,18 @@ void Eeprom::control(ViUInt16 value)
 
 void Eeprom::serial(ViUInt16 value)
 {
-    if (value != 0xFFF0 && value != 0xFFF1 && value != 0xFFFF) ++malformedWords;
-    if (selected) bits.push_back(value & 1);
+    if (value != 0xFFF0 && value != 0xFFF1 && value != 0xFFFF)
+        ++malformedWords;
+    if (selected)
+        bits.push_back(value & 1);
 }
 
 std::vector<ViUInt16> serialStream()
 {
     std::vector<ViUInt16> out;
     for (const auto &a : module().registerAccesses)
-        if (a.write && a.offset == 8) out.push_back(a.value);
+        if (a.write && a.offset == 8)
+            out.push_back(a.value);
     return out;
 }
 
@@ -81,13 +90,14 @@ using fake::module;
 // ---- VISA register access ------------------------------------------------------
 namespace {
 
-ViStatus registerAccess(ViSession vi, ViUInt16 space, bool write, ViBusAddress offset,
-                        ViUInt16 value)
+ViStatus registerAccess(ViSession vi, ViUInt16 space, bool write, ViBusAddress offset, ViUInt16 value)
 {
     auto &m = module();
     m.registerAccesses.push_back({write, offset, value});
-    if (!m.open || vi == 0 || space != VI_A16_SPACE) return VI_ERROR_INV_OBJECT;
-    if (m.registerFailAt == static_cast<int>(m.registerAccesses.size())) return fake::kFailure;
+    if (!m.open || vi == 0 || space != VI_A16_SPACE)
+        return VI_ERROR_INV_OBJECT;
+    if (m.registerFailAt == static_cast<int>(m.registerAccesses.size()))
+        return fake::kFailure;
     return VI_SUCCESS;
 }
 
@@ -96,14 +106,16 @@ ViStatus registerAccess(ViSession vi, ViUInt16 space, bool write, ViBusAddress o
 extern "C" ViStatus viIn16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt16 *value)
 {
     const ViStatus st = registerAccess(vi, space, false, offset, 0);
-    if (st >= 0) *value = offset == 4 ? module().controlRegister : 0;
+    if (st >= 0)
+        *value = offset == 4 ? module().controlRegister : 0;
     return st;
 }
 
 extern "C" ViStatus viOut16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt16 value)
 {
     const ViStatus st = registerAccess(vi, space, true, offset, value);
-    if (st < 0) return st;
+    if (st < 0)
+        return st;
     auto &m = module();
     if (offset == 4) {
         m.controlRegister = value;
@@ -117,10 +129,7 @@ extern "C" ViStatus viOut16(ViSession vi, ViUInt16 space, ViBusAddress offset, V
 // ---- source driver -------------------------------------------------------------
 namespace {
 
-ViStatus session(ViSession vi)
-{
-    return vi != 0 && module().open ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
-}
+ViStatus session(ViSession vi) { return vi != 0 && module().open ? VI_SUCCESS : VI_ERROR_INV_OBJECT; }
 
 } // namespace
 
@@ -130,8 +139,10 @@ ViStatus tarvodrv_reset(ViSession vi)
 {
     auto &m = module();
     m.calls.push_back("reset");
-    if (ViStatus st = session(vi)) return st;
-    if (ViStatus st = m.count("reset")) return st;
+    if (ViStatus st = session(vi))
+        return st;
+    if (ViStatus st = m.count("reset"))
+        return st;
     m.on = 0;
     return m.resetStatus;
 }
@@ -140,8 +151,10 @@ ViStatus tarvodrv_switch(ViSession vi, ViInt16 channel, ViInt16 state)
 {
     auto &m = module();
     m.calls.push_back("switch " + std::to_string(channel) + " " + std::to_string(state));
-    if (ViStatus st = session(vi)) return st;
-    if (ViStatus st = m.count("switch")) return st;
+    if (ViStatus st = session(vi))
+        return st;
+    if (ViStatus st = m.count("switch"))
+        return st;
     if (state)
         m.on = channel;
     else if (channel == 0 || channel == m.on)
@@ -149,15 +162,17 @@ ViStatus tarvodrv_switch(ViSession vi, ViInt16 channel, ViInt16 state)
     return VI_SUCCESS;
 }
 
-ViStatus tarvodrv_config(ViSession vi, ViInt16 channel, ViReal64 current, ViReal64 voltage,
-                         ViInt16 mode)
+ViStatus tarvodrv_config(ViSession vi, ViInt16 channel, ViReal64 current, ViReal64 voltage, ViInt16 mode)
 {
     auto &m = module();
     m.calls.push_back("config");
     m.configs.push_back({channel, current, voltage, mode});
-    if (ViStatus st = session(vi)) return st;
-    if (ViStatus st = m.count("config")) return st;
-    if (channel < 1 || channel > 16) return VI_ERROR_INV_PARAMETER;
+    if (ViStatus st = session(vi))
+        return st;
+    if (ViStatus st = m.count("config"))
+        return st;
+    if (channel < 1 || channel > 16)
+        return VI_ERROR_INV_PARAMETER;
     m.lastConfig[channel] = {channel, current, voltage, mode};
     // A code that names the call, so each stored code shows where it came from.
     m.record.codeI = static_cast<uint16_t>(1000 + m.configs.size());
@@ -169,8 +184,10 @@ ViStatus tarvodrv_mACP(ViSession vi, ViInt16 channel, ViInt16, ViInt16, ViInt16 
 {
     auto &m = module();
     m.calls.push_back("mACP " + std::to_string(channel));
-    if (ViStatus st = session(vi)) return st;
-    if (ViStatus st = m.count("mACP")) return st;
+    if (ViStatus st = session(vi))
+        return st;
+    if (ViStatus st = m.count("mACP"))
+        return st;
     *reading = m.adcReading;
     return VI_SUCCESS;
 }
@@ -179,8 +196,10 @@ ViStatus tarvodrv_read_flash(ViSession vi)
 {
     auto &m = module();
     m.calls.push_back("read_flash");
-    if (ViStatus st = session(vi)) return st;
-    if (ViStatus st = m.count("read_flash")) return st;
+    if (ViStatus st = session(vi))
+        return st;
+    if (ViStatus st = m.count("read_flash"))
+        return st;
     auto *image = reinterpret_cast<uint8_t *>(&m.record) + CALC_IMAGE_OFFSET;
     for (int n = 0; n < CALC_IMAGE_WORDS; ++n) {
         image[2 * n] = static_cast<uint8_t>(m.eeprom.words[n] & 0xFF);
@@ -203,8 +222,10 @@ namespace {
 int reading(double *result, bool current)
 {
     auto &m = module();
-    if (!m.meterOpen) return -1;
-    if (ViStatus st = m.count(current ? "measureI" : "measureU")) return st;
+    if (!m.meterOpen)
+        return -1;
+    if (ViStatus st = m.count(current ? "measureI" : "measureU"))
+        return st;
     double value = 0.0;
     if (m.on) {
         const fake::Config &c = m.lastConfig[m.on];
@@ -223,7 +244,8 @@ int measureU(double *result) { return reading(result, false); }
 ViStatus measSetURange(double u)
 {
     auto &m = module();
-    if (ViStatus st = m.count("measSetURange")) return st;
+    if (ViStatus st = m.count("measSetURange"))
+        return st;
     m.meterRanges.push_back(u);
     return VI_SUCCESS;
 }

@@ -17,7 +17,7 @@
 namespace fake {
 
 constexpr ViStatus kFailure = VI_ERROR_IO;
-constexpr ViUInt16 kControlStart = 0x12B5;   // bit 6 clear, others not
+constexpr ViUInt16 kControlStart = 0x12B5; // bit 6 clear, others not
 
 struct Config {
     int chan;
@@ -39,7 +39,7 @@ struct Eeprom {
     bool writeEnabled = false;
     bool selected = false;
     std::vector<int> bits;
-    int malformedWords = 0;   // serial words other than 0xFFF0/0xFFF1/0xFFFF
+    int malformedWords = 0; // serial words other than 0xFFF0/0xFFF1/0xFFFF
     void control(ViUInt16 value);
     void serial(ViUInt16 value);
 };
@@ -48,7 +48,7 @@ struct Module {
     CalcRecord record{};
     bool open = true;
 
-    std::vector<std::string> calls;          // "reset", "switch 3 1", "config", ...
+    std::vector<std::string> calls; // "reset", "switch 3 1", "config", ...
     std::vector<Config> configs;
     std::map<std::string, int> callCount;
     // Call number (1-based, per function name) that fails with kFailure.
@@ -58,19 +58,19 @@ struct Module {
     // What a channel really delivers for the set value (mA or V).
     std::function<double(int chan, double set)> output = [](int, double set) { return set; };
     std::array<Config, 17> lastConfig{};
-    int on = 0;                              // channel whose output is on
+    int on = 0; // channel whose output is on
     ViInt16 adcReading = 0;
 
     ViUInt16 controlRegister = kControlStart;
     std::vector<RegisterAccess> registerAccesses;
-    int registerFailAt = 0;                  // 1-based access number, 0 = none
+    int registerFailAt = 0; // 1-based access number, 0 = none
     Eeprom eeprom;
 
     // Multimeter.
     bool meterOpen = true;
     std::vector<int> meterFunctions;
     std::vector<double> meterRanges;
-    std::vector<std::string> notices;        // "show <text>" / "hide"
+    std::vector<std::string> notices; // "show <text>" / "hide"
 
     ViStatus count(const std::string &name);
 };

@@ -11,8 +11,8 @@
 
 class TestOperator : public ui::Frontend {
 public:
-    std::deque<int> answers;              // 1 = yes, 0 = no
-    std::vector<std::string> questions;   // "title|text"
+    std::deque<int> answers;            // 1 = yes, 0 = no
+    std::vector<std::string> questions; // "title|text"
 
     bool waitForInput(double) override { return false; }
     void pumpInput() override {}
@@ -24,7 +24,8 @@ public:
     int confirmPopup(const std::string &title, const std::string &message) override
     {
         questions.push_back(title + "|" + message);
-        if (answers.empty()) throw std::runtime_error("unexpected question: " + message);
+        if (answers.empty())
+            throw std::runtime_error("unexpected question: " + message);
         const int answer = answers.front();
         answers.pop_front();
         return answer;

@@ -10,7 +10,7 @@ __attribute__((visibility("default"))) ViStatus viOpenDefaultRM(ViSession *rm)
     return VI_ERROR_SYSTEM_ERROR;
 }
 
-#define NO_INSTRUMENT(name, ...) \
+#define NO_INSTRUMENT(name, ...)                                                                                       \
     __attribute__((visibility("default"))) ViStatus name(__VA_ARGS__) { return VI_ERROR_RSRC_NFOUND; }
 
 NO_INSTRUMENT(viFindRsrc, ViSession, const char *, ViFindList *, ViUInt32 *, ViChar *)

@@ -139,8 +139,9 @@ TEST_F(ProgramTest, VisaLibraryWithoutAnEntryPointGivesDemonstrationMode)
 {
     const Outcome r = run({"--visa", TARVO_INCOMPLETE_VISA, "--script", script(kLeaveDemonstration)});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, std::string("p_tarvo: VISA library \"") + TARVO_INCOMPLETE_VISA
-                         + "\" has no entry point viStatusDesc; no instrument can be reached\n");
+    EXPECT_EQ(r.err,
+              std::string("p_tarvo: VISA library \"") + TARVO_INCOMPLETE_VISA +
+                  "\" has no entry point viStatusDesc; no instrument can be reached\n");
     EXPECT_NE(r.out.find("демонстрационном режиме"), std::string::npos) << r.out;
 }
 

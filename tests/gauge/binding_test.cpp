@@ -21,7 +21,7 @@ struct Family {
 };
 
 const Family families[] = {
-    {0x243, "hpe1412_"}, {3458, "hp3458a_"}, {0x144, "voltra_"},
+    {0x243, "hpe1412_"}, {3458, "hp3458a_"},  {0x144, "voltra_"},
     {0x164, "voltrix_"}, {0x20, "mvoltrix_"}, {0x10D, "korbus_"},
 };
 
@@ -114,11 +114,10 @@ TEST_F(Binding, AFailedBindingBindsAgainOnceTheLibraryIsWhole)
 
 TEST_F(Binding, LibraryThatCannotBeLoadedChangesNoPointer)
 {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("gauge_unloadable_" + std::to_string(getpid()));
+    const auto folder = std::filesystem::temp_directory_path() / ("gauge_unloadable_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    for (const char *file : {"hpe1412_32.so", "hp3458a.so", "voltra.so", "voltrix.so",
-                             "mvoltrix_32.so", "korbus_32.so"})
+    for (const char *file :
+         {"hpe1412_32.so", "hp3458a.so", "voltra.so", "voltrix.so", "mvoltrix_32.so", "korbus_32.so"})
         std::ofstream(folder / file) << "not a shared object\n";
     setenv("TARVO_DRIVER_PATH", folder.c_str(), 1);
 

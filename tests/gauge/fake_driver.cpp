@@ -34,11 +34,11 @@ void installAll()
 
 void installFamily(const std::string &prefix)
 {
-#define TARVO_DMM_POINTER(name)                                                                \
-    if (std::string_view(#name).starts_with(prefix))                                          \
+#define TARVO_DMM_POINTER(name)                                                                                        \
+    if (std::string_view(#name).starts_with(prefix))                                                                   \
         install<#name>(p_##name);
-#define TARVO_DMM_POINTER_AS(name, alias)                                                      \
-    if (std::string_view(#name).starts_with(prefix))                                          \
+#define TARVO_DMM_POINTER_AS(name, alias)                                                                              \
+    if (std::string_view(#name).starts_with(prefix))                                                                   \
         install<#name>(alias);
 #include "panel/gauge/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
@@ -86,15 +86,9 @@ void record(const char *entry, const std::vector<std::string> &args)
     calls.push_back(call + ")");
 }
 
-std::string describe(const char *text)
-{
-    return text ? "\"" + std::string(text) + "\"" : "null";
-}
+std::string describe(const char *text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
 
-std::string describe(char *)
-{
-    return "&";
-}
+std::string describe(char *) { return "&"; }
 
 std::string describe(double value)
 {
@@ -103,10 +97,7 @@ std::string describe(double value)
     return text;
 }
 
-std::string describe(const void *pointer)
-{
-    return pointer ? "&" : "null";
-}
+std::string describe(const void *pointer) { return pointer ? "&" : "null"; }
 
 void fill(const char *entry, ViSession *session)
 {
@@ -114,15 +105,9 @@ void fill(const char *entry, ViSession *session)
     *session = found == sessions.end() ? 0 : found->second;
 }
 
-void fill(const char *, ViReal64 *value)
-{
-    *value = reading;
-}
+void fill(const char *, ViReal64 *value) { *value = reading; }
 
-void fill(const char *, ViInt32 *count)
-{
-    *count = 1;
-}
+void fill(const char *, ViInt32 *count) { *count = 1; }
 
 void fill(const char *, char *buffer)
 {

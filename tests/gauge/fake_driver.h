@@ -40,8 +40,7 @@ std::vector<std::pair<std::string, bool>> pointerStates();
 // The calls whose entry name starts with prefix.
 std::vector<std::string> callsOf(const std::string &prefix);
 
-template <std::size_t N>
-struct Name {
+template <std::size_t N> struct Name {
     char text[N];
     constexpr Name(const char (&s)[N]) { std::copy_n(s, N, text); }
 };
@@ -52,35 +51,23 @@ std::string describe(char *buffer);
 std::string describe(double value);
 std::string describe(const void *pointer);
 template <typename T>
-    requires std::is_integral_v<T>
-std::string describe(T value)
-{
-    return std::to_string(value);
-}
+requires std::is_integral_v<T> std::string describe(T value) { return std::to_string(value); }
 
 void fill(const char *entry, ViSession *session);
 void fill(const char *entry, ViReal64 *value);
 void fill(const char *entry, ViInt32 *count);
 void fill(const char *entry, char *buffer);
-template <typename T>
-void fill(const char *, T)
-{
-}
+template <typename T> void fill(const char *, T) {}
 
 ViStatus statusOf(const char *entry);
 
-template <Name N, typename... Args>
-ViStatus entry(Args... args)
+template <Name N, typename... Args> ViStatus entry(Args... args)
 {
     record(N.text, {describe(args)...});
     (fill(N.text, args), ...);
     return statusOf(N.text);
 }
 
-template <Name N, typename... Args>
-void install(ViStatus (*&pointer)(Args...))
-{
-    pointer = &entry<N, Args...>;
-}
+template <Name N, typename... Args> void install(ViStatus (*&pointer)(Args...)) { pointer = &entry<N, Args...>; }
 
 } // namespace fake

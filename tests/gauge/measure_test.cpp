@@ -66,12 +66,15 @@ struct ReadingCase {
 TEST_F(GaugeOnFakes, EachKindReadsWithItsOwnCallsAndCodes)
 {
     const ReadingCase cases[] = {
-        {HP1412, measureI, {"hpe1412_func(5,7)", "hpe1412_trigCoun(5,1)", "hpe1412_initImm(5)",
-                            "hpe1412_timedFetch_Q(5,10000,&,&)"}},
-        {HP1412, measureU, {"hpe1412_func(5,5)", "hpe1412_trigCoun(5,1)", "hpe1412_initImm(5)",
-                            "hpe1412_timedFetch_Q(5,10000,&,&)"}},
-        {HP1412, measureR, {"hpe1412_func(5,2)", "hpe1412_trigCoun(5,1)", "hpe1412_initImm(5)",
-                            "hpe1412_timedFetch_Q(5,10000,&,&)"}},
+        {HP1412,
+         measureI,
+         {"hpe1412_func(5,7)", "hpe1412_trigCoun(5,1)", "hpe1412_initImm(5)", "hpe1412_timedFetch_Q(5,10000,&,&)"}},
+        {HP1412,
+         measureU,
+         {"hpe1412_func(5,5)", "hpe1412_trigCoun(5,1)", "hpe1412_initImm(5)", "hpe1412_timedFetch_Q(5,10000,&,&)"}},
+        {HP1412,
+         measureR,
+         {"hpe1412_func(5,2)", "hpe1412_trigCoun(5,1)", "hpe1412_initImm(5)", "hpe1412_timedFetch_Q(5,10000,&,&)"}},
         {HP3458, measureI, {"hp3458a_measure_Q(5,6,&)"}},
         {HP3458, measureU, {"hp3458a_measure_Q(5,1,&)"}},
         {HP3458, measureR, {"hp3458a_measure_Q(5,5,&)"}},
@@ -122,16 +125,15 @@ TEST_F(GaugeOnFakes, ReadingStopsAtAnErrorAndGoesOnAfterAWarning)
     double value;
     EXPECT_EQ(measureI(&value), -7);
     EXPECT_EQ(dmmStatus, -7);
-    EXPECT_EQ(fake::calls, (Calls{"hpe1412_func(3,7)", "hpe1412_trigCoun(3,1)",
-                                  "hpe1412_error_message(0,-7,&)"}));
+    EXPECT_EQ(fake::calls, (Calls{"hpe1412_func(3,7)", "hpe1412_trigCoun(3,1)", "hpe1412_error_message(0,-7,&)"}));
 
     fake::reset();
     fake::statuses["hpe1412_func"] = 0x3FFF0005;
     EXPECT_EQ(measureI(&value), 0);
     EXPECT_EQ(dmmStatus, 0);
-    EXPECT_EQ(fake::calls, (Calls{"hpe1412_func(3,7)", "hpe1412_error_message(0,1073676293,&)",
-                                  "hpe1412_trigCoun(3,1)", "hpe1412_initImm(3)",
-                                  "hpe1412_timedFetch_Q(3,10000,&,&)"}));
+    EXPECT_EQ(fake::calls,
+              (Calls{"hpe1412_func(3,7)", "hpe1412_error_message(0,1073676293,&)", "hpe1412_trigCoun(3,1)",
+                     "hpe1412_initImm(3)", "hpe1412_timedFetch_Q(3,10000,&,&)"}));
 
     fake::reset();
     fake::statuses["hpe1412_timedFetch_Q"] = 0x3FFF0005;
@@ -155,16 +157,14 @@ TEST_F(GaugeOnFakes, VoltageRangeIsTheLowestThatHoldsTheValue)
         double u;
         const char *range;
     } cases[] = {
-        {0.0, "0.1"},  {0.05, "0.1"},   {0.1, "0.1"},   {-0.1, "0.1"},  {0.1001, "1"},
-        {-0.5, "1"},   {1.0, "1"},      {-1.0, "1"},    {1.0001, "10"}, {10.0, "10"},
-        {-25.0, "10"},
+        {0.0, "0.1"}, {0.05, "0.1"}, {0.1, "0.1"},   {-0.1, "0.1"}, {0.1001, "1"}, {-0.5, "1"},
+        {1.0, "1"},   {-1.0, "1"},   {1.0001, "10"}, {10.0, "10"},  {-25.0, "10"},
     };
     viHP1412 = 4;
     for (const auto &c : cases) {
         fake::calls.clear();
         EXPECT_EQ(measSetURange(c.u), 0);
-        EXPECT_EQ(fake::calls, Calls{std::string("hpe1412_voltDcRang(4,0,") + c.range + ")"})
-            << "u = " << c.u;
+        EXPECT_EQ(fake::calls, Calls{std::string("hpe1412_voltDcRang(4,0,") + c.range + ")"}) << "u = " << c.u;
     }
 }
 
@@ -174,17 +174,14 @@ TEST_F(GaugeOnFakes, ResistanceRangeIsTheNextPowerOfTenAboveNinetyFivePercent)
         double r;
         const char *range;
     } cases[] = {
-        {50.0, "100"},        {-3.0, "100"},        {105.0, "100"},
-        {110.0, "1000"},      {1000.0, "1000"},     {1052.0, "1000"},
-        {1100.0, "10000"},    {2e7, "1e+08"},       {5e8, "1e+08"},
-        {1e30, "1e+08"},
+        {50.0, "100"},    {-3.0, "100"},     {105.0, "100"}, {110.0, "1000"}, {1000.0, "1000"},
+        {1052.0, "1000"}, {1100.0, "10000"}, {2e7, "1e+08"}, {5e8, "1e+08"},  {1e30, "1e+08"},
     };
     viHP1412 = 4;
     for (const auto &c : cases) {
         fake::calls.clear();
         EXPECT_EQ(measSetResRange(c.r), 0);
-        EXPECT_EQ(fake::calls, Calls{std::string("hpe1412_resRang(4,0,") + c.range + ")"})
-            << "r = " << c.r;
+        EXPECT_EQ(fake::calls, Calls{std::string("hpe1412_resRang(4,0,") + c.range + ")"}) << "r = " << c.r;
     }
 }
 
@@ -250,11 +247,10 @@ TEST_F(GaugeOnFakes, RangeStatusIsExaminedOnlyWhereTheKindCallsForIt)
         const char *entry;
         bool examined;
     } cases[] = {
-        {HP1412, false, "hpe1412_voltDcRang", true}, {VOLTRA, false, "voltra_voltDcRang", true},
-        {MVOLTRIX, false, "mvoltrix_voltDcRang", true},
-        {VOLTRIX, false, "voltrix_voltDcRang", false},
-        {HP1412, true, "hpe1412_resRang", true},     {VOLTRA, true, "voltra_fresRang", true},
-        {MVOLTRIX, true, "mvoltrix_fresRang", true}, {HP3458, true, "hp3458a_resRang", false},
+        {HP1412, false, "hpe1412_voltDcRang", true},    {VOLTRA, false, "voltra_voltDcRang", true},
+        {MVOLTRIX, false, "mvoltrix_voltDcRang", true}, {VOLTRIX, false, "voltrix_voltDcRang", false},
+        {HP1412, true, "hpe1412_resRang", true},        {VOLTRA, true, "voltra_fresRang", true},
+        {MVOLTRIX, true, "mvoltrix_fresRang", true},    {HP3458, true, "hp3458a_resRang", false},
         {VOLTRIX, true, "voltrix_fresRang", false},
     };
     for (const auto &c : cases) {
@@ -284,10 +280,14 @@ Calls configurationCalls(const std::string &prefix, int session, int function)
 {
     const std::string s = std::to_string(session);
     const std::string f = std::to_string(function);
-    return {prefix + "_measure_Q(" + s + "," + f + ",&)", prefix + "_voltDcRang(" + s + ",0,10)",
-            prefix + "_voltDcNplc(" + s + ",100)",        prefix + "_currDcRang(" + s + ",0,0.01)",
-            prefix + "_currDcNplc(" + s + ",100)",        prefix + "_configure(" + s + "," + f + ")",
-            prefix + "_trigCoun(" + s + ",1)",            prefix + "_trigDel(" + s + ",0,0)",
+    return {prefix + "_measure_Q(" + s + "," + f + ",&)",
+            prefix + "_voltDcRang(" + s + ",0,10)",
+            prefix + "_voltDcNplc(" + s + ",100)",
+            prefix + "_currDcRang(" + s + ",0,0.01)",
+            prefix + "_currDcNplc(" + s + ",100)",
+            prefix + "_configure(" + s + "," + f + ")",
+            prefix + "_trigCoun(" + s + ",1)",
+            prefix + "_trigDel(" + s + ",0,0)",
             prefix + "_trigSour(" + s + ",0,0)"};
 }
 

@@ -14,10 +14,7 @@ namespace {
 
 class DialogLog : public ui::ModelObserver {
 public:
-    explicit DialogLog(std::vector<DialogShown> &log) : log_(log)
-    {
-        ui::Model::instance().addObserver(this);
-    }
+    explicit DialogLog(std::vector<DialogShown> &log) : log_(log) { ui::Model::instance().addObserver(this); }
     ~DialogLog() override { ui::Model::instance().removeObserver(this); }
 
     void panelShown(int panel) override

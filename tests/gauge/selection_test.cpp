@@ -23,8 +23,7 @@ using gaugetest::prepareBench;
 using gaugetest::runProgram;
 using Titles = std::vector<std::string>;
 
-constexpr char kNotFound[] =
-    "message pop-up \"Панель поверки-калибровки\": \"Мультиметр не найден\"";
+constexpr char kNotFound[] = "message pop-up \"Панель поверки-калибровки\": \"Мультиметр не найден\"";
 constexpr char kChooseSource[] = "Выберите ТАРВО";
 
 std::string notice(const char *kind)
@@ -126,8 +125,8 @@ menu MNU_EXIT
 answer yes
 )");
     ASSERT_EQ(run.stopped, "") << run.transcript;
-    EXPECT_EQ(run.titles(), (Titles{kChooseSource, "Выберите МЦMM", "Выберите HP1412",
-                                    "Выберите ЦMM1", "Выберите DMM1"}));
+    EXPECT_EQ(run.titles(),
+              (Titles{kChooseSource, "Выберите МЦMM", "Выберите HP1412", "Выберите ЦMM1", "Выберите DMM1"}));
     EXPECT_EQ(countOf(run.transcript, notice("HP3458")), 1) << run.transcript;
     EXPECT_EQ(countOf(run.transcript, kNotFound), 0);
     EXPECT_EQ(countOf(run.transcript, "status: \"p_"), 0) << run.transcript;
@@ -148,10 +147,7 @@ struct OpenCase {
     ViSession *session;
 };
 
-void PrintTo(const OpenCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
+void PrintTo(const OpenCase &c, std::ostream *out) { *out << c.name; }
 
 class EachKind : public Selection, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -183,16 +179,14 @@ TEST_P(EachKind, OpensWhenChosenAndReads)
 INSTANTIATE_TEST_SUITE_P(
     Gauge, EachKind,
     ::testing::Values(
-        OpenCase{"mvoltrix", "every-kind.yaml", "press SI OK\nmenu MNU_SELECT_HP1412\npress SI OK\n",
-                 "МЦMM", &viM_DMM1},
-        OpenCase{"hpe1412", "every-kind.yaml",
-                 "press SI OK\nmenu MNU_SELECT_HP1412\npress SI CANCEL\npress SI OK\n", "HP1412",
-                 &viHP1412},
+        OpenCase{"mvoltrix", "every-kind.yaml", "press SI OK\nmenu MNU_SELECT_HP1412\npress SI OK\n", "МЦMM",
+                 &viM_DMM1},
+        OpenCase{"hpe1412", "every-kind.yaml", "press SI OK\nmenu MNU_SELECT_HP1412\npress SI CANCEL\npress SI OK\n",
+                 "HP1412", &viHP1412},
         OpenCase{"voltrix", "every-kind.yaml",
-                 "press SI OK\nmenu MNU_SELECT_HP1412\npress SI CANCEL\npress SI CANCEL\npress SI OK\n",
-                 "ЦMM1", &viDMM1},
-        OpenCase{"voltra", "voltra-only.yaml", "press SI OK\nmenu MNU_SELECT_HP1412\npress SI OK\n",
-                 "DMM", &viDMM}),
+                 "press SI OK\nmenu MNU_SELECT_HP1412\npress SI CANCEL\npress SI CANCEL\npress SI OK\n", "ЦMM1",
+                 &viDMM1},
+        OpenCase{"voltra", "voltra-only.yaml", "press SI OK\nmenu MNU_SELECT_HP1412\npress SI OK\n", "DMM", &viDMM}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Selection, TheSameKindSelectedAgainIsClosedBeforeItsDialog)
@@ -261,15 +255,16 @@ expect MP LED on
     EXPECT_EQ(run.titles(), (Titles{kChooseSource, "Выберите HP1412", "Выберите DMM1"}));
     // Closed before the next kind was offered.
     EXPECT_EQ(run.dialogs[2].hp1412, 0u);
-    EXPECT_EQ(fake::calls, (std::vector<std::string>{
-                               "hpe1412_init(\"VXI0::16::INSTR\",1,1,&)",
-                               "hpe1412_voltDcNplc(77,100)",
-                               "hpe1412_currDcNplc(77,100)",
-                               "hpe1412_voltDcRang(77,0,10)",
-                               "hpe1412_currDcRang(77,0,0.01)",
-                               "hpe1412_error_message(0,1073676421,&)",
-                               "hpe1412_close(77)",
-                           }));
+    EXPECT_EQ(fake::calls,
+              (std::vector<std::string>{
+                  "hpe1412_init(\"VXI0::16::INSTR\",1,1,&)",
+                  "hpe1412_voltDcNplc(77,100)",
+                  "hpe1412_currDcNplc(77,100)",
+                  "hpe1412_voltDcRang(77,0,10)",
+                  "hpe1412_currDcRang(77,0,0.01)",
+                  "hpe1412_error_message(0,1073676421,&)",
+                  "hpe1412_close(77)",
+              }));
     EXPECT_EQ(viHP1412, 0u);
     ASSERT_NE(viDMM, 0u);
     EXPECT_EQ(dmmStatus, 0);
@@ -336,10 +331,7 @@ struct RefusalCase {
     bool notFound;
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
+void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
 
 class Refusal : public Selection, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -362,16 +354,15 @@ TEST_P(Refusal, ShowsTheFailingCallsLabelPrefix)
     EXPECT_LT(dmmStatus, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gauge, Refusal,
-    ::testing::Values(
-        // With no session open the driver's text cannot be fetched.
-        RefusalCase{"hpe1412", "refusing-hpe1412.yaml", "p_hpe1412_init ", true, true},
-        RefusalCase{"voltra", "refusing-voltra.yaml", "p_voltra_init ", true, true},
-        // The mezzanine's own session is open by then, so its driver explains;
-        // then it is closed with its carrier, and nothing else is found.
-        RefusalCase{"mvoltrix", "refusing-mvoltrix.yaml", "p_mvoltrix_connect ", false, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gauge, Refusal,
+                         ::testing::Values(
+                             // With no session open the driver's text cannot be fetched.
+                             RefusalCase{"hpe1412", "refusing-hpe1412.yaml", "p_hpe1412_init ", true, true},
+                             RefusalCase{"voltra", "refusing-voltra.yaml", "p_voltra_init ", true, true},
+                             // The mezzanine's own session is open by then, so its driver explains;
+                             // then it is closed with its carrier, and nothing else is found.
+                             RefusalCase{"mvoltrix", "refusing-mvoltrix.yaml", "p_mvoltrix_connect ", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Selection, GpibMultimeterOpensAtTheFoundResourceAndReportsItsFailure)
 {

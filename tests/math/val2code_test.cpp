@@ -39,8 +39,7 @@ TEST_P(Uncalibrated, FollowsTheStraightLawOnEveryChannel)
 {
     const CalcRecord record = blankRecord();
     for (int16_t chan = 0; chan < CALC_CHANNELS; ++chan)
-        EXPECT_EQ(tarvoMath_val2code(&record, GetParam().mode, chan, GetParam().value),
-                  GetParam().code)
+        EXPECT_EQ(tarvoMath_val2code(&record, GetParam().mode, chan, GetParam().value), GetParam().code)
             << "channel " << chan;
 }
 
@@ -48,26 +47,21 @@ INSTANTIATE_TEST_SUITE_P(
     Law, Uncalibrated,
     testing::Values(
         // Default calibration points of the current range.
-        Case{current, -9.8, 656}, Case{current, -0.05, 32604}, Case{current, 0.05, 32931},
-        Case{current, 9.8, 64879},
+        Case{current, -9.8, 656}, Case{current, -0.05, 32604}, Case{current, 0.05, 32931}, Case{current, 9.8, 64879},
         // Range 1 points: the small ones are scaled by 3.3333333 first.
-        Case{voltage, 2.0, 39321}, Case{voltage, 0.05, 33314}, Case{voltage, -0.05, 32221},
-        Case{voltage, -2.0, 26214},
+        Case{voltage, 2.0, 39321}, Case{voltage, 0.05, 33314}, Case{voltage, -0.05, 32221}, Case{voltage, -2.0, 26214},
         // Range 2 points.
-        Case{voltage, 9.8, 64879}, Case{voltage, 3.1, 42925}, Case{voltage, -3.1, 22610},
-        Case{voltage, -9.8, 656},
+        Case{voltage, 9.8, 64879}, Case{voltage, 3.1, 42925}, Case{voltage, -3.1, 22610}, Case{voltage, -9.8, 656},
         // The scaling window is inclusive and ends there.
-        Case{voltage, 0.0500001, 32931}, Case{voltage, -0.0500001, 32604},
-        Case{voltage, 0.0499999, 33314}, Case{voltage, -0.0499999, 32221},
+        Case{voltage, 0.0500001, 32931}, Case{voltage, -0.0500001, 32604}, Case{voltage, 0.0499999, 33314},
+        Case{voltage, -0.0499999, 32221},
         // Zero, the ends of the scale, truncation and clamping.
-        Case{current, 0.0, 32768}, Case{voltage, 0.0, 32768}, Case{current, -0.0, 32768},
-        Case{current, -10.0, 1}, Case{voltage, -10.0, 1}, Case{current, 10.0, 65535},
-        Case{voltage, 10.0, 65535}, Case{current, -10.00002, 1}, Case{current, -10.001, 1},
-        Case{voltage, 10.001, 65535}, Case{current, -9.99998, 1}, Case{current, -9.9996, 2},
+        Case{current, 0.0, 32768}, Case{voltage, 0.0, 32768}, Case{current, -0.0, 32768}, Case{current, -10.0, 1},
+        Case{voltage, -10.0, 1}, Case{current, 10.0, 65535}, Case{voltage, 10.0, 65535}, Case{current, -10.00002, 1},
+        Case{current, -10.001, 1}, Case{voltage, 10.001, 65535}, Case{current, -9.99998, 1}, Case{current, -9.9996, 2},
         // Any double gives a code in range.
-        Case{current, nan, 1}, Case{voltage, nan, 1}, Case{current, inf, 65535},
-        Case{current, -inf, 1}, Case{voltage, inf, 65535}, Case{voltage, -inf, 1},
-        Case{current, 1e308, 65535}, Case{voltage, -1e308, 1},
+        Case{current, nan, 1}, Case{voltage, nan, 1}, Case{current, inf, 65535}, Case{current, -inf, 1},
+        Case{voltage, inf, 65535}, Case{voltage, -inf, 1}, Case{current, 1e308, 65535}, Case{voltage, -1e308, 1},
         Case{current, std::numeric_limits<double>::max(), 65535},
         Case{current, std::numeric_limits<double>::lowest(), 1},
         Case{voltage, std::numeric_limits<double>::denorm_min(), 32768},
@@ -104,8 +98,7 @@ TEST(Val2Code, IgnoresTablesUnderAnUnknownTag)
     for (int32_t tag : {0, 0x1235, 0xF140, -1})
         for (double value : {-9.8, 0.0, 3.0}) {
             record.tag = tag;
-            EXPECT_EQ(tarvoMath_val2code(&record, current, 0, value),
-                      static_cast<int32_t>(32768.0 + 3276.7 * value))
+            EXPECT_EQ(tarvoMath_val2code(&record, current, 0, value), static_cast<int32_t>(32768.0 + 3276.7 * value))
                 << "tag " << tag << " value " << value;
         }
 }
@@ -140,10 +133,7 @@ protected:
         }
     }
 
-    int32_t code(int16_t mode, double value) const
-    {
-        return tarvoMath_val2code(&record, mode, chan, value);
-    }
+    int32_t code(int16_t mode, double value) const { return tarvoMath_val2code(&record, mode, chan, value); }
 };
 
 TEST_F(Calibrated, HitsTheStoredCodeAtEveryPoint)

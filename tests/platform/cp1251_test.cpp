@@ -10,8 +10,7 @@ namespace {
 using tv::cp1251ToUtf8;
 using tv::utf8ToCp1251;
 
-const std::string alphabet =
-    "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+const std::string alphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
 
 TEST(Cp1251, CyrillicTextConvertsByteForByteAndBack)
 {
@@ -70,28 +69,30 @@ TEST_P(Unmappable, BecomesAVisibleCountedQuestionMark)
     EXPECT_EQ(marks, GetParam().marks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Unmappable,
-    testing::Values(MarkCase{"a✓b", "a?b", 1}, MarkCase{"Ωмега", "?\xEC\xE5\xE3\xE0", 1},
-                    MarkCase{"😀😀", "??", 2}, MarkCase{"日本", "??", 2},
-                    // Invalid UTF-8: stray bytes, a cut sequence, an overlong form,
-                    // a surrogate.
-                    MarkCase{"a\xFF" "b", "a?b", 1}, MarkCase{"x\xD0", "x?", 1},
-                    MarkCase{"\xC0\xAF", "??", 2}, MarkCase{"\xED\xA0\x80!", "?!", 1},
-                    MarkCase{"\xE2\x82", "??", 2}, MarkCase{"ok", "ok", 0},
-                    // Tag characters (U+E0000..U+E007F), which the system converter
-                    // would skip unseen: one, the last, a tag run behind a flag,
-                    // and the first character after them.
-                    MarkCase{"a\xF3\xA0\x80\x81" "b", "a?b", 1},
-                    MarkCase{"\xF3\xA0\x81\xBF", "?", 1},
-                    MarkCase{"🏴\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xBF" "Я",
-                             "????\xDF", 4},
-                    MarkCase{"\xF3\xA0\x82\x80", "?", 1}));
+INSTANTIATE_TEST_SUITE_P(Table, Unmappable,
+                         testing::Values(MarkCase{"a✓b", "a?b", 1}, MarkCase{"Ωмега", "?\xEC\xE5\xE3\xE0", 1},
+                                         MarkCase{"😀😀", "??", 2}, MarkCase{"日本", "??", 2},
+                                         // Invalid UTF-8: stray bytes, a cut sequence, an overlong form,
+                                         // a surrogate.
+                                         MarkCase{"a\xFF"
+                                                  "b",
+                                                  "a?b", 1},
+                                         MarkCase{"x\xD0", "x?", 1}, MarkCase{"\xC0\xAF", "??", 2},
+                                         MarkCase{"\xED\xA0\x80!", "?!", 1}, MarkCase{"\xE2\x82", "??", 2},
+                                         MarkCase{"ok", "ok", 0},
+                                         // Tag characters (U+E0000..U+E007F), which the system converter
+                                         // would skip unseen: one, the last, a tag run behind a flag,
+                                         // and the first character after them.
+                                         MarkCase{"a\xF3\xA0\x80\x81"
+                                                  "b",
+                                                  "a?b", 1},
+                                         MarkCase{"\xF3\xA0\x81\xBF", "?", 1},
+                                         MarkCase{"🏴\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xBF"
+                                                  "Я",
+                                                  "????\xDF", 4},
+                                         MarkCase{"\xF3\xA0\x82\x80", "?", 1}));
 
-TEST(Cp1251, CounterIsOptional)
-{
-    EXPECT_EQ(utf8ToCp1251("✓"), "?");
-}
+TEST(Cp1251, CounterIsOptional) { EXPECT_EQ(utf8ToCp1251("✓"), "?"); }
 
 class TextFile : public testing::Test {
 protected:

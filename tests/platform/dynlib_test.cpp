@@ -15,25 +15,19 @@ struct NameCase {
     const char *file;
 };
 
-void PrintTo(const NameCase &c, std::ostream *os)
-{
-    *os << c.logical;
-}
+void PrintTo(const NameCase &c, std::ostream *os) { *os << c.logical; }
 
 class LibraryFileName : public testing::TestWithParam<NameCase> {};
 
-TEST_P(LibraryFileName, MapsLogicalNames)
-{
-    EXPECT_EQ(tv::libraryFileName(GetParam().logical), GetParam().file);
-}
+TEST_P(LibraryFileName, MapsLogicalNames) { EXPECT_EQ(tv::libraryFileName(GetParam().logical), GetParam().file); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LibraryFileName,
-    testing::Values(NameCase{"hpe1412_32.dll", "hpe1412_32.so"}, NameCase{"hp3458a.dll", "hp3458a.so"},
-                    NameCase{"korbus_32.DLL", "korbus_32.so"}, NameCase{"voltra.Dll", "voltra.so"},
-                    NameCase{"tarvodrv", "tarvodrv.so"}, NameCase{"voltrix.so", "voltrix.so"},
-                    NameCase{"mvoltrix_32.dll.so", "mvoltrix_32.dll.so"},
-                    NameCase{"name.dllx", "name.dllx.so"}, NameCase{"dll", "dll.so"}));
+INSTANTIATE_TEST_SUITE_P(Table, LibraryFileName,
+                         testing::Values(NameCase{"hpe1412_32.dll", "hpe1412_32.so"},
+                                         NameCase{"hp3458a.dll", "hp3458a.so"},
+                                         NameCase{"korbus_32.DLL", "korbus_32.so"}, NameCase{"voltra.Dll", "voltra.so"},
+                                         NameCase{"tarvodrv", "tarvodrv.so"}, NameCase{"voltrix.so", "voltrix.so"},
+                                         NameCase{"mvoltrix_32.dll.so", "mvoltrix_32.dll.so"},
+                                         NameCase{"name.dllx", "name.dllx.so"}, NameCase{"dll", "dll.so"}));
 
 // Sets or removes TARVO_DRIVER_PATH for one test and puts the old value back.
 class DriverPath {
@@ -75,8 +69,7 @@ int answerOf(const std::string &logicalName)
 TEST(LoadLibrary, FindsTheLibraryBesideTheProgram)
 {
     DriverPath path(nullptr);
-    EXPECT_EQ(tv::findLibrary("tarvo_probe_driver.dll"),
-              tv::programDirectory() + "/tarvo_probe_driver.so");
+    EXPECT_EQ(tv::findLibrary("tarvo_probe_driver.dll"), tv::programDirectory() + "/tarvo_probe_driver.so");
     EXPECT_EQ(answerOf("tarvo_probe_driver.dll"), 1);
 }
 
@@ -95,14 +88,13 @@ TEST(LoadLibrary, MissingLibraryGivesNullAndSaysWhich)
 {
     DriverPath path(nullptr);
     EXPECT_EQ(tv::loadLibrary("no_such_driver_32.dll"), nullptr);
-    EXPECT_NE(tv::lastLibraryError().find("no_such_driver_32.so"), std::string::npos)
-        << tv::lastLibraryError();
+    EXPECT_NE(tv::lastLibraryError().find("no_such_driver_32.so"), std::string::npos) << tv::lastLibraryError();
 }
 
 TEST(LoadLibrary, RefusesNamesThatAreNotPlainFileNames)
 {
-    for (const char *name : {"", "../tarvo_probe_driver.dll", "/lib/x86_64-linux-gnu/libc.so.6",
-                             "sub/tarvo_probe_driver.dll"}) {
+    for (const char *name :
+         {"", "../tarvo_probe_driver.dll", "/lib/x86_64-linux-gnu/libc.so.6", "sub/tarvo_probe_driver.dll"}) {
         EXPECT_EQ(tv::findLibrary(name), "") << name;
         EXPECT_EQ(tv::loadLibrary(name), nullptr) << name;
         EXPECT_FALSE(tv::lastLibraryError().empty()) << name;
@@ -115,8 +107,7 @@ TEST(LoadLibrary, AFileThatIsNoLibraryGivesNullWithTheLoaderReason)
     writeBytes(folder.file("broken_32.so"), "not a shared object\n");
     DriverPath path(folder.path().c_str());
     EXPECT_EQ(tv::loadLibrary("broken_32.dll"), nullptr);
-    EXPECT_NE(tv::lastLibraryError().find("broken_32.so"), std::string::npos)
-        << tv::lastLibraryError();
+    EXPECT_NE(tv::lastLibraryError().find("broken_32.so"), std::string::npos) << tv::lastLibraryError();
 }
 
 TEST(BindEntry, MissingEntryPointGivesNullAndSaysWhich)
@@ -125,8 +116,7 @@ TEST(BindEntry, MissingEntryPointGivesNullAndSaysWhich)
     tv::LibraryHandle library = tv::loadLibrary("tarvo_probe_driver.dll");
     ASSERT_NE(library, nullptr) << tv::lastLibraryError();
     EXPECT_EQ(tv::bindEntry(library, "probe_missing_entry"), nullptr);
-    EXPECT_NE(tv::lastLibraryError().find("probe_missing_entry"), std::string::npos)
-        << tv::lastLibraryError();
+    EXPECT_NE(tv::lastLibraryError().find("probe_missing_entry"), std::string::npos) << tv::lastLibraryError();
     EXPECT_NE(tv::bindEntry(library, "probe_answer"), nullptr);
     EXPECT_EQ(tv::bindEntry(library, nullptr), nullptr);
     EXPECT_EQ(tv::bindEntry(nullptr, "probe_answer"), nullptr);

@@ -108,10 +108,7 @@ struct NumberCase {
     double value;
 };
 
-void PrintTo(const NumberCase &c, std::ostream *os)
-{
-    *os << '"' << c.text << '"';
-}
+void PrintTo(const NumberCase &c, std::ostream *os) { *os << '"' << c.text << '"'; }
 
 class IniNumber : public testing::TestWithParam<NumberCase> {};
 
@@ -124,17 +121,16 @@ TEST_P(IniNumber, IsANumberOnlyWhenTheWholeValueIsAFiniteReal)
     EXPECT_EQ(value, GetParam().result > 0 ? GetParam().value : 123.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, IniNumber,
-    testing::Values(NumberCase{"5", 1, 5.0}, NumberCase{"-0.02", 1, -0.02},
-                    NumberCase{"+3", 1, 3.0}, NumberCase{"1e-3", 1, 0.001},
-                    NumberCase{".5", 1, 0.5}, NumberCase{"2.", 1, 2.0},
-                    NumberCase{"7 ; seven", 1, 7.0}, NumberCase{"abc", -1, 0},
-                    NumberCase{"5 mA", -1, 0}, NumberCase{"nan", -1, 0}, NumberCase{"inf", -1, 0},
-                    NumberCase{"-infinity", -1, 0}, NumberCase{"1e999", -1, 0},
-                    NumberCase{"", -1, 0}, NumberCase{"0x10", -1, 0}, NumberCase{"1,5", -1, 0},
-                    NumberCase{"--1", -1, 0}, NumberCase{"+-1", -1, 0}, NumberCase{"5;x", -1, 0},
-                    NumberCase{"\"5\"", -1, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, IniNumber,
+                         testing::Values(NumberCase{"5", 1, 5.0}, NumberCase{"-0.02", 1, -0.02},
+                                         NumberCase{"+3", 1, 3.0}, NumberCase{"1e-3", 1, 0.001},
+                                         NumberCase{".5", 1, 0.5}, NumberCase{"2.", 1, 2.0},
+                                         NumberCase{"7 ; seven", 1, 7.0}, NumberCase{"abc", -1, 0},
+                                         NumberCase{"5 mA", -1, 0}, NumberCase{"nan", -1, 0}, NumberCase{"inf", -1, 0},
+                                         NumberCase{"-infinity", -1, 0}, NumberCase{"1e999", -1, 0},
+                                         NumberCase{"", -1, 0}, NumberCase{"0x10", -1, 0}, NumberCase{"1,5", -1, 0},
+                                         NumberCase{"--1", -1, 0}, NumberCase{"+-1", -1, 0}, NumberCase{"5;x", -1, 0},
+                                         NumberCase{"\"5\"", -1, 0}));
 
 // A stray line costs only itself, and the first one is named; the items
 // under a broken section line do not slip into the section before it.

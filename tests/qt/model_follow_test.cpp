@@ -81,7 +81,7 @@ TEST_F(ModelFollowTest, DimmedHiddenAndRelabelledControlsFollow)
     auto looksDimmed = [](QWidget *w, QPalette::ColorRole role) {
         const QPalette &shown = w->palette();
         return shown.color(QPalette::Disabled, role) == QApplication::palette(w).color(QPalette::Disabled, role) &&
-               shown.color(QPalette::Disabled, role) != shown.color(QPalette::Active, role);
+            shown.color(QPalette::Disabled, role) != shown.color(QPalette::Active, role);
     };
     EXPECT_TRUE(looksDimmed(button, QPalette::ButtonText));
     SetCtrlAttribute(p.cp, id(p.cp, "CHAN"), ATTR_DIMMED, 1);

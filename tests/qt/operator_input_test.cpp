@@ -83,8 +83,8 @@ TEST_F(OperatorInputTest, TypedNumberIsCoercedByTheModelAndShownInScientificNota
     };
     const Case cases[] = {
         {"1.5E-03", 0.0015, "1.500E-03"},
-        {"-2,25", -2.25, "-2.250E+00"},     // a decimal comma is accepted too
-        {"25", 10.0, "1.000E+01"},          // the range of U_Z is -10 ... 10
+        {"-2,25", -2.25, "-2.250E+00"}, // a decimal comma is accepted too
+        {"25", 10.0, "1.000E+01"},      // the range of U_Z is -10 ... 10
     };
     for (const Case &c : cases) {
         seen.clear();
@@ -108,7 +108,7 @@ TEST_F(OperatorInputTest, CheckBoxRingAndListChoicesChangeTheModel)
     const int panel = buildPanel();
 
     auto *box = widgetOf<QCheckBox>(panel, "CHECK");
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));   // on the box itself
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); // on the box itself
     int on = 0;
     GetCtrlVal(panel, check, &on);
     EXPECT_EQ(on, 1);
@@ -116,7 +116,7 @@ TEST_F(OperatorInputTest, CheckBoxRingAndListChoicesChangeTheModel)
     auto *combo = widgetOf<QComboBox>(panel, "RING");
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(combo->count(), 3);
-    emit combo->activated(2);   // what choosing an entry in the drop-down sends
+    emit combo->activated(2); // what choosing an entry in the drop-down sends
     int index = -1;
     GetCtrlIndex(panel, ring, &index);
     EXPECT_EQ(index, 2);

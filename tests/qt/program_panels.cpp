@@ -51,7 +51,7 @@ int loadProgramPanels(ProgramPanels *out)
     resetMessagePanel();
     resetSelectionDialog();
     if (!::loadProgramPanels())
-        return UIE_BAD_RESOURCE;   // lastErrorText() says which call
+        return UIE_BAD_RESOURCE; // lastErrorText() says which call
     *out = {hMP, hCP, hPP, hABOUT, hVP, hER, hSELFTEST, hCHLP, hTab};
     return 0;
 }
@@ -67,8 +67,7 @@ int buildSelectionDialog(const std::string &title, const std::vector<std::string
     std::memset(Instruments, 0, sizeof Instruments);
     for (std::size_t i = 0; i < entries.size() && i < MAX_INSTRUMENTS; ++i) {
         Instruments[i].Model = 1;
-        std::snprintf(Instruments[i].Description, sizeof Instruments[i].Description, "%s",
-                      entries[i].c_str());
+        std::snprintf(Instruments[i].Description, sizeof Instruments[i].Description, "%s", entries[i].c_str());
     }
     const int panel = BuildSI(title.c_str());
     if (panel <= 0)

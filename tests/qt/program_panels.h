@@ -14,7 +14,7 @@ int registerNullCallbacks(std::string *error);
 
 struct ProgramPanels {
     int mp = 0, cp = 0, pp = 0, about = 0, vp = 0, er = 0, selftest = 0, chlp = 0;
-    int tab = 0;   // the tab control made from the canvas of MP
+    int tab = 0; // the tab control made from the canvas of MP
 };
 
 // The panels as the program loads them at start, the notice and the dialog

@@ -57,8 +57,7 @@ protected:
 
     // The widget showing a control: the one on the panel's surface named by
     // the control's constant.
-    template <typename W = QWidget>
-    W *widgetOf(int panel, const std::string &constant)
+    template <typename W = QWidget> W *widgetOf(int panel, const std::string &constant)
     {
         PanelView *view = app->projection().view(panel);
         if (!view || !view->canvas())

@@ -23,8 +23,7 @@ namespace {
 class WindowFrontendTest : public QtWindowTest {
 protected:
     // Runs `answer` on the dialog once it is up and waiting for the operator.
-    template <typename Dialog>
-    void whenDialogOpens(std::function<void(Dialog *)> answer)
+    template <typename Dialog> void whenDialogOpens(std::function<void(Dialog *)> answer)
     {
         QTimer::singleShot(0, [answer] {
             auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
@@ -133,7 +132,7 @@ TEST_F(WindowFrontendTest, FileSelectionTellsNewFromExistingAndCancelFromChoice)
     options.title = "Файл протокола";
 
     struct Case {
-        QString pick;   // empty: cancel
+        QString pick; // empty: cancel
         int result;
     };
     const Case cases[] = {{existing, VAL_EXISTING_FILE_SELECTED},
@@ -174,7 +173,7 @@ TEST_F(WindowFrontendTest, FileSelectionKeepsToItsExtensionAndMayForbidCancel)
     bool stayed = false;
     whenDialogOpens<QFileDialog>([&](QFileDialog *dialog) {
         EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.log")});
-        dialog->reject();   // Escape or the close button: refused
+        dialog->reject(); // Escape or the close button: refused
         stayed = dialog->isVisible();
         dialog->selectFile(dir.filePath(QStringLiteral("protocol")));
         static_cast<QDialog *>(dialog)->accept();
@@ -182,7 +181,8 @@ TEST_F(WindowFrontendTest, FileSelectionKeepsToItsExtensionAndMayForbidCancel)
     std::string path;
     EXPECT_EQ(FileSelectPopup(options, &path), VAL_NEW_FILE_SELECTED);
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(QDir::cleanPath(QString::fromStdString(path)), QDir::cleanPath(dir.filePath(QStringLiteral("protocol.log"))));
+    EXPECT_EQ(QDir::cleanPath(QString::fromStdString(path)),
+              QDir::cleanPath(dir.filePath(QStringLiteral("protocol.log"))));
 }
 
 TEST_F(WindowFrontendTest, WaitCursorFollowsTheProgram)

@@ -34,7 +34,7 @@ TEST(ChartTest, ChannelsSortedBySetValueFailuresMarkedAndTheLimitSteps)
     s.rows.push_back(missing);
 
     const Chart chart = chartOf(s);
-    ASSERT_EQ(chart.curves.size(), 5u);   // two channels, two limit lines, the crosses
+    ASSERT_EQ(chart.curves.size(), 5u); // two channels, two limit lines, the crosses
     const Curve &one = chart.curves[0];
     EXPECT_EQ(one.name, "канал 1");
     EXPECT_EQ(one.x, (std::vector<double>{1.0, 10.0}));

@@ -52,7 +52,7 @@ TEST_F(JournalTest, ManualRowsOpenASeriesPerQuantityAndAnAutomaticRunEndsIt)
     EXPECT_EQ(job.series[0].rows.size(), 2u);
     EXPECT_TRUE(job.series[0].anyFailed());
     EXPECT_EQ(job.series[1].quantity, Quantity::Current);
-    EXPECT_EQ(job.series[1].end, SeriesEnd::Complete);   // ended by the run's start
+    EXPECT_EQ(job.series[1].end, SeriesEnd::Complete); // ended by the run's start
     EXPECT_EQ(job.series[1].endedAt, 5.0);
     EXPECT_EQ(job.series[2].origin, Origin::Automatic);
     EXPECT_EQ(job.series[2].startedAt, 5.0);

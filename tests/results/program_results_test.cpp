@@ -145,8 +145,7 @@ answer ok
 )" + quit);
     installReportWriter(nullptr);
     ASSERT_EQ(run.stopped, "") << run.transcript;
-    EXPECT_NE(run.transcript.find("Отчёт о поверке записан: chosen/report.pdf"), std::string::npos)
-        << run.transcript;
+    EXPECT_NE(run.transcript.find("Отчёт о поверке записан: chosen/report.pdf"), std::string::npos) << run.transcript;
     std::ifstream pdf(folder + "/chosen/report.pdf", std::ios::binary);
     std::string magic(5, '\0');
     pdf.read(magic.data(), 5);

@@ -42,7 +42,10 @@ private:
 
 ui::Model &model() { return ui::Model::instance(); }
 
-int chooseOk() { return model().operatorPress(model().findPanel("SI"), model().findControl(model().findPanel("SI"), "OK")); }
+int chooseOk()
+{
+    return model().operatorPress(model().findPanel("SI"), model().findControl(model().findPanel("SI"), "OK"));
+}
 int exitFromMenu()
 {
     int bar = 0;
@@ -55,8 +58,7 @@ TEST(InputOrder, ChangeOfSheetActsBeforeTheInputThatFollowsIt)
     shelltest::prepareBench("");
     BurstOperator op({
         {chooseOk},
-        {[] { return model().operatorChooseTab(hMP, hTab, 1); },
-         [] { return model().operatorPress(hPP, PP_INPUT); }},
+        {[] { return model().operatorChooseTab(hMP, hTab, 1); }, [] { return model().operatorPress(hPP, PP_INPUT); }},
         {exitFromMenu},
     });
     ASSERT_EQ(shelltest::runProgramWith(op), 0);

@@ -75,7 +75,8 @@ tab MP PP
 set PP U_Z 10
 menu MNU_EXIT
 answer yes
-)", kDefaultModule);
+)",
+                        kDefaultModule);
     const auto result = run(op);
     ASSERT_EQ(result.stopped, "") << result.transcript;
     EXPECT_EQ(result.returned, 0);
@@ -94,7 +95,8 @@ pick SI LIST 1
 expect MP S 3
 menu MNU_EXIT
 answer yes
-)", "tarvo-8.eeprom");
+)",
+                        "tarvo-8.eeprom");
     const auto result = run(op);
     ASSERT_EQ(result.stopped, "") << result.transcript;
     // Off before the exit was even asked for.
@@ -112,14 +114,15 @@ tab MP PP
 menu MNU_EXIT
 answer yes
 answer ok
-)", kDefaultModule);
+)",
+                        kDefaultModule);
     op.failSwitchingOnExit = true;
     const auto result = run(op);
     ASSERT_EQ(result.stopped, "") << result.transcript;
     EXPECT_EQ(result.returned, 0);
     EXPECT_TRUE(result.scriptFinished);
-    const std::string shown = "message pop-up \"Панель внешней калибровки ТАРВО\": \"Выходы ТАРВО не отключены:\\n"
-                              + driverText(VI_ERROR_IO) + "\"";
+    const std::string shown = "message pop-up \"Панель внешней калибровки ТАРВО\": \"Выходы ТАРВО не отключены:\\n" +
+        driverText(VI_ERROR_IO) + "\"";
     EXPECT_EQ(countOf(result.transcript, shown), 1) << result.transcript;
     // The program says what it could not do; the bench shows it was so.
     EXPECT_EQ(outputsOf(kDefaultModule), "on: 1");
@@ -128,8 +131,8 @@ answer ok
 
 struct FailedWriteCase {
     const char *name;
-    const char *answer;      // to "leave without storing?"
-    const char *afterwards;  // the rest of the script
+    const char *answer;     // to "leave without storing?"
+    const char *afterwards; // the rest of the script
 };
 
 void PrintTo(const FailedWriteCase &c, std::ostream *out) { *out << c.name; }
@@ -140,15 +143,16 @@ TEST_P(FailedFlashWriteAtExit, AsksWhetherToLeaveWithoutStoring)
 {
     const FailedWriteCase &c = GetParam();
     prepareBench("");
-    const std::string question = "Коэффициенты не записаны во флэш-ППЗУ:\\n" + driverText(VI_ERROR_IO)
-                                 + "\\nЗавершить работу без сохранения коэффициентов?";
+    const std::string question = "Коэффициенты не записаны во флэш-ППЗУ:\\n" + driverText(VI_ERROR_IO) +
+        "\\nЗавершить работу без сохранения коэффициентов?";
     WatchingOperator op(std::string(R"(
 press SI OK
 press CP DEFAULT_CF
 menu MNU_EXIT
 answer yes
 expect-popup "Записать данные в флэш-ППЗУ?" yes
-expect-popup ")") + question + "\" " + c.answer + "\n" + c.afterwards,
+expect-popup ")") + question +
+                            "\" " + c.answer + "\n" + c.afterwards,
                         kDefaultModule, 1);
     const auto result = run(op);
     ASSERT_EQ(result.stopped, "") << result.transcript;
@@ -158,18 +162,16 @@ expect-popup ")") + question + "\" " + c.answer + "\n" + c.afterwards,
     EXPECT_EQ(unsavedFlag, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shell, FailedFlashWriteAtExit,
-    ::testing::Values(
-        FailedWriteCase{"LeaveAnyway", "yes", ""},
-        // The program stays, shows the driver's text, and offers the write
-        // again at the next exit; declining that one leaves as usual.
-        FailedWriteCase{"Stay", "no", R"(
+INSTANTIATE_TEST_SUITE_P(Shell, FailedFlashWriteAtExit,
+                         ::testing::Values(FailedWriteCase{"LeaveAnyway", "yes", ""},
+                                           // The program stays, shows the driver's text, and offers the write
+                                           // again at the next exit; declining that one leaves as usual.
+                                           FailedWriteCase{"Stay", "no", R"(
 expect MP LED on
 menu MNU_EXIT
 answer yes
 expect-popup "Записать данные в флэш-ППЗУ?" no
 )"}),
-    [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -59,7 +59,7 @@ struct Painted {
     std::string control;
     std::string text;
     bool messageBoxShown = false;
-    std::string status;   // the status line as the screen showed it then
+    std::string status; // the status line as the screen showed it then
 };
 
 std::string joined(const std::vector<std::string> &lines)
@@ -90,8 +90,8 @@ protected:
         if (event->type() != QEvent::Paint || !watched->isWidgetType())
             return false;
         auto *w = static_cast<QWidget *>(watched);
-        if (auto *label = qobject_cast<QLabel *>(w); label && label->parentWidget() &&
-                                                      label->parentWidget()->objectName() == "progress") {
+        if (auto *label = qobject_cast<QLabel *>(w);
+            label && label->parentWidget() && label->parentWidget()->objectName() == "progress") {
             seen.push_back({"", "progress", label->text().toStdString(), messageBoxOnScreen(), status()});
             return false;
         }
@@ -264,18 +264,19 @@ TEST_F(LongWorkInTheWindow, EveryLongOperationPaintsItsNoticeStatusAndProgressWh
     app = std::make_unique<ui::qt::Application>(argc, argv, ui::qt::Application::Mode::Window);
     QApplication::instance()->installEventFilter(&watch);
 
-    WindowOperator op(app->frontend(), {
-        press("SI", "OK", "module open"),
-        menu(QStringLiteral("Выбор мультиметра")),
-        press("SI", "OK", "multimeter open"),
-        press("MP", "SELFTEST", "self-test"),
-        press("CP", "FALSH", "flash write"),
-        press("CP", "C_ALL", "all channels"),
-        press("CP", "CALIBR_AUTO", "automatic calibration"),
-        verificationSheetInAutomaticMode(),
-        press("PP", "SET", "automatic verification"),
-        menu(QStringLiteral("Выход")),
-    });
+    WindowOperator op(app->frontend(),
+                      {
+                          press("SI", "OK", "module open"),
+                          menu(QStringLiteral("Выбор мультиметра")),
+                          press("SI", "OK", "multimeter open"),
+                          press("MP", "SELFTEST", "self-test"),
+                          press("CP", "FALSH", "flash write"),
+                          press("CP", "C_ALL", "all channels"),
+                          press("CP", "CALIBR_AUTO", "automatic calibration"),
+                          verificationSheetInAutomaticMode(),
+                          press("PP", "SET", "automatic verification"),
+                          menu(QStringLiteral("Выход")),
+                      });
     SlowedClock clock;
     tv::ScopedClock scoped(clock);
     ui::setFrontend(&op);
@@ -295,8 +296,8 @@ TEST_F(LongWorkInTheWindow, EveryLongOperationPaintsItsNoticeStatusAndProgressWh
             if (!p.status.empty() && status.find(p.status) == std::string::npos)
                 status += "\"" + p.status + "\" ";
         }
-        std::cout << operation << ":\n  notice: " << notice << "\n  status: " << status
-                  << "\n  progress: " << progress << std::endl;
+        std::cout << operation << ":\n  notice: " << notice << "\n  status: " << status << "\n  progress: " << progress
+                  << std::endl;
     }
 
     EXPECT_TRUE(sawText(paintsOf("module open"), "TEXT", "идет открытие инструмента ТАРВО"));

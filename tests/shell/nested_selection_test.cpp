@@ -109,22 +109,21 @@ TEST_P(ExitDuringStartUp, IsHonouredOnceTheDialogCloses)
     EXPECT_EQ(pendingExitQuestion, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shell, ExitDuringStartUp,
-    ::testing::Values(
-        // Nothing is open after a cancel: no question, as in demonstration mode.
-        ExitCase{"ButtonThenCancel", R"(
+INSTANTIATE_TEST_SUITE_P(Shell, ExitDuringStartUp,
+                         ::testing::Values(
+                             // Nothing is open after a cancel: no question, as in demonstration mode.
+                             ExitCase{"ButtonThenCancel", R"(
 press MP EXIT
 press SI CANCEL
 expect-popup "Инструмент не найден\nПанель запускается в демонстрационном режиме"
 )"},
-        // With the module open, the question of the menu item that was used.
-        ExitCase{"MenuThenChoice", R"(
+                             // With the module open, the question of the menu item that was used.
+                             ExitCase{"MenuThenChoice", R"(
 menu MNU_EXIT
 press SI OK
 expect-popup "Завершить работу с ТАРВО ?" yes
 )"},
-        ExitCase{"ButtonThenChoiceThenDeclinedThenExit", R"(
+                             ExitCase{"ButtonThenChoiceThenDeclinedThenExit", R"(
 press MP EXIT
 press SI OK
 expect-popup "Завершить работу с ТАРВО?" no
@@ -132,6 +131,6 @@ expect MP LED on
 menu MNU_EXIT
 answer yes
 )"}),
-    [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -16,9 +16,6 @@ void prepareBench(const std::string &bench)
 
 std::string workDir() { return folder; }
 
-std::string testBench(const std::string &name)
-{
-    return std::string(TARVO_SHELL_TEST_DIR) + "/benches/" + name;
-}
+std::string testBench(const std::string &name) { return std::string(TARVO_SHELL_TEST_DIR) + "/benches/" + name; }
 
 } // namespace shelltest

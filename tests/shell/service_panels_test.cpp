@@ -64,8 +64,7 @@ TEST(ServicePanels, InDemonstrationMode)
     // What the driver says to the null session, as the status line must show it.
     ViChar driverRevision[TARVODRV_TEXT_LEN] = {}, moduleRevision[TARVODRV_TEXT_LEN] = {};
     ViChar refusal[TARVODRV_TEXT_LEN] = {};
-    tarvodrv_error_message(VI_NULL, tarvodrv_revision_query(VI_NULL, driverRevision, moduleRevision),
-                           refusal);
+    tarvodrv_error_message(VI_NULL, tarvodrv_revision_query(VI_NULL, driverRevision, moduleRevision), refusal);
     ASSERT_NE(std::string(refusal), "");
     const auto run = runProgram(std::string(R"(
 answer ok

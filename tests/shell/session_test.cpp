@@ -17,9 +17,8 @@ using shelltest::countOf;
 using shelltest::prepareBench;
 using shelltest::runProgram;
 
-const char kInitFailed[] =
-    "message pop-up \"Панель внешней калибровки ТАРВО\": \"          Ошибка инициализации.\\n"
-    "Устройство занято либо не сконфигурировано\\n          Менеджером Ресурсов.\"";
+const char kInitFailed[] = "message pop-up \"Панель внешней калибровки ТАРВО\": \"          Ошибка инициализации.\\n"
+                           "Устройство занято либо не сконфигурировано\\n          Менеджером Ресурсов.\"";
 
 // Another program holds the second module locked, as a busy device would be.
 struct BusyResource {

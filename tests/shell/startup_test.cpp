@@ -92,10 +92,8 @@ press MP EXIT
     for (int row = 1; row <= 2; ++row)
         for (int column = 1; column <= 4; ++column) {
             int colour = -1;
-            ui::GetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(column, row),
-                                      ui::ATTR_TEXT_BGCOLOR, &colour);
-            EXPECT_EQ(colour, column == 1 && row == 1 ? 0x008080 : 0xE0E0E0)
-                << "cell " << column << "," << row;
+            ui::GetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(column, row), ui::ATTR_TEXT_BGCOLOR, &colour);
+            EXPECT_EQ(colour, column == 1 && row == 1 ? 0x008080 : 0xE0E0E0) << "cell " << column << "," << row;
         }
 
     int sheet = 0;

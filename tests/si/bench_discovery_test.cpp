@@ -31,15 +31,18 @@ TEST(BenchDiscovery, CrateCarrierIsFollowedByItsMezzanines)
 {
     ASSERT_EQ(discoverOn(simBench("crate-carrier.yaml")), 3);
     const InstrRecord &carrier = Instruments[0];
-    const std::string carrierText =
-        std::string("Н.М.  Л.А.крейта:0x01, слот:3\n(") + carrier.Address + ")";
+    const std::string carrierText = std::string("Н.М.  Л.А.крейта:0x01, слот:3\n(") + carrier.Address + ")";
     EXPECT_EQ(carrier.Model, 0x10D);
     EXPECT_EQ(carrier.Description, carrierText);
     EXPECT_EQ(carrier.CrateLA, 1);
     EXPECT_EQ(carrier.Slot, 3);
     EXPECT_EQ(carrier.Meznum, 0);
 
-    const struct { int position; int type; const char *text; } mezzanines[] = {
+    const struct {
+        int position;
+        int type;
+        const char *text;
+    } mezzanines[] = {
         {1, 0x20, " мезонин N 1 модель 0x20"},
         {3, 0x31, " мезонин N 3 модель 0x31"},
     };

@@ -18,7 +18,7 @@ using fakevisa::usbBox;
 
 int discover(std::vector<fakevisa::Resource> resources)
 {
-    std::memset(Instruments, 0, sizeof Instruments);   // discovery starts on an empty table
+    std::memset(Instruments, 0, sizeof Instruments); // discovery starts on an empty table
     fakevisa::Backend backend(std::move(resources));
     return FindVISAinstruments();
 }
@@ -40,18 +40,15 @@ bool validUtf8(const char *s)
 
 TEST(Discovery, CrateModulesAreDescribedByTheirModel)
 {
-    ASSERT_EQ(discover({crateModule("VXI0::24::INSTR", 0x10D, 3, 1),
-                        crateModule("VXI0::25::INSTR", 0x155, 4, 2),
-                        crateModule("VXI0::26::INSTR", 0x177, 5, 0x1F),
-                        crateModule("VXI0::27::INSTR", 0xF141, 12, 1)}),
+    ASSERT_EQ(discover({crateModule("VXI0::24::INSTR", 0x10D, 3, 1), crateModule("VXI0::25::INSTR", 0x155, 4, 2),
+                        crateModule("VXI0::26::INSTR", 0x177, 5, 0x1F), crateModule("VXI0::27::INSTR", 0xF141, 12, 1)}),
               4);
     EXPECT_STREQ(Instruments[0].Description, "Н.М.  Л.А.крейта:0x01, слот:3\n(VXI0::24::INSTR)");
     EXPECT_STREQ(Instruments[1].Description, "Н.М.У.  Л.А.крейта:0x02, слот:4\n(VXI0::25::INSTR)");
     EXPECT_STREQ(Instruments[2].Description, "Н.М.М.  Л.А.крейта:0x1F, слот:5\n(VXI0::26::INSTR)");
     // Only the low 12 bits of the model code count.
     EXPECT_EQ(Instruments[3].Model, 0x141);
-    EXPECT_STREQ(Instruments[3].Description,
-                 "Модель 0x141 Л.А.крейта:0x01, слот:12\n(VXI0::27::INSTR)");
+    EXPECT_STREQ(Instruments[3].Description, "Модель 0x141 Л.А.крейта:0x01, слот:12\n(VXI0::27::INSTR)");
     EXPECT_STREQ(Instruments[3].Address, "VXI0::27::INSTR");
     EXPECT_EQ(Instruments[3].Slot, 12);
     EXPECT_EQ(Instruments[3].CrateLA, 1);
@@ -68,11 +65,10 @@ TEST(Discovery, ModulesThatDoNotQualifyAreNotListed)
     foreign.manufacturer = 0xFFF;
     auto gpib = crateModule("GPIB0::22::INSTR", 0x141, 2);
     gpib.intfType = VI_INTF_GPIB;
-    ASSERT_EQ(discover({crateModule("VXI0::31::INSTR", 0x141, 0),     // slot 0
-                        crateModule("VXI0::32::INSTR", 0x141, -1),    // slot unknown
-                        crateModule("VXI0::33::INSTR", 0x141, 13),    // no such slot
-                        foreign, gpib,
-                        usbBox("USB0::1::2::A::INSTR", "OTHER,KORBUS,123,1.0\n"),
+    ASSERT_EQ(discover({crateModule("VXI0::31::INSTR", 0x141, 0),  // slot 0
+                        crateModule("VXI0::32::INSTR", 0x141, -1), // slot unknown
+                        crateModule("VXI0::33::INSTR", 0x141, 13), // no such slot
+                        foreign, gpib, usbBox("USB0::1::2::A::INSTR", "OTHER,KORBUS,123,1.0\n"),
                         lxiBox("TCPIP0::10.0.0.9::inst0::INSTR", "10.0.0.9", "KASTELINO\n"),
                         crateModule("VXI0::34::INSTR", 0x141, 7)}),
               1);
@@ -87,8 +83,7 @@ TEST(Discovery, CarrierBoxesCarrySerialAndFirmware)
                         usbBox("USB0::1::1::B::INSTR", "KASTELINOR,KORBUS,SN124,1.2,extra\n"),
                         usbBox("USB0::1::1::C::INSTR", "KASTELINOR,KORBUS," + serial40 + ",2.0\n"),
                         usbBox("USB0::1::1::D::INSTR", "KASTELINOR,KORBUS," + serial31 + ",3.0\n"),
-                        lxiBox("TCPIP0::10.0.0.7::inst0::INSTR", "10.0.0.7",
-                               "KASTELINOR,KORBUS,SN9,4.1\n")}),
+                        lxiBox("TCPIP0::10.0.0.7::inst0::INSTR", "10.0.0.7", "KASTELINOR,KORBUS,SN9,4.1\n")}),
               5);
     const InstrRecord &plain = Instruments[0];
     EXPECT_STREQ(plain.Serial, "SN123");
@@ -128,8 +123,8 @@ TEST(Discovery, KeepsAtMostTheTableFull)
 {
     std::vector<fakevisa::Resource> boxes;
     for (int i = 0; i < 300; ++i)
-        boxes.push_back(usbBox("USB0::1::1::" + std::to_string(i) + "::INSTR",
-                               "KASTELINOR,KORBUS,S" + std::to_string(i) + ",1\n"));
+        boxes.push_back(
+            usbBox("USB0::1::1::" + std::to_string(i) + "::INSTR", "KASTELINOR,KORBUS,S" + std::to_string(i) + ",1\n"));
     ASSERT_EQ(discover(boxes), MAX_INSTRUMENTS);
     EXPECT_STREQ(Instruments[0].Serial, "S0");
     EXPECT_STREQ(Instruments[MAX_INSTRUMENTS - 1].Serial, "S255");
@@ -144,14 +139,15 @@ TEST(Discovery, NothingToFindIsAnError)
 
 TEST(BoundedText, NeverSplitsAMultiByteCharacter)
 {
-    struct Case { const char *text; std::size_t size; const char *expected; };
+    struct Case {
+        const char *text;
+        std::size_t size;
+        const char *expected;
+    };
     const Case cases[] = {
-        {"abc", 8, "abc"},
-        {"abcdef", 4, "abc"},
-        {"абв", 7, "абв"},      // 6 bytes fit exactly
-        {"абв", 6, "аб"},       // the third letter would be split
-        {"абв", 5, "аб"},
-        {"a№b", 3, "a"},        // three-byte sign
+        {"abc", 8, "abc"}, {"abcdef", 4, "abc"}, {"абв", 7, "абв"}, // 6 bytes fit exactly
+        {"абв", 6, "аб"},                                           // the third letter would be split
+        {"абв", 5, "аб"},  {"a№b", 3, "a"},                         // three-byte sign
         {"", 1, ""},
     };
     for (const Case &c : cases) {

@@ -27,8 +27,7 @@ public:
                 return VI_ERROR_NSUP_ATTR;
             std::snprintf(static_cast<char *>(value), VI_FIND_BUFLEN, "%s", r_.ip.c_str());
             return VI_SUCCESS;
-        default:
-            return VI_ERROR_NSUP_ATTR;
+        default: return VI_ERROR_NSUP_ATTR;
         }
     }
 
@@ -89,10 +88,7 @@ Resource lxiBox(const std::string &name, const std::string &ip, const std::strin
     return r;
 }
 
-Backend::Backend(std::vector<Resource> resources) : resources_(std::move(resources))
-{
-    tv::visa::setBackend(this);
-}
+Backend::Backend(std::vector<Resource> resources) : resources_(std::move(resources)) { tv::visa::setBackend(this); }
 
 Backend::~Backend() { tv::visa::setBackend(nullptr); }
 
@@ -104,8 +100,7 @@ std::vector<std::string> Backend::resources() const
     return names;
 }
 
-ViStatus Backend::open(const std::string &name,
-                       std::shared_ptr<tv::visa::Instrument> &instrument)
+ViStatus Backend::open(const std::string &name, std::shared_ptr<tv::visa::Instrument> &instrument)
 {
     auto known = open_.find(name);
     if (known != open_.end()) {

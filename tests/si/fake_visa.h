@@ -19,7 +19,7 @@ struct Resource {
     ViInt16 crateLA = 0;
     ViInt16 la = 1;
     ViUInt16 model = 0x141;
-    std::string idnReply;   // answer to "*IDN?\n", terminator included
+    std::string idnReply; // answer to "*IDN?\n", terminator included
     std::string ip;
 };
 
@@ -34,8 +34,7 @@ public:
     ViStatus prepare() override { return VI_SUCCESS; }
     unsigned long generation() const override { return 1; }
     std::vector<std::string> resources() const override;
-    ViStatus open(const std::string &name,
-                  std::shared_ptr<tv::visa::Instrument> &instrument) override;
+    ViStatus open(const std::string &name, std::shared_ptr<tv::visa::Instrument> &instrument) override;
 
 private:
     std::vector<Resource> resources_;

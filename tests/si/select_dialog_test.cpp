@@ -26,13 +26,11 @@ protected:
     static void add(int index, ViUInt16 model, const char *description)
     {
         Instruments[index].Model = model;
-        std::snprintf(Instruments[index].Description, sizeof Instruments[index].Description, "%s",
-                      description);
+        std::snprintf(Instruments[index].Description, sizeof Instruments[index].Description, "%s", description);
     }
 
     // Runs a selection while the script operates the dialog.
-    template <typename Call>
-    InstrRecord *operate(const std::string &script, Call call)
+    template <typename Call> InstrRecord *operate(const std::string &script, Call call)
     {
         ui::ScriptedOperator op(script, "dialog script");
         ui::setFrontend(&op);
@@ -65,8 +63,8 @@ protected:
 
 TEST_F(SelectDialog, ChooseWithoutTouchingTheListTakesTheFirst)
 {
-    InstrRecord *chosen = operate("expect-rows SI LIST 2\npress SI OK\n",
-                                  [] { return SelectInstrument("Выберите ТАРВО", 0x141); });
+    InstrRecord *chosen =
+        operate("expect-rows SI LIST 2\npress SI OK\n", [] { return SelectInstrument("Выберите ТАРВО", 0x141); });
     EXPECT_EQ(chosen, &Instruments[0]);
     EXPECT_FALSE(shown());
     std::string title;
@@ -81,20 +79,16 @@ TEST_F(SelectDialog, ChooseWithoutTouchingTheListTakesTheFirst)
 
 TEST_F(SelectDialog, PickingAnEntryChoosesIt)
 {
-    EXPECT_EQ(operate("pick SI LIST 1\n", [] { return SelectInstrument("Выберите ТАРВО", 0x141); }),
-              &Instruments[2]);
-    EXPECT_EQ(operate("pick SI LIST 1 double\n", [] { return SelectInstrumentAll("Все"); }),
-              &Instruments[1]);
+    EXPECT_EQ(operate("pick SI LIST 1\n", [] { return SelectInstrument("Выберите ТАРВО", 0x141); }), &Instruments[2]);
+    EXPECT_EQ(operate("pick SI LIST 1 double\n", [] { return SelectInstrumentAll("Все"); }), &Instruments[1]);
 }
 
 TEST_F(SelectDialog, CancelAndClosingReturnNothing)
 {
     for (const char *script : {"press SI CANCEL\n", "close SI\n"}) {
         // A choice made before does not survive a cancel.
-        ASSERT_EQ(operate("press SI OK\n", [] { return SelectInstrument("Выберите ТАРВО", 0x141); }),
-                  &Instruments[0]);
-        EXPECT_EQ(operate(script, [] { return SelectInstrument("Выберите ТАРВО", 0x141); }), nullptr)
-            << script;
+        ASSERT_EQ(operate("press SI OK\n", [] { return SelectInstrument("Выберите ТАРВО", 0x141); }), &Instruments[0]);
+        EXPECT_EQ(operate(script, [] { return SelectInstrument("Выберите ТАРВО", 0x141); }), nullptr) << script;
         EXPECT_FALSE(shown());
     }
 }
@@ -102,8 +96,8 @@ TEST_F(SelectDialog, CancelAndClosingReturnNothing)
 TEST_F(SelectDialog, SecondCallShowsOnlyItsModelUnderItsTitle)
 {
     operate("press SI OK\n", [] { return SelectInstrument("Выберите ТАРВО", 0x141); });
-    InstrRecord *chosen = operate("expect-rows SI LIST 1\npress SI OK\n",
-                                  [] { return SelectInstrument("Выберите HP1412", 0x243); });
+    InstrRecord *chosen =
+        operate("expect-rows SI LIST 1\npress SI OK\n", [] { return SelectInstrument("Выберите HP1412", 0x243); });
     EXPECT_EQ(chosen, &Instruments[1]);
     std::string title;
     ui::GetPanelAttribute(panel(), ui::ATTR_TITLE, &title);
@@ -137,7 +131,11 @@ TEST_F(SelectDialog, IsLaidOutAsDesigned)
     EXPECT_EQ(p->height, 335);
     EXPECT_EQ(p->backColor, 0xC0C0C0);
     EXPECT_EQ(p->closeCtrl, control("CANCEL"));
-    struct Expected { const char *constant; const char *label; int top, left, width, height, tab; };
+    struct Expected {
+        const char *constant;
+        const char *label;
+        int top, left, width, height, tab;
+    };
     const Expected controls[] = {
         {"OK", "Выбрать", 41, 408, 103, 25, 0},
         {"CANCEL", "Отмена", 84, 408, 103, 25, 1},

@@ -61,8 +61,10 @@ std::string crate(const std::string &modules) { return kCrateHead + modules; }
 
 const std::string kMissingSlot = crate("      - {la: 8, kind: tarvo}\n");
 const std::string kWrongType = crate("      - {slot: two, la: 8, kind: tarvo}\n");
-const std::string kDuplicateSlot = crate("      - {slot: 2, la: 8, kind: tarvo}\n      - {slot: 2, la: 9, kind: voltra}\n");
-const std::string kDuplicateLa = crate("      - {slot: 2, la: 8, kind: tarvo}\n      - {slot: 3, la: 8, kind: voltra}\n");
+const std::string kDuplicateSlot =
+    crate("      - {slot: 2, la: 8, kind: tarvo}\n      - {slot: 2, la: 9, kind: voltra}\n");
+const std::string kDuplicateLa =
+    crate("      - {slot: 2, la: 8, kind: tarvo}\n      - {slot: 3, la: 8, kind: voltra}\n");
 const std::string kUnknownKind = crate("      - {slot: 2, la: 8, kind: toaster}\n");
 const std::string kUnknownField = crate("      - {slot: 2, la: 8, kind: tarvo, colour: red}\n");
 const std::string kMisplacedField = crate("      - {slot: 2, la: 8, kind: voltra, eeprom: x.eeprom}\n");
@@ -70,8 +72,9 @@ const std::string kSlotRange = crate("      - {slot: 13, la: 8, kind: tarvo}\n")
 const std::string kOtherNeedsModel = crate("      - {slot: 2, la: 8, kind: other}\n");
 const std::string kMezzaninePosition = crate("      - slot: 2\n        la: 8\n        kind: korbus\n"
                                              "        mezzanines:\n          - {position: 5, type: 0x20}\n");
-const std::string kMezzanineTwice = crate("      - slot: 2\n        la: 8\n        kind: korbus\n        mezzanines:\n"
-                                          "          - {position: 1, type: 0x20}\n          - {position: 1, type: 0x21}\n");
+const std::string kMezzanineTwice =
+    crate("      - slot: 2\n        la: 8\n        kind: korbus\n        mezzanines:\n"
+          "          - {position: 1, type: 0x20}\n          - {position: 1, type: 0x21}\n");
 const std::string kSameStateFile = crate("      - {slot: 2, la: 8, kind: tarvo, eeprom: a.eeprom}\n"
                                          "      - {slot: 3, la: 9, kind: tarvo, eeprom: a.eeprom}\n");
 const std::string kBadChannel = crate("      - slot: 2\n        la: 8\n        kind: tarvo\n        errors:\n"
@@ -127,7 +130,8 @@ TEST(BenchFile, EmptyOrUnreadableFileIsNamed)
 
 TEST_F(BenchTest, ABadBenchFailsTheResourceManagerWithItsMessage)
 {
-    const std::string path = useBenchText(crate("      - {slot: 2, la: 8, kind: tarvo}\n      - {slot: 2, la: 9, kind: voltra}\n"));
+    const std::string path =
+        useBenchText(crate("      - {slot: 2, la: 8, kind: tarvo}\n      - {slot: 2, la: 9, kind: voltra}\n"));
     ViSession rm = 0x77;
     EXPECT_EQ(viOpenDefaultRM(&rm), VI_ERROR_SYSTEM_ERROR);
     EXPECT_EQ(rm, VI_NULL);

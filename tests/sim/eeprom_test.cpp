@@ -97,7 +97,7 @@ TEST_F(EepromTest, CommandsDuringTheSelfTimedWriteAreIgnored)
         words({0xFFF0});
     for (int d = 0; d < 16; ++d)
         words({0xFFF0});
-    select(false); // programming of word 0 = 0 starts here
+    select(false);        // programming of word 0 = 0 starts here
     writeWord(1, 0x0000); // too soon: the chip is still busy
     EXPECT_EQ(stored(0), 0x0000);
     EXPECT_EQ(stored(1), 0xFFFF);

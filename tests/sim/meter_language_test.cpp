@@ -20,8 +20,7 @@ constexpr char kE1412[] = "VXI0::32::INSTR";
 constexpr char kHp3458[] = "GPIB0::22::INSTR";
 
 // A command the meter answers with silence, then its error query.
-std::vector<std::string> checked(const std::string &command, const std::string &errorQuery,
-                                 const std::string &noError)
+std::vector<std::string> checked(const std::string &command, const std::string &errorQuery, const std::string &noError)
 {
     return {"> " + command, "> " + errorQuery, "< " + noError};
 }
@@ -96,11 +95,11 @@ TEST_F(MeterLanguage, E1412SelectionAndOneVoltageReadingInScpi)
     EXPECT_EQ(count, 1);
 
     const auto step = [](const std::string &command) { return checked(command, "SYST:ERR?", "+0,\"No error\""); };
-    expectExchanges(kE1412, std::vector<std::string>{"> *IDN?", "< HEWLETT-PACKARD,E1412A,*"} + step("*RST")
-                                + step("*CLS") + step("VOLT:DC:NPLC 100") + step("CURR:DC:NPLC 100")
-                                + step("VOLT:DC:RANG 10") + step("CURR:DC:RANG 0.01")
-                                + step("FUNC \"VOLT:DC\"") + step("TRIG:COUN 1") + step("INIT")
-                                + std::vector<std::string>{"> FETC?", "< *"});
+    expectExchanges(kE1412,
+                    std::vector<std::string>{"> *IDN?", "< HEWLETT-PACKARD,E1412A,*"} + step("*RST") + step("*CLS") +
+                        step("VOLT:DC:NPLC 100") + step("CURR:DC:NPLC 100") + step("VOLT:DC:RANG 10") +
+                        step("CURR:DC:RANG 0.01") + step("FUNC \"VOLT:DC\"") + step("TRIG:COUN 1") + step("INIT") +
+                        std::vector<std::string>{"> FETC?", "< *"});
 }
 
 TEST_F(MeterLanguage, Hp3458SelectionAndOneVoltageReadingInItsOwnLanguage)
@@ -116,10 +115,10 @@ TEST_F(MeterLanguage, Hp3458SelectionAndOneVoltageReadingInItsOwnLanguage)
               VI_SUCCESS);
 
     const auto step = [](const std::string &command) { return checked(command, "ERRSTR?", "0,\"NO ERROR\""); };
-    expectExchanges(kHp3458, std::vector<std::string>{"> ID?", "< HP3458A"} + step("PRESET NORM")
-                                 + step("END ALWAYS") + step("OFORMAT ASCII") + step("TRIG HOLD") + step("NPLC 10")
-                                 + step("FUNC DCV,AUTO") + step("FUNC DCI,AUTO") + step("FUNC DCV,AUTO")
-                                 + std::vector<std::string>{"> TRIG SGL", "< *"});
+    expectExchanges(kHp3458,
+                    std::vector<std::string>{"> ID?", "< HP3458A"} + step("PRESET NORM") + step("END ALWAYS") +
+                        step("OFORMAT ASCII") + step("TRIG HOLD") + step("NPLC 10") + step("FUNC DCV,AUTO") +
+                        step("FUNC DCI,AUTO") + step("FUNC DCV,AUTO") + std::vector<std::string>{"> TRIG SGL", "< *"});
 }
 
 TEST_F(MeterLanguage, E1412RejectsWhatIsNotScpiIntoItsErrorQueue)
@@ -127,11 +126,11 @@ TEST_F(MeterLanguage, E1412RejectsWhatIsNotScpiIntoItsErrorQueue)
     const ViSession vi = open(kE1412);
     std::string reply;
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"CONF VOLT", "-113,\"Undefined header\""},       // the maker's language
-        {"ID?", "-113,\"Undefined header\""},             // the 3458A's
+        {"CONF VOLT", "-113,\"Undefined header\""}, // the maker's language
+        {"ID?", "-113,\"Undefined header\""},       // the 3458A's
         {"VOLT:DC:NPLC 5000", "-222,\"Data out of range\""},
         {"FUNC \"OHMS:AC\"", "-224,\"Illegal parameter value\""},
-        {"FETC?", "-230,\"Data corrupt or stale\""},      // nothing measured
+        {"FETC?", "-230,\"Data corrupt or stale\""}, // nothing measured
     };
     for (const auto &[command, error] : cases) {
         EXPECT_EQ(exchange(vi, command, reply), VI_ERROR_TMO) << command << ": no answer";

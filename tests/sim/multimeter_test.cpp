@@ -56,8 +56,8 @@ protected:
     virtual const char *messageName() const = 0;
 };
 
-#define METER_NAMES(prefix)                                                                                           \
-    const char *closeName() const override { return #prefix "_close"; }                                              \
+#define METER_NAMES(prefix)                                                                                            \
+    const char *closeName() const override { return #prefix "_close"; }                                                \
     const char *messageName() const override { return #prefix "_error_message"; }
 
 class Hpe1412 final : public Meter {
@@ -143,8 +143,8 @@ public:
     }
     ViStatus read(bool current, double &value) override
     {
-        const ViStatus s =
-            lib.entry<decltype(&voltrix_configure)>("voltrix_configure")(vi, current ? VOLTRIX_CONF_CURR_DC : VOLTRIX_CONF_VOLT_DC);
+        const ViStatus s = lib.entry<decltype(&voltrix_configure)>("voltrix_configure")(
+            vi, current ? VOLTRIX_CONF_CURR_DC : VOLTRIX_CONF_VOLT_DC);
         ViInt32 count = 0;
         return s < 0 ? s : lib.entry<decltype(&voltrix_read_Q)>("voltrix_read_Q")(vi, &count, &value);
     }
@@ -219,8 +219,7 @@ const Kind kKinds[] = {
      "Перегрузка: измеряемая величина вне диапазона"},
     {"voltrix", "      - {slot: 3, la: 16, kind: voltrix, METER}\n", [] { return std::unique_ptr<Meter>(new Voltrix); },
      "Перегрузка: измеряемая величина вне диапазона"},
-    {"mvoltrix",
-     "      - {slot: 4, la: 24, kind: korbus, mezzanines: [{position: 2, type: 0x20, METER}]}\n",
+    {"mvoltrix", "      - {slot: 4, la: 24, kind: korbus, mezzanines: [{position: 2, type: 0x20, METER}]}\n",
      [] { return std::unique_ptr<Meter>(new Mvoltrix); }, "Перегрузка: измеряемая величина вне диапазона"},
 };
 
@@ -374,7 +373,8 @@ TEST_P(VoltrixTest, ReadsTheFunctionLastConfigured)
     ASSERT_EQ(tarvodrv_config(source, 2, 3.0, 6.0, 1), VI_SUCCESS);
     ASSERT_EQ(tarvodrv_switch(source, 2, 1), VI_SUCCESS);
     auto &lib = meter->lib;
-    ASSERT_EQ(lib.entry<decltype(&voltrix_configure)>("voltrix_configure")(meter->vi, VOLTRIX_CONF_VOLT_DC), VI_SUCCESS);
+    ASSERT_EQ(lib.entry<decltype(&voltrix_configure)>("voltrix_configure")(meter->vi, VOLTRIX_CONF_VOLT_DC),
+              VI_SUCCESS);
     auto read = lib.entry<decltype(&voltrix_read_Q)>("voltrix_read_Q");
     double value = 0.0;
     ViInt32 count = 0;

@@ -142,7 +142,7 @@ TEST_F(PhysicsTest, ALimitOnTheOtherSideOfZeroFlowsAsItIs)
 // Default verification points and limits.
 const double kCurrentPoints[] = {10.0, 1.0, 0.1, 0.02, -10.0, -1.0, -0.1, -0.02};
 const double kVoltagePoints[] = {10.0, 7.0, 3.0, 2.99, 0.1, 0.01, -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};
-constexpr double kCurrentLimit = 0.02; // mA
+constexpr double kCurrentLimit = 0.02;  // mA
 constexpr double kVoltageLimit = 0.002; // V
 
 // Largest error of each channel relative to its limit, over every default

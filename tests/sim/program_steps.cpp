@@ -21,7 +21,8 @@ void fillDefaults(CalcRecord &calc)
             calc.code[ch][0][i] = static_cast<std::uint16_t>(tarvoMath_val2code(&calc, 0, ch, current));
             for (int r = 1; r < 3; ++r) {
                 calc.point[ch][r][i] = kNominalPoints[r][i];
-                calc.code[ch][r][i] = static_cast<std::uint16_t>(tarvoMath_val2code(&calc, 1, ch, kNominalPoints[r][i]));
+                calc.code[ch][r][i] =
+                    static_cast<std::uint16_t>(tarvoMath_val2code(&calc, 1, ch, kNominalPoints[r][i]));
             }
         }
     }

@@ -33,10 +33,7 @@ void BenchTest::TearDown()
     fs::remove_all(folder, ignored);
 }
 
-void BenchTest::useBench(const std::string &file)
-{
-    tv::sim::useBench(file, stateDir);
-}
+void BenchTest::useBench(const std::string &file) { tv::sim::useBench(file, stateDir); }
 
 std::string BenchTest::writeFile(const std::string &name, const std::string &text) const
 {

@@ -45,8 +45,7 @@ public:
     DriverLibrary &operator=(const DriverLibrary &) = delete;
 
     bool loaded() const { return handle_ != nullptr; }
-    template <typename F>
-    F entry(const char *name) const
+    template <typename F> F entry(const char *name) const
     {
         void *address = handle_ ? tv::bindEntry(handle_, name) : nullptr;
         EXPECT_NE(address, nullptr) << name;

@@ -74,7 +74,7 @@ TEST_F(DriverTest, ADamagedImageIsToldFromABlankMemory)
     ASSERT_FALSE(file.empty());
     tarvodrv_close(vi);
     std::string words(2048, '\xFF');
-    words[0] = '\x41';   // the tag, low byte first
+    words[0] = '\x41'; // the tag, low byte first
     words[1] = '\xF1';
     words[2] = words[3] = '\0';
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
@@ -283,10 +283,11 @@ TEST_F(DriverTest, InitRefusesWhatIsNotATarvoModule)
 
 TEST_F(DriverTest, EveryStatusHasAText)
 {
-    std::vector<ViStatus> statuses = {VI_SUCCESS,           VI_ERROR_INV_OBJECT,  VI_ERROR_RSRC_NFOUND,
-                                      VI_ERROR_INV_RSRC_NAME, VI_ERROR_RSRC_LOCKED, VI_ERROR_SYSTEM_ERROR,
-                                      VI_ERROR_NSUP_OPER,   VI_ERROR_IO,          VI_ERROR_TMO,
-                                      static_cast<ViStatus>(0xBFFC0011)};
+    std::vector<ViStatus> statuses = {VI_SUCCESS,           VI_ERROR_INV_OBJECT,
+                                      VI_ERROR_RSRC_NFOUND, VI_ERROR_INV_RSRC_NAME,
+                                      VI_ERROR_RSRC_LOCKED, VI_ERROR_SYSTEM_ERROR,
+                                      VI_ERROR_NSUP_OPER,   VI_ERROR_IO,
+                                      VI_ERROR_TMO,         static_cast<ViStatus>(0xBFFC0011)};
     for (int p = 1; p <= 5; ++p)
         statuses.push_back(static_cast<ViStatus>(0xBFFC0000 + p));
     // Whatever the driver returned in this test run has a text of its own too.

@@ -13,37 +13,32 @@ namespace {
 
 constexpr ViBusAddress kControl = 4, kSerial = 8, kRelays = 0x12;
 
-int failAt = 0;   // 0 = not armed
+int failAt = 0; // 0 = not armed
 int seen = 0;
 bool relaysFail = false;
 
 class FailingInstrument : public tv::visa::Instrument {
 public:
-    explicit FailingInstrument(std::shared_ptr<tv::visa::Instrument> inner)
-        : inner_(std::move(inner)) {}
+    explicit FailingInstrument(std::shared_ptr<tv::visa::Instrument> inner) : inner_(std::move(inner)) {}
     std::string resourceName() const override { return inner_->resourceName(); }
-    ViStatus getAttribute(ViAttr attr, void *value) override
-    {
-        return inner_->getAttribute(attr, value);
-    }
+    ViStatus getAttribute(ViAttr attr, void *value) override { return inner_->getAttribute(attr, value); }
     ViStatus in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value) override
     {
         return inner_->in16(space, offset, value);
     }
     ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value) override
     {
-        if (failAt && (offset == kControl || offset == kSerial) && ++seen == failAt) return VI_ERROR_IO;
-        if (relaysFail && offset == kRelays) return VI_ERROR_IO;
+        if (failAt && (offset == kControl || offset == kSerial) && ++seen == failAt)
+            return VI_ERROR_IO;
+        if (relaysFail && offset == kRelays)
+            return VI_ERROR_IO;
         return inner_->out16(space, offset, value);
     }
     ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written) override
     {
         return inner_->write(data, count, written);
     }
-    ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got) override
-    {
-        return inner_->read(buffer, count, got);
-    }
+    ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got) override { return inner_->read(buffer, count, got); }
 
 private:
     std::shared_ptr<tv::visa::Instrument> inner_;
@@ -57,12 +52,12 @@ public:
     {
         return inner() ? inner()->resources() : std::vector<std::string>{};
     }
-    ViStatus open(const std::string &name,
-                  std::shared_ptr<tv::visa::Instrument> &instrument) override
+    ViStatus open(const std::string &name, std::shared_ptr<tv::visa::Instrument> &instrument) override
     {
         std::shared_ptr<tv::visa::Instrument> real;
         const ViStatus st = inner() ? inner()->open(name, real) : VI_ERROR_RSRC_NFOUND;
-        if (st >= 0) instrument = std::make_shared<FailingInstrument>(real);
+        if (st >= 0)
+            instrument = std::make_shared<FailingInstrument>(real);
         return st;
     }
 

@@ -12,11 +12,11 @@ class ScriptedOperator;
 namespace testsupport {
 
 struct ProgramRun {
-    int returned = -99;          // what WinMain returned; -99 when the script stopped it
-    std::string stopped;         // why the script stopped the run, empty when it did not
+    int returned = -99;  // what WinMain returned; -99 when the script stopped it
+    std::string stopped; // why the script stopped the run, empty when it did not
     std::string transcript;
     bool scriptFinished = false;
-    double waited = 0.0;         // seconds of waits asked for on the virtual clock
+    double waited = 0.0; // seconds of waits asked for on the virtual clock
 };
 
 // Makes a fresh folder /tmp/<prefix>-XXXXXX, enters it and keeps the program's

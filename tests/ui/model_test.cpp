@@ -250,8 +250,8 @@ TEST_F(Runtime, AFocusChangeTellsBothControls)
     ASSERT_EQ(m.operatorActivateCell(panel, table, MakePoint(2, 2)), 0);
     ASSERT_EQ(m.operatorFocus(panel, 0), 0);
     ProcessSystemEvents();
-    std::vector<Seen> want = {{numeric, EVENT_GOT_FOCUS}, {numeric, EVENT_LOST_FOCUS},
-                              {table, EVENT_GOT_FOCUS},   {table, EVENT_LOST_FOCUS}};
+    std::vector<Seen> want = {
+        {numeric, EVENT_GOT_FOCUS}, {numeric, EVENT_LOST_FOCUS}, {table, EVENT_GOT_FOCUS}, {table, EVENT_LOST_FOCUS}};
     EXPECT_EQ(seen, want);
     Point cell;
     ASSERT_EQ(GetActiveTableCell(panel, table, &cell), 0);

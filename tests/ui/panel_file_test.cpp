@@ -22,14 +22,17 @@ struct Expected {
     const char *panel;
     int resource;
     const char *constant;
-    int generated;   // the constant of the generated header
+    int generated; // the constant of the generated header
     int id;
     ControlKind kind;
-    const char *text;       // label, or the text of a text message
+    const char *text; // label, or the text of a text message
     const char *callback;
 };
 
-#define ROW(P, C, ID, KIND, TEXT, CB) {#P, P, #C, P##_##C, ID, KIND, TEXT, CB}
+#define ROW(P, C, ID, KIND, TEXT, CB)                                                                                  \
+    {                                                                                                                  \
+#P, P, #C, P##_##C, ID, KIND, TEXT, CB                                                                         \
+    }
 
 const Expected controls[] = {
     ROW(MP, MSG, 2, CTRL_STRING, "", ""),
@@ -111,8 +114,7 @@ const Expected controls[] = {
     ROW(ER, EXIT, 11, CTRL_COMMAND_BUTTON, "Закрыть", "CloseInterruptCallback"),
     ROW(ER, TEXTMSG1, 35, CTRL_TEXT_MSG, "Перегрузка по току", ""),
     ROW(ER, TEXTMSG2, 36, CTRL_TEXT_MSG, "Перенапряжение", ""),
-    ROW(ER, TEXTMSG3, 37, CTRL_TEXT_MSG,
-        "1    2    3     4    5    6    7    8    9   10  11  12  13  14  15  16", ""),
+    ROW(ER, TEXTMSG3, 37, CTRL_TEXT_MSG, "1    2    3     4    5    6    7    8    9   10  11  12  13  14  15  16", ""),
     ROW(ER, TEXTMSG4, 38, CTRL_TEXT_MSG, "Номер канала", ""),
     ROW(ER, TEXTMSG5, 39, CTRL_TEXT_MSG, "ОШИБКА !!", ""),
     ROW(ER, DECORATION, 40, CTRL_DECORATION, "", ""),
@@ -406,8 +408,8 @@ TEST_F(PanelFile, TheCopyBesideTheProgramIsTheSourceFile)
 
 class BrokenFile : public PanelFile {
 protected:
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("broken_" + std::to_string(::getpid()) + ".uir")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("broken_" + std::to_string(::getpid()) + ".uir")).string();
     void TearDown() override
     {
         std::filesystem::remove(path);
@@ -429,10 +431,7 @@ const char *goodPanel = R"(panels:
       - {id: 2, constant: B, kind: command_button, label: "b", at: [1, 1, 20, 40]}
 )";
 
-TEST_F(BrokenFile, AGoodFileLoads)
-{
-    EXPECT_GT(loadText(goodPanel), 0) << lastErrorText();
-}
+TEST_F(BrokenFile, AGoodFileLoads) { EXPECT_GT(loadText(goodPanel), 0) << lastErrorText(); }
 
 TEST_F(BrokenFile, FaultsGiveANegativeResultThatNamesTheFault)
 {
@@ -450,8 +449,8 @@ TEST_F(BrokenFile, FaultsGiveANegativeResultThatNamesTheFault)
         {"bad geometry", "[1, 1, 20, 40]", "[1, 1, 20]", 5, UIE_BAD_RESOURCE, "field 'at'"},
         {"missing constant", "constant: B, ", "", 5, UIE_BAD_RESOURCE, "field 'constant' is missing"},
         {"not YAML", "controls:", "controls: [", 5, UIE_BAD_RESOURCE, "malformed"},
-        {"unregistered callback", "label: \"b\",", "label: \"b\", callback: nobodyRegisteredThis,", 5,
-         UIE_NO_CALLBACK, "nobodyRegisteredThis"},
+        {"unregistered callback", "label: \"b\",", "label: \"b\", callback: nobodyRegisteredThis,", 5, UIE_NO_CALLBACK,
+         "nobodyRegisteredThis"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,10 +473,8 @@ TEST_F(BrokenFile, TableColumnsMayCarryTheirOwnDecimals)
         const char *columns;
         int error;
     } cases[] = {
-        {R"([["n", 30, 0], ["v", 60]])", 0},
-        {R"([["n", 30, 0, 1]])", UIE_BAD_RESOURCE},
-        {R"([["n"]])", UIE_BAD_RESOURCE},
-        {R"([["n", 30, -1]])", UIE_BAD_RESOURCE},
+        {R"([["n", 30, 0], ["v", 60]])", 0},       {R"([["n", 30, 0, 1]])", UIE_BAD_RESOURCE},
+        {R"([["n"]])", UIE_BAD_RESOURCE},          {R"([["n", 30, -1]])", UIE_BAD_RESOURCE},
         {R"([["n", 30, "x"]])", UIE_BAD_RESOURCE},
     };
     for (const auto &c : cases) {
@@ -507,7 +504,7 @@ TEST_F(BrokenFile, RangesOutsideTheTypeAndHugeTablesAreRefused)
         manyColumns += std::string(i ? ", " : "") + "[\"c\", 10]";
     struct Case {
         std::string control;
-        const char *mentions;   // nullptr: the panel loads
+        const char *mentions; // nullptr: the panel loads
     } cases[] = {
         {"kind: numeric, type: uint16, range: [-10, -5]", "field 'range' lies outside the data type uint16"},
         {"kind: numeric, type: int16, range: [0, 40000]", "field 'range' lies outside the data type int16"},

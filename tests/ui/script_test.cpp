@@ -105,7 +105,9 @@ int onGrid(int panel, int control, int event, void *, int, int)
 {
     Point cell{};
     GetActiveTableCell(panel, control, &cell);
-    events.push_back(std::string(event == EVENT_GOT_FOCUS ? "into" : event == EVENT_LOST_FOCUS ? "out of" : "?") +
+    events.push_back(std::string(event == EVENT_GOT_FOCUS        ? "into"
+                                     : event == EVENT_LOST_FOCUS ? "out of"
+                                                                 : "?") +
                      " grid at " + std::to_string(cell.x) + "," + std::to_string(cell.y));
     return 0;
 }
@@ -187,8 +189,8 @@ int runProgram(const std::string &file)
 
 class Script : public ::testing::Test {
 protected:
-    std::string file = (std::filesystem::temp_directory_path() /
-                        ("script_test_" + std::to_string(::getpid()) + ".uir")).string();
+    std::string file =
+        (std::filesystem::temp_directory_path() / ("script_test_" + std::to_string(::getpid()) + ".uir")).string();
 
     void SetUp() override
     {
@@ -249,8 +251,7 @@ answer yes
 )",
                         "session");
     EXPECT_EQ(run(op), "");
-    std::vector<std::string> want = {"start", "confirmed", "changed level 10", "commit level 10",
-                                     "start", "hello"};
+    std::vector<std::string> want = {"start", "confirmed", "changed level 10", "commit level 10", "start", "hello"};
     EXPECT_EQ(events, want);
     EXPECT_TRUE(op.finished());
     std::string t = op.transcriptText();
@@ -396,7 +397,8 @@ TEST_F(Script, WhenReleasesAnAnswerForAQuestionInTheMiddleOfARun)
     EXPECT_EQ(run(op), "") << op.transcriptText();
     EXPECT_EQ(events, (std::vector<std::string>{"long stopped at 30", "exit"}));
     const std::string t = op.transcriptText();
-    EXPECT_EQ(t.find("\"Продолжить?\" -> no"), t.rfind("\"Продолжить?\" -> ")) << "only the third is answered no\n" << t;
+    EXPECT_EQ(t.find("\"Продолжить?\" -> no"), t.rfind("\"Продолжить?\" -> ")) << "only the third is answered no\n"
+                                                                               << t;
     EXPECT_TRUE(has(t, "protocol: строка 30\nyes/no question pop-up \"Вопрос\": \"Продолжить?\" -> no")) << t;
 }
 
@@ -408,8 +410,8 @@ TEST_F(Script, AWhenWhoseTextNeverAppearsStopsTheRunWhenTheProgramWaits)
     } cases[] = {
         {"press MP LONG\nwhen status \"шаг 51\"\npress MP STOP\n",
          "line 2: the program waits for the operator, but no status showing \"шаг 51\" has appeared", false},
-        {"when protocol \"x\"\npress MP STOP\n",
-         "line 1: 'when protocol' waits for something this run does not watch", true},
+        {"when protocol \"x\"\npress MP STOP\n", "line 1: 'when protocol' waits for something this run does not watch",
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);

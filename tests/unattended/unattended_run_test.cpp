@@ -22,16 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<double> voltagePoints = {10.0, 7.0, 3.0, 2.99, 0.1, 0.01,
-                                           -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};
+const std::vector<double> voltagePoints = {10.0, 7.0, 3.0, 2.99, 0.1, 0.01, -10.0, -7.0, -3.0, -2.99, -0.1, -0.01};
 const std::vector<double> currentPoints = {10.0, 1.0, 0.1, 0.02, -10.0, -1.0, -0.1, -0.02};
 
 const std::string voltageHeading = "канал          Uз            Uх           A(U)x";
 const std::string currentHeading = "канал         Iз            Iх            A(I)x";
-const std::string voltageFault =
-    "При выполнении поверки по напряжению были обнаружены несоответствия норме.";
-const std::string currentFault =
-    "При выполнении поверки по току были обнаружены несоответствия норме.";
+const std::string voltageFault = "При выполнении поверки по напряжению были обнаружены несоответствия норме.";
+const std::string currentFault = "При выполнении поверки по току были обнаружены несоответствия норме.";
 const std::string voltageSuccess = " Поверка напряжения завершена, неисправностей не обнаружено.";
 const std::string currentSuccess = " Поверка тока завершена, неисправностей не обнаружено.";
 
@@ -77,14 +74,12 @@ std::vector<Series> seriesOf(const std::string &cp1251)
             line.pop_back();
         if (line == voltageHeading || line == currentHeading)
             series.push_back({line, {}, {}});
-        else if (!series.empty() && series.back().verdict.empty() && !line.empty()
-                 && std::isdigit(static_cast<unsigned char>(line[0])))
+        else if (!series.empty() && series.back().verdict.empty() && !line.empty() &&
+                 std::isdigit(static_cast<unsigned char>(line[0])))
             series.back().results.push_back(line);
-        else if (!series.empty() && series.back().verdict.empty()
-                 && line.find("Поверка") != std::string::npos)
+        else if (!series.empty() && series.back().verdict.empty() && line.find("Поверка") != std::string::npos)
             series.back().verdict = line;
-        else if (!series.empty() && series.back().verdict.empty()
-                 && line.find("несоответствия") != std::string::npos)
+        else if (!series.empty() && series.back().verdict.empty() && line.find("несоответствия") != std::string::npos)
             series.back().verdict = line;
     }
     return series;

@@ -102,12 +102,11 @@ TEST_F(AutoRunTest, VoltageRunVisitsEveryPointOnEveryChannelInOrder)
 
     // The opening, the first point and its first two channels, call by call.
     std::vector<std::string> head(calls().begin(), calls().begin() + 20);
-    EXPECT_EQ(head, (std::vector<std::string>{
-                        "wait 0.05", "meter 5", "range 10",
-                        "config 1 10 10 1", "wait 0.05", "switch 0 0", "switch 1 1",
-                        "switch 0 0", "wait 0.05", "switch 1 1", "wait 0.05", "read",
-                        "config 2 10 10 1", "wait 0.05", "switch 0 0", "switch 2 1",
-                        "switch 0 0", "wait 0.05", "switch 2 1", "wait 0.05"}));
+    EXPECT_EQ(head, (std::vector<std::string>{"wait 0.05",        "meter 5",    "range 10",   "config 1 10 10 1",
+                                              "wait 0.05",        "switch 0 0", "switch 1 1", "switch 0 0",
+                                              "wait 0.05",        "switch 1 1", "wait 0.05",  "read",
+                                              "config 2 10 10 1", "wait 0.05",  "switch 0 0", "switch 2 1",
+                                              "switch 0 0",       "wait 0.05",  "switch 2 1", "wait 0.05"}));
     // A negative point gets a negative limit.
     EXPECT_NE(std::find(calls().begin(), calls().end(), "config 16 -10 -0.01 1"), calls().end());
 
@@ -115,8 +114,8 @@ TEST_F(AutoRunTest, VoltageRunVisitsEveryPointOnEveryChannelInOrder)
     EXPECT_EQ(op_.seen.front().title, "Переключение кабеля");
     EXPECT_EQ(op_.seen.front().text, "Подключите кабель для измерения напряжения");
     EXPECT_EQ(logLines().back(), " Поверка напряжения завершена, неисправностей не обнаружено.");
-    EXPECT_TRUE(fileBytes("tarvo.log").ends_with(
-        inFileForm(" Поверка напряжения завершена, неисправностей не обнаружено.\n")));
+    EXPECT_TRUE(
+        fileBytes("tarvo.log").ends_with(inFileForm(" Поверка напряжения завершена, неисправностей не обнаружено.\n")));
     expectIdleButton();
     EXPECT_EQ(chanOn, 16) << "the last channel stays on";
 }
@@ -142,10 +141,8 @@ TEST_F(AutoRunTest, CurrentRunReadsMilliamperesWithTheLongerLeadIn)
     EXPECT_EQ(calls()[2], "config 1 10 10 0");
     EXPECT_NE(std::find(calls().begin(), calls().end(), "config 1 -10 -10 0"), calls().end());
     EXPECT_EQ(op_.seen.front().text, "Подключите кабель для измерения тока");
-    EXPECT_EQ(lastPopup(),
-              "ТАРВО|При выполнении поверки по току\nбыли обнаружены несоответствия норме.");
-    EXPECT_EQ(logLines().back(),
-              "При выполнении поверки по току были обнаружены несоответствия норме.");
+    EXPECT_EQ(lastPopup(), "ТАРВО|При выполнении поверки по току\nбыли обнаружены несоответствия норме.");
+    EXPECT_EQ(logLines().back(), "При выполнении поверки по току были обнаружены несоответствия норме.");
     EXPECT_EQ(fault_pov, 0);
     expectIdleButton();
 }
@@ -168,7 +165,7 @@ TEST_F(AutoRunTest, StopEndsTheRunAfterTheStepInProgress)
 TEST_F(AutoRunTest, NoToContinueEndsTheRunAfterTheStep)
 {
     fake::bench().output = [](int ch, double set) { return set + (ch == 5 ? 0.01 : 0.0); };
-    op_.yesNoAnswers = {1, 0};   // cable yes, then stop at the first fault
+    op_.yesNoAnswers = {1, 0}; // cable yes, then stop at the first fault
     run(1);
     EXPECT_EQ(rows(PP_TABLE_U), 5);
     EXPECT_EQ(op_.seen.back().title, "Не норма");
@@ -211,9 +208,9 @@ TEST_F(AutoRunTest, AnEmptyListGoesStraightToTheVerdict)
         run(1);
         EXPECT_EQ(rows(PP_TABLE_U), 0);
         EXPECT_EQ(fake::bench().calls, (std::vector<std::string>{"wait 0.05", "meter 5"}));
-        EXPECT_EQ(lastPopup(), earlierFault
-                                   ? "ТАРВО|При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме."
-                                   : "ТАРВО|Поверка напряжения завершена,\nнеисправностей не обнаружено.");
+        EXPECT_EQ(lastPopup(),
+                  earlierFault ? "ТАРВО|При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме."
+                               : "ТАРВО|Поверка напряжения завершена,\nнеисправностей не обнаружено.");
         EXPECT_EQ(fault_pov, 0);
         expectIdleButton();
     }
@@ -237,11 +234,11 @@ TEST_F(AutoRunTest, DriverFailureLeavesTheRestOfThePointNotVerified)
         const char *kind;
         int failAt;
         int notVerified;
-        int firstRow;   // the refused step
+        int firstRow; // the refused step
     } cases[] = {
-        {"config", 20, 13, 16 + 4},   // point 2, channel 4: channels 4..16
-        {"switch", 3, 16, 1},         // first channel's switch-off fails: the whole first point
-        {"switch", 4, 16, 1},         // its switch-on fails
+        {"config", 20, 13, 16 + 4}, // point 2, channel 4: channels 4..16
+        {"switch", 3, 16, 1},       // first channel's switch-off fails: the whole first point
+        {"switch", 4, 16, 1},       // its switch-on fails
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -257,15 +254,14 @@ TEST_F(AutoRunTest, DriverFailureLeavesTheRestOfThePointNotVerified)
         expectIdleButton();
     }
     const std::vector<std::string> log = logLines();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string &line) {
-                                return line.find("не задано (модуль: ") != std::string::npos;
-                            }),
-              3);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string &line) { return line.find("не задано (модуль: ") != std::string::npos; }),
+        3);
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string &line) {
                                 return line.find("не задано (точка пропущена после отказа модуля на канале") !=
-                                       std::string::npos;
+                                    std::string::npos;
                             }),
               12 + 15 + 15);
 }
@@ -288,7 +284,7 @@ TEST_F(AutoRunTest, AMissedReadingIsARowThatSaysSo)
     EXPECT_NE(std::find_if(log.begin(), log.end(),
                            [](const std::string &line) {
                                return line.starts_with("3         10.0000В   нет отсчёта (") &&
-                                      line.ends_with(") не поверено");
+                                   line.ends_with(") не поверено");
                            }),
               log.end());
 }
@@ -431,8 +427,7 @@ TEST_F(AutoRunTest, AFailedManualSetIsRecordedAsNotVerified)
     ASSERT_EQ(rows(PP_TABLE_U), 1);
     EXPECT_EQ(textCell(PP_TABLE_U, 3, 1), "не задано");
     EXPECT_EQ(fault_pov, 1);
-    EXPECT_TRUE(logLines().back().starts_with("1          2.0000В   не задано (модуль: "))
-        << logLines().back();
+    EXPECT_TRUE(logLines().back().starts_with("1          2.0000В   не задано (модуль: ")) << logLines().back();
     EXPECT_FALSE(status().empty());
 }
 

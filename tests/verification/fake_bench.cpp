@@ -13,10 +13,7 @@ Bench &bench()
     return instance;
 }
 
-void resetBench()
-{
-    bench() = Bench{};
-}
+void resetBench() { bench() = Bench{}; }
 
 bool Bench::fails(const std::string &kind)
 {
@@ -47,8 +44,7 @@ std::string text(const char *format, double a, double b = 0, double c = 0, doubl
 
 using fake::bench;
 
-extern "C" ViStatus tarvodrv_config(ViSession, ViInt16 channel, ViReal64 current,
-                                    ViReal64 voltage, ViInt16 mode)
+extern "C" ViStatus tarvodrv_config(ViSession, ViInt16 channel, ViReal64 current, ViReal64 voltage, ViInt16 mode)
 {
     bench().calls.push_back(fake::text("config %g %g %g %g", channel, current, voltage, mode));
     if (bench().fails("config"))
@@ -100,9 +96,6 @@ ViStatus measSetURange(double u)
     return 0;
 }
 ViStatus measSetResRange(double) { return 0; }
-void configMultimeter(int function)
-{
-    bench().calls.push_back(fake::text("meter %g", function));
-}
+void configMultimeter(int function) { bench().calls.push_back(fake::text("meter %g", function)); }
 int hasMultimeter() { return bench().meterOpen ? 1 : 0; }
 std::string dmmStatusText(ViStatus) { return "meter error"; }

@@ -22,8 +22,7 @@ expect-popup "Подключите кабель для измерения нап
 )";
 
 // Written by the closing step of a completed voltage run, never by a stopped one.
-const char *const voltageVerdicts[] = {"Поверка напряжения завершена",
-                                       "При выполнении поверки по напряжению"};
+const char *const voltageVerdicts[] = {"Поверка напряжения завершена", "При выполнении поверки по напряжению"};
 
 int voltageRows()
 {
@@ -62,8 +61,9 @@ expect PP U_Z 3
     for (const char *verdict : voltageVerdicts)
         EXPECT_EQ(countOf(protocol, verdict), 0) << protocol;
     // The series says where it stopped: the first step it did not carry out.
-    EXPECT_EQ(countOf(protocol, "\r\nПоверка напряжения остановлена на канале 2 при заданном 3.0000 В; "
-                                "серия не завершена.\r\n"),
+    EXPECT_EQ(countOf(protocol,
+                      "\r\nПоверка напряжения остановлена на канале 2 при заданном 3.0000 В; "
+                      "серия не завершена.\r\n"),
               1)
         << protocol;
     EXPECT_EQ(countOf(run.transcript, "message pop-up \"ТАРВО\""), 0) << run.transcript;

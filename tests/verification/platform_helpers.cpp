@@ -50,7 +50,4 @@ void fake::installRecordingClock()
     tv::setClock(&clock);
 }
 
-void fake::restoreClock()
-{
-    tv::setClock(nullptr);
-}
+void fake::restoreClock() { tv::setClock(nullptr); }

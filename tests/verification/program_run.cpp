@@ -25,8 +25,7 @@ answer yes
 void prepareBench(const std::string &bench)
 {
     folder = testsupport::enterFreshFolder("tarvo-verify");
-    testsupport::useBench(bench == "none" ? bench
-                                          : std::string(VERIFY_TEST_DIR) + "/benches/" + bench);
+    testsupport::useBench(bench == "none" ? bench : std::string(VERIFY_TEST_DIR) + "/benches/" + bench);
 }
 
 std::string workDir() { return folder; }
@@ -36,9 +35,6 @@ void writeFile(const std::string &name, const std::string &text)
     std::ofstream(folder + "/" + name, std::ios::binary) << text;
 }
 
-std::string readProtocol(const std::string &name)
-{
-    return testsupport::readCp1251File(folder + "/" + name);
-}
+std::string readProtocol(const std::string &name) { return testsupport::readCp1251File(folder + "/" + name); }
 
 } // namespace verifytest

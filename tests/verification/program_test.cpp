@@ -54,8 +54,7 @@ expect-label PP SET "Старт"
     std::string protocol = readProtocol();
     EXPECT_EQ(countOf(protocol, " норма\r\n"), 192);
     EXPECT_EQ(countOf(protocol, "канал          Uз            Uх           A(U)x\r\n"), 1);
-    EXPECT_NE(protocol.find("\r\n Поверка напряжения завершена, неисправностей не обнаружено.\r\n"),
-              std::string::npos);
+    EXPECT_NE(protocol.find("\r\n Поверка напряжения завершена, неисправностей не обнаружено.\r\n"), std::string::npos);
 }
 
 TEST(ProgramRun, AutomaticCurrentRunReadsMilliamperes)
@@ -104,9 +103,9 @@ expect-label PP SET "Старт"
     EXPECT_EQ(countOf(protocol, "не норма"), 1);
     EXPECT_EQ(countOf(protocol, "Поверка напряжения завершена"), 0) << "no verdict of a completed series";
     EXPECT_EQ(countOf(protocol, "несоответствия"), 0) << "no verdict of a completed series";
-    EXPECT_EQ(countOf(protocol, "\r\nПоверка напряжения остановлена на канале " +
-                                    std::to_string(rows % 16 + 1) +
-                                    " при заданном 10.0000 В; серия не завершена.\r\n"),
+    EXPECT_EQ(countOf(protocol,
+                      "\r\nПоверка напряжения остановлена на канале " + std::to_string(rows % 16 + 1) +
+                          " при заданном 10.0000 В; серия не завершена.\r\n"),
               1)
         << protocol;
     EXPECT_EQ(fault_pov, 1);
@@ -134,12 +133,10 @@ expect-popup "Подключите кабель для измерения нап
     int missed = countOf(protocol, "В   нет отсчёта (");
     EXPECT_GT(missed, 0);
     EXPECT_EQ(countOf(protocol, ") не поверено\r\n"), missed);
-    EXPECT_EQ(countOf(run.transcript, "\"Нет отсчёта\": \"Мультиметр не дал отсчёта.\\nПродолжить?\" -> yes"),
-              missed);
+    EXPECT_EQ(countOf(run.transcript, "\"Нет отсчёта\": \"Мультиметр не дал отсчёта.\\nПродолжить?\" -> yes"), missed);
     EXPECT_EQ(countOf(protocol, "В норма\r\n") + countOf(protocol, "В не норма\r\n") + missed, 192);
     EXPECT_GT(countOf(protocol, "не норма\r\n"), 0);
-    EXPECT_NE(protocol.find(
-                  "\r\nПри выполнении поверки по напряжению были обнаружены несоответствия норме.\r\n"),
+    EXPECT_NE(protocol.find("\r\nПри выполнении поверки по напряжению были обнаружены несоответствия норме.\r\n"),
               std::string::npos);
     EXPECT_EQ(fault_pov, 0);
 }
@@ -187,8 +184,9 @@ expect-cell PP TABLE_U 3 16 "не задано"
 )" + quit);
     ASSERT_EQ(run.stopped, "") << run.transcript;
     std::string protocol = readProtocol();
-    EXPECT_EQ(countOf(protocol, "     12.0000В   не задано (вне диапазона поля «заданное» -10...10) не "
-                                "поверено\r\n"),
+    EXPECT_EQ(countOf(protocol,
+                      "     12.0000В   не задано (вне диапазона поля «заданное» -10...10) не "
+                      "поверено\r\n"),
               16);
     EXPECT_EQ(countOf(protocol, "      1.0000В   "), 16);
     EXPECT_EQ(countOf(protocol, "В норма\r\n"), 16);
@@ -267,8 +265,7 @@ press PP SET
 )" + quit);
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_EQ(auto_pov, 0);
-    EXPECT_NE(run.transcript.find("status: \"Автоповерка невозможна"), std::string::npos)
-        << run.transcript;
+    EXPECT_NE(run.transcript.find("status: \"Автоповерка невозможна"), std::string::npos) << run.transcript;
 }
 
 TEST(ProgramRun, AnUnopenableProtocolLeavesTheScreenLogUntilAnotherFileIsChosen)

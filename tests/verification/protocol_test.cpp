@@ -56,7 +56,7 @@ TEST_F(SheetTest, ResultLinesAndHeadingsAreExact)
 
     std::string file = fileBytes("tarvo.log");
     std::string currentInFile = inFileForm(current + "\n");
-    EXPECT_EQ(currentInFile.size(), 52u + 2u);   // single-byte characters, then CR LF
+    EXPECT_EQ(currentInFile.size(), 52u + 2u); // single-byte characters, then CR LF
     EXPECT_NE(file.find(currentInFile), std::string::npos);
     EXPECT_TRUE(file.ends_with(inFileForm(lines[4] + "\n" + voltage + "\n")));
 }
@@ -94,7 +94,7 @@ TEST_F(SheetTest, AnotherLetterCaseIsAnotherFile)
     op_.fileAnswers = {"TARVO.LOG"};
     selFName(hPP, PP_FILE_NAME_S, ui::EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_STREQ(logName, "TARVO.LOG");
-    EXPECT_EQ(logLines().size(), 2u);   // the screen starts afresh
+    EXPECT_EQ(logLines().size(), 2u); // the screen starts afresh
     enterManual(1, 1.0, 1.0, 0, 2);
     EXPECT_EQ(countOf(fileBytes("TARVO.LOG"), "\r\n2 "), 1);
     EXPECT_EQ(countOf(fileBytes("tarvo.log"), "\r\n2 "), 0);
@@ -110,8 +110,8 @@ TEST_F(SheetTest, AnotherLetterCaseIsAnotherFile)
 TEST_F(SheetTest, TheOpenFileUnderAnotherNameIsNotReopened)
 {
     fs::create_symlink("tarvo.log", dir_ / "link.log");
-    for (const std::string &name : {(dir_ / "tarvo.log").string(), std::string("./tarvo.log"),
-                                    std::string("link.log")}) {
+    for (const std::string &name :
+         {(dir_ / "tarvo.log").string(), std::string("./tarvo.log"), std::string("link.log")}) {
         closeProtocol();
         std::strcpy(logName, "tarvo.log");
         header_pov = 1;
@@ -179,7 +179,7 @@ TEST_F(SheetTest, AnOverlongLineIsCutBetweenCharacters)
     SetupChlp(&logFile, logName);
     std::string cyrillic;
     for (int i = 0; i < 700; ++i)
-        cyrillic += "Ж";   // two bytes each
+        cyrillic += "Ж"; // two bytes each
     for (const char *prefix : {"", "x"}) {
         WriteLOG(logFile, "%s%s\n", prefix, cyrillic.c_str());
         std::string line = logLines().back();

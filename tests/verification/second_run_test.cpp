@@ -73,7 +73,7 @@ TEST(SecondRun, AppendsANewBlockAndKeepsTheFirst)
     EXPECT_EQ(countOf(firstText.str(), title), 1);
     EXPECT_TRUE(bothText.str().starts_with(firstText.str()));
     EXPECT_EQ(countOf(bothText.str(), title), 2);
-    EXPECT_EQ(countOf(bothText.str(), "\xED\xEE\xF0\xEC\xE0\r\n"), 2);   // "норма"
+    EXPECT_EQ(countOf(bothText.str(), "\xED\xEE\xF0\xEC\xE0\r\n"), 2); // "норма"
     fs::remove_all(dir);
 }
 

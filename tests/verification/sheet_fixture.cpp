@@ -56,8 +56,8 @@ void SheetTest::SetUp()
 {
     oldDir_ = fs::current_path();
     dir_ = fs::temp_directory_path() /
-           ("tarvo-sheet-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ("tarvo-sheet-" + std::to_string(::getpid()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
@@ -91,8 +91,7 @@ void SheetTest::TearDown()
     fs::remove_all(dir_);
 }
 
-void SheetTest::enterManual(int mode, double setValue, double typed, int resistance,
-                            unsigned channel)
+void SheetTest::enterManual(int mode, double setValue, double typed, int resistance, unsigned channel)
 {
     ui::SetCtrlVal(hPP, PP_MODE, mode);
     ui::SetCtrlVal(hPP, PP_CHAN, channel);
@@ -129,7 +128,4 @@ std::vector<std::string> SheetTest::logLines() const
     return log ? log->lines : std::vector<std::string>{};
 }
 
-std::string SheetTest::fileBytes(const std::string &name) const
-{
-    return readWholeFile(name);
-}
+std::string SheetTest::fileBytes(const std::string &name) const { return readWholeFile(name); }

@@ -14,7 +14,7 @@
 #include "tests/verification/platform_helpers.h"
 
 struct PopupSeen {
-    std::string kind;   // "message", "confirm", "yesno", "file"
+    std::string kind; // "message", "confirm", "yesno", "file"
     std::string title;
     std::string text;
 };
@@ -28,8 +28,8 @@ public:
     int yesNoPopup(const std::string &title, const std::string &message) override;
     int fileSelectPopup(const ui::FileSelectOptions &options, std::string *path) override;
 
-    std::deque<int> yesNoAnswers;          // empty: yes
-    std::deque<std::string> fileAnswers;   // "" cancels
+    std::deque<int> yesNoAnswers;        // empty: yes
+    std::deque<std::string> fileAnswers; // "" cancels
     std::vector<PopupSeen> seen;
     ui::FileSelectOptions lastFileOptions;
     // Runs before each ProcessSystemEvents dispatch, e.g. to press a button mid-run.
@@ -42,13 +42,12 @@ protected:
     void TearDown() override;
 
     // Sets the page's controls and enters one result as the operator's "Ввести" does.
-    void enterManual(int mode, double setValue, double typed, int resistance = 1000,
-                     unsigned channel = 1);
+    void enterManual(int mode, double setValue, double typed, int resistance = 1000, unsigned channel = 1);
     int rows(int table) const;
     int errorCellColour(int table, int row) const;
     std::string status() const;
-    std::vector<std::string> logLines() const;        // on-screen log
-    std::string fileBytes(const std::string &name) const;   // raw protocol file
+    std::vector<std::string> logLines() const;            // on-screen log
+    std::string fileBytes(const std::string &name) const; // raw protocol file
 
     AnsweringOperator op_;
     std::filesystem::path dir_;

@@ -14,11 +14,11 @@ namespace {
 constexpr int red = 0xFF0000;
 
 struct ToleranceCase {
-    int mode;         // 1 voltage, 0 current
+    int mode; // 1 voltage, 0 current
     double setValue;
-    double typed;     // what the operator types into U_I
+    double typed; // what the operator types into U_I
     int resistance;
-    double reading;   // what the table must hold
+    double reading; // what the table must hold
     bool fault;
 };
 
@@ -35,22 +35,18 @@ TEST_F(SheetTest, ResultsAreJudgedAgainstTheLimitOfTheirPoint)
     MaxDeltaU_2 = 0.001;
     MaxDeltaU_10 = 0.005;
     const ToleranceCase cases[] = {
-        {1, 1.0, 1.003, 0, 1.003, true},      // 0.003 over the small limit
-        {1, 1.0, 0.9995, 0, 0.9995, false},
-        {1, 0.5, 0.501, 0, 0.501, false},     // equal to the limit passes
-        {1, 2.0, 2.003, 0, 2.003, true},      // 2.0 V is still the small limit
-        {1, 2.01, 2.013, 0, 2.013, false},    // 2.01 V takes the large one
-        {1, -2.99, -2.993, 0, -2.993, false},
-        {1, 3.0, 3.006, 0, 3.006, true},
-        {0, 5.0, 5.01, 1000, 5.01, false},    // mA across 1 kOhm: volts = mA
-        {0, 5.0, 2.5, 500, 5.0, false},
-        {0, 5.0, 5.03, 1000, 5.03, true},
-        {0, 1.0, 1.02, 1000, 1.02, false},    // equal to MaxDeltaI
+        {1, 1.0, 1.003, 0, 1.003, true},                                        // 0.003 over the small limit
+        {1, 1.0, 0.9995, 0, 0.9995, false},   {1, 0.5, 0.501, 0, 0.501, false}, // equal to the limit passes
+        {1, 2.0, 2.003, 0, 2.003, true},                                        // 2.0 V is still the small limit
+        {1, 2.01, 2.013, 0, 2.013, false},                                      // 2.01 V takes the large one
+        {1, -2.99, -2.993, 0, -2.993, false}, {1, 3.0, 3.006, 0, 3.006, true},
+        {0, 5.0, 5.01, 1000, 5.01, false}, // mA across 1 kOhm: volts = mA
+        {0, 5.0, 2.5, 500, 5.0, false},       {0, 5.0, 5.03, 1000, 5.03, true},
+        {0, 1.0, 1.02, 1000, 1.02, false}, // equal to MaxDeltaI
     };
     int expectRows[2] = {0, 0};
     for (const ToleranceCase &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " set " << c.setValue
-                                          << " typed " << c.typed);
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " set " << c.setValue << " typed " << c.typed);
         int table = c.mode ? PP_TABLE_U : PP_TABLE_I;
         std::size_t popups = op_.seen.size();
         enterManual(c.mode, c.setValue, c.typed, c.resistance, 7);
@@ -70,7 +66,7 @@ TEST_F(SheetTest, ResultsAreJudgedAgainstTheLimitOfTheirPoint)
         }
     }
     EXPECT_EQ(fault_pov, 1);
-    EXPECT_EQ(stop_pov, 0);   // every question was answered yes
+    EXPECT_EQ(stop_pov, 0); // every question was answered yes
 }
 
 TEST_F(SheetTest, NoToTheQuestionLeavesAStopRequest)
@@ -154,7 +150,7 @@ TEST_F(SheetTest, EditingMovesTheFocusToTheNextButton)
         ui::CtrlCallback callback;
         int control;
         int event;
-        int focus;   // 0: unchanged
+        int focus; // 0: unchanged
     } cases[] = {
         {vavChgU_Z, PP_U_Z, ui::EVENT_VAL_CHANGED, PP_SET},
         {vavChgU_I, PP_U_I, ui::EVENT_COMMIT, PP_INPUT},
@@ -182,7 +178,7 @@ TEST_F(SheetTest, AutomaticModeNeedsAModuleAndAMultimeter)
 
     // A module but no multimeter: refused, and the box is cleared again.
     fake::bench().meterOpen = false;
-    vi = 1;   // never called: the refusal comes before any driver call
+    vi = 1; // never called: the refusal comes before any driver call
     ui::SetCtrlVal(hPP, PP_auto_p, 1);
     auto_p(hPP, PP_auto_p, ui::EVENT_COMMIT, nullptr, 0, 0);
     vi = 0;

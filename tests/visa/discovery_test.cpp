@@ -77,10 +77,10 @@ std::string identify(ViSession rm, const char *resource, const char *query = "*I
 
 TEST_F(BenchTest, DefaultBenchListsEveryInstrumentInOrder)
 {
-    EXPECT_EQ(everyResource(), (std::vector<std::string>{
-                                   "VXI0::8::INSTR", "VXI0::16::INSTR", "VXI0::24::INSTR", "VXI0::32::INSTR",
-                                   "VXI0::40::INSTR", "GPIB0::22::INSTR", "USB0::0x0C5A::0x1004::KB2001::INSTR",
-                                   "TCPIP0::192.0.2.15::inst0::INSTR"}));
+    EXPECT_EQ(everyResource(),
+              (std::vector<std::string>{"VXI0::8::INSTR", "VXI0::16::INSTR", "VXI0::24::INSTR", "VXI0::32::INSTR",
+                                        "VXI0::40::INSTR", "GPIB0::22::INSTR", "USB0::0x0C5A::0x1004::KB2001::INSTR",
+                                        "TCPIP0::192.0.2.15::inst0::INSTR"}));
 }
 
 TEST_F(BenchTest, CrateModulesAnswerTheDiscoveryAttributes)

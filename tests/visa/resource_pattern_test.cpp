@@ -27,24 +27,17 @@ TEST_P(PatternTest, MatchesWholeNamesWithoutRegardToCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Expressions, PatternTest,
-    ::testing::Values(Match{"?*INSTR", "VXI0::8::INSTR", true},
-                      Match{"?*INSTR", "TCPIP0::192.0.2.15::inst0::INSTR", true},
-                      Match{"?*INSTR", "VXI0::8::BACKPLANE", false},
-                      Match{"GPIB0::22::INSTR", "GPIB0::22::INSTR", true},
-                      Match{"GPIB0::22::INSTR", "gpib0::22::instr", true},
-                      Match{"GPIB0::22::INSTR", "GPIB0::2::INSTR", false},
-                      Match{"GPIB0::22::INSTR", "XGPIB0::22::INSTR", false},
-                      Match{"GPIB?*INSTR", "GPIB-VXI0::8::INSTR", true},
-                      Match{"VXI[0-9]*::?*INSTR", "VXI12::8::INSTR", true},
-                      Match{"VXI[0-9]*::?*INSTR", "GPIB-VXI0::8::INSTR", false},
-                      Match{"(USB|TCPIP)?*", "USB0::1::2::X::INSTR", true},
-                      Match{"(USB|TCPIP)?*", "VXI0::1::INSTR", false},
-                      // Dots and other characters are literal, not wildcards.
-                      Match{"TCPIP0::192.0.2.15::inst0::INSTR", "TCPIP0::192x0.2.15::inst0::INSTR", false},
-                      Match{"USB0::0x0C5A::?*", "USB0::0x0C5A::0x1004::KB2001::INSTR", true},
-                      Match{"A\\*B", "A*B", true},
-                      Match{"A\\*B", "AAB", false},
-                      Match{"[^V]?*", "VXI0::1::INSTR", false}));
+    ::testing::Values(
+        Match{"?*INSTR", "VXI0::8::INSTR", true}, Match{"?*INSTR", "TCPIP0::192.0.2.15::inst0::INSTR", true},
+        Match{"?*INSTR", "VXI0::8::BACKPLANE", false}, Match{"GPIB0::22::INSTR", "GPIB0::22::INSTR", true},
+        Match{"GPIB0::22::INSTR", "gpib0::22::instr", true}, Match{"GPIB0::22::INSTR", "GPIB0::2::INSTR", false},
+        Match{"GPIB0::22::INSTR", "XGPIB0::22::INSTR", false}, Match{"GPIB?*INSTR", "GPIB-VXI0::8::INSTR", true},
+        Match{"VXI[0-9]*::?*INSTR", "VXI12::8::INSTR", true}, Match{"VXI[0-9]*::?*INSTR", "GPIB-VXI0::8::INSTR", false},
+        Match{"(USB|TCPIP)?*", "USB0::1::2::X::INSTR", true}, Match{"(USB|TCPIP)?*", "VXI0::1::INSTR", false},
+        // Dots and other characters are literal, not wildcards.
+        Match{"TCPIP0::192.0.2.15::inst0::INSTR", "TCPIP0::192x0.2.15::inst0::INSTR", false},
+        Match{"USB0::0x0C5A::?*", "USB0::0x0C5A::0x1004::KB2001::INSTR", true}, Match{"A\\*B", "A*B", true},
+        Match{"A\\*B", "AAB", false}, Match{"[^V]?*", "VXI0::1::INSTR", false}));
 
 TEST(Pattern, InvalidExpressionsAreRefused)
 {

@@ -104,20 +104,11 @@ Application::~Application()
     }
 }
 
-Frontend &Application::frontend()
-{
-    return *frontend_;
-}
+Frontend &Application::frontend() { return *frontend_; }
 
-PictureRenderer &Application::renderer()
-{
-    return *renderer_;
-}
+PictureRenderer &Application::renderer() { return *renderer_; }
 
-Projection &Application::projection()
-{
-    return *projection_;
-}
+Projection &Application::projection() { return *projection_; }
 
 void Application::install()
 {

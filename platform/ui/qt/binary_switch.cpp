@@ -11,7 +11,7 @@ namespace ui::qt {
 
 namespace {
 
-constexpr qreal kPad = 5;   // text to segment edge
+constexpr qreal kPad = 5; // text to segment edge
 
 } // namespace
 
@@ -156,7 +156,8 @@ void BinarySwitch::paintLever(QPainter &p)
     const QPalette &pal = palette();
     const qreal w = 14, h = height() - 4.0;
     const QRectF slot(2, 2, w, h);
-    const QRectF knob = on_ ? QRectF(slot.left(), slot.top(), w, h / 2) : QRectF(slot.left(), slot.bottom() - h / 2, w, h / 2);
+    const QRectF knob =
+        on_ ? QRectF(slot.left(), slot.top(), w, h / 2) : QRectF(slot.left(), slot.bottom() - h / 2, w, h / 2);
     p.setPen(QPen(QColor(90, 90, 90), 1));
     p.setBrush(isEnabled() ? QColor(60, 60, 60) : QColor(140, 140, 140));
     p.drawRoundedRect(slot, 3, 3);

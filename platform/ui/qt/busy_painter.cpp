@@ -19,15 +19,12 @@ BusyPainter::BusyPainter(bool enabled) : enabled_(enabled)
     Model::instance().addObserver(this);
 }
 
-BusyPainter::~BusyPainter()
-{
-    Model::instance().removeObserver(this);
-}
+BusyPainter::~BusyPainter() { Model::instance().removeObserver(this); }
 
 BusyPainter::OwnLoop::~OwnLoop()
 {
     if (--painter_.ownLoops_ == 0)
-        painter_.overdue_ = true;   // a dialog just closed leaves its place to redraw
+        painter_.overdue_ = true; // a dialog just closed leaves its place to redraw
 }
 
 void BusyPainter::atWait(double secondsLeft)

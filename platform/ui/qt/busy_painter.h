@@ -54,7 +54,7 @@ private:
     bool enabled_;
     int ownLoops_ = 0;
     bool painting_ = false;
-    bool overdue_ = true;        // paint at the very next chance
+    bool overdue_ = true; // paint at the very next chance
     QElapsedTimer sincePaint_;
     QElapsedTimer sinceWait_;
 };

@@ -82,9 +82,8 @@ protected:
     QWidget *build(QWidget *canvas) override
     {
         box_ = new QCheckBox(canvas);
-        QObject::connect(box_, &QCheckBox::clicked, box_, [this](bool checked) {
-            act(model().operatorSetValue(panel(), id(), checked ? 1.0 : 0.0));
-        });
+        QObject::connect(box_, &QCheckBox::clicked, box_,
+                         [this](bool checked) { act(model().operatorSetValue(panel(), id(), checked ? 1.0 : 0.0)); });
         return box_;
     }
     void showInsideLabel(const Control &c) override { box_->setText(mnemonicText(c.label)); }
@@ -107,9 +106,8 @@ protected:
     QWidget *build(QWidget *canvas) override
     {
         switch_ = new BinarySwitch(canvas);
-        QObject::connect(switch_, &BinarySwitch::flipped, switch_, [this](bool on) {
-            act(model().operatorSetValue(panel(), id(), on ? 1.0 : 0.0));
-        });
+        QObject::connect(switch_, &BinarySwitch::flipped, switch_,
+                         [this](bool on) { act(model().operatorSetValue(panel(), id(), on ? 1.0 : 0.0)); });
         return switch_;
     }
     void showLook(const Control &c) override { showTextLook(switch_, c); }

@@ -70,15 +70,9 @@ void ControlView::init()
     refreshAll();
 }
 
-const Control *ControlView::control() const
-{
-    return model().control(owner_.handle(), id_);
-}
+const Control *ControlView::control() const { return model().control(owner_.handle(), id_); }
 
-int ControlView::panel() const
-{
-    return owner_.handle();
-}
+int ControlView::panel() const { return owner_.handle(); }
 
 void ControlView::act(int status)
 {
@@ -105,9 +99,7 @@ void ControlView::refresh(Change what)
     if (!c || !widget_)
         return;
     switch (what) {
-    case Change::Value:
-        showValue(*c);
-        break;
+    case Change::Value: showValue(*c); break;
     case Change::Items:
     case Change::Lines:
     case Change::Cells:
@@ -124,9 +116,7 @@ void ControlView::refresh(Change what)
         break;
     case Change::Attributes:
     case Change::ZOrder:
-    case Change::Created:
-        refreshAll();
-        break;
+    case Change::Created: refreshAll(); break;
     }
 }
 

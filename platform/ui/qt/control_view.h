@@ -40,7 +40,6 @@ public:
     ControlView(PanelView &owner, const Control &control);
 
 protected:
-
     enum class LabelPlace { None, Above, Right, Inside };
     virtual LabelPlace labelPlace() const { return LabelPlace::Above; }
     virtual QWidget *build(QWidget *canvas) = 0;

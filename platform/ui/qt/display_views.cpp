@@ -80,10 +80,7 @@ protected:
         return art_;
     }
     void showLook(const Control &) override {}
-    void showValue(const Control &c) override
-    {
-        art_->setImageName(fromUtf8(c.image.empty() ? c.constant : c.image));
-    }
+    void showValue(const Control &c) override { art_->setImageName(fromUtf8(c.image.empty() ? c.constant : c.image)); }
 
 private:
     PictureArt *art_ = nullptr;

@@ -23,11 +23,26 @@ namespace {
 void dataTypeRange(NumType type, double *lo, double *hi)
 {
     switch (type) {
-    case NumType::Int16: *lo = -32768.0; *hi = 32767.0; return;
-    case NumType::UInt16: *lo = 0.0; *hi = 65535.0; return;
-    case NumType::Int32: *lo = -2147483648.0; *hi = 2147483647.0; return;
-    case NumType::UInt32: *lo = 0.0; *hi = 4294967295.0; return;
-    case NumType::Double: *lo = -1e300; *hi = 1e300; return;
+    case NumType::Int16:
+        *lo = -32768.0;
+        *hi = 32767.0;
+        return;
+    case NumType::UInt16:
+        *lo = 0.0;
+        *hi = 65535.0;
+        return;
+    case NumType::Int32:
+        *lo = -2147483648.0;
+        *hi = 2147483647.0;
+        return;
+    case NumType::UInt32:
+        *lo = 0.0;
+        *hi = 4294967295.0;
+        return;
+    case NumType::Double:
+        *lo = -1e300;
+        *hi = 1e300;
+        return;
     }
 }
 
@@ -54,17 +69,15 @@ protected:
     QWidget *build(QWidget *canvas) override
     {
         box_ = new NumericBox(canvas);
-        QObject::connect(box_, &QDoubleSpinBox::valueChanged, box_, [this](double v) {
-            act(model().operatorSetValue(panel(), id(), v));
-        });
+        QObject::connect(box_, &QDoubleSpinBox::valueChanged, box_,
+                         [this](double v) { act(model().operatorSetValue(panel(), id(), v)); });
         return box_;
     }
     void showLook(const Control &c) override
     {
         showIndicatorLook(box_, c.indicator, c);
         box_->setReadOnly(c.indicator);
-        box_->setButtonSymbols(c.indicator ? QAbstractSpinBox::NoButtons
-                                           : QAbstractSpinBox::UpDownArrows);
+        box_->setButtonSymbols(c.indicator ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
         box_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     void showValue(const Control &c) override
@@ -181,8 +194,8 @@ protected:
             return;
         showing_ = true;
         const QSignalBlocker block(edit_->document());
-        const bool appended = c.lines.size() > shown_.size() &&
-                              std::equal(shown_.begin(), shown_.end(), c.lines.begin());
+        const bool appended =
+            c.lines.size() > shown_.size() && std::equal(shown_.begin(), shown_.end(), c.lines.begin());
         if (appended && !shown_.empty()) {
             for (std::size_t i = shown_.size(); i < c.lines.size(); ++i)
                 edit_->appendPlainText(fromUtf8(c.lines[i]));
@@ -209,7 +222,7 @@ private:
     {
         const QString f = fromUtf8(font).toLower();
         return f.contains(QStringLiteral("mono")) || f.contains(QStringLiteral("courier")) ||
-               f.contains(QStringLiteral("fixed"));
+            f.contains(QStringLiteral("fixed"));
     }
 
     TextBoxEdit *edit_ = nullptr;

@@ -88,8 +88,8 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
     double legendWidth = 0.0;
     for (const GraphPlot &plot : graph.plots)
         if (named(plot))
-            legendWidth = std::max(legendWidth, (plot.emphasised ? boldMetrics : metrics)
-                                                    .horizontalAdvance(fromUtf8(plot.name)));
+            legendWidth =
+                std::max(legendWidth, (plot.emphasised ? boldMetrics : metrics).horizontalAdvance(fromUtf8(plot.name)));
     if (legendWidth > 0.0)
         legendWidth += line * 2.6;
 
@@ -97,8 +97,7 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
     for (double y = std::ceil(ys.low / yStep) * yStep; y <= ys.high; y += yStep)
         yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(tickText(y, yStep)));
     const QRectF plotArea(area.left() + yLabelWidth + line * 1.8, area.top() + line * 0.6,
-                          area.width() - yLabelWidth - line * 2.4 - legendWidth,
-                          area.height() - line * 3.2);
+                          area.width() - yLabelWidth - line * 2.4 - legendWidth, area.height() - line * 3.2);
     if (plotArea.width() <= 0 || plotArea.height() <= 0) {
         painter.restore();
         return;
@@ -127,9 +126,8 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
         painter.drawText(QPointF(plotArea.left() - w - line * 0.3, toY(y) + metrics.ascent() / 2.5), text);
     }
     const QString xName = fromUtf8(graph.xName);
-    painter.drawText(QPointF(plotArea.center().x() - metrics.horizontalAdvance(xName) / 2,
-                             plotArea.bottom() + line * 2.2),
-                     xName);
+    painter.drawText(
+        QPointF(plotArea.center().x() - metrics.horizontalAdvance(xName) / 2, plotArea.bottom() + line * 2.2), xName);
     painter.save();
     painter.translate(area.left() + line * 0.9, plotArea.center().y());
     painter.rotate(-90);

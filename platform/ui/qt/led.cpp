@@ -7,10 +7,7 @@
 
 namespace ui::qt {
 
-Led::Led(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+Led::Led(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
 void Led::setState(bool on, QColor onColor, QColor offColor)
 {

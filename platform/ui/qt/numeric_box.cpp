@@ -54,8 +54,7 @@ QValidator::State NumericBox::validate(QString &text, int &) const
         return QValidator::Acceptable;
     // Anything a number can grow from while it is being typed.
     for (QChar c : text) {
-        if (!(c.isDigit() || c == u'-' || c == u'+' || c == u'.' || c == u',' || c == u'e' ||
-              c == u'E' || c == u' '))
+        if (!(c.isDigit() || c == u'-' || c == u'+' || c == u'.' || c == u',' || c == u'e' || c == u'E' || c == u' '))
             return QValidator::Invalid;
     }
     return QValidator::Intermediate;

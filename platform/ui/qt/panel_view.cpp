@@ -72,10 +72,7 @@ bool PanelView::isSheet() const
     return sheet_ || (p && p->hostPanel != 0);
 }
 
-QWidget *PanelView::pictureWidget() const
-{
-    return window_ ? window_.data() : canvas_.data();
-}
+QWidget *PanelView::pictureWidget() const { return window_ ? window_.data() : canvas_.data(); }
 
 ControlView *PanelView::controlView(int id) const
 {
@@ -218,8 +215,7 @@ void PanelView::refreshControl(int id, Change what)
 {
     const Control *c = Model::instance().control(handle_, id);
     ControlView *view = controlView(id);
-    if (!c || !view || view->kind() != c->kind || view->builtAsIndicator() != c->indicator ||
-        what == Change::Created) {
+    if (!c || !view || view->kind() != c->kind || view->builtAsIndicator() != c->indicator || what == Change::Created) {
         syncControls();
         refreshZOrder();
         refreshTabOrder();

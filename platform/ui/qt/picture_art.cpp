@@ -8,10 +8,7 @@
 
 namespace ui::qt {
 
-PictureArt::PictureArt(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+PictureArt::PictureArt(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
 void PictureArt::setImageName(const QString &name)
 {
@@ -49,8 +46,7 @@ void PictureArt::paintBusBadge(QPainter &p, const QRectF &r)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(214, 178, 74));
     for (int i = 0; i < pins; ++i)
-        p.drawRect(QRectF(r.left() + radius + i * pitch + pitch * 0.25, pinsTop, pitch * 0.5,
-                          r.height() * 0.12));
+        p.drawRect(QRectF(r.left() + radius + i * pitch + pitch * 0.25, pinsTop, pitch * 0.5, r.height() * 0.12));
 
     QFont f = p.font();
     f.setBold(true);
@@ -59,8 +55,7 @@ void PictureArt::paintBusBadge(QPainter &p, const QRectF &r)
     f.setLetterSpacing(QFont::PercentageSpacing, 110);
     p.setFont(f);
     p.setPen(QColor(245, 245, 250));
-    p.drawText(QRectF(r.left(), r.top(), r.width(), pinsTop - r.top()), Qt::AlignCenter,
-               QStringLiteral("VXI"));
+    p.drawText(QRectF(r.left(), r.top(), r.width(), pinsTop - r.top()), Qt::AlignCenter, QStringLiteral("VXI"));
 }
 
 void PictureArt::paintSourceEmblem(QPainter &p, const QRectF &r)
@@ -74,8 +69,7 @@ void PictureArt::paintSourceEmblem(QPainter &p, const QRectF &r)
     p.drawRoundedRect(r, radius, radius);
 
     // A DAC staircase climbing towards the ideal straight line.
-    const QRectF plot = r.adjusted(r.width() * 0.16, r.height() * 0.18, -r.width() * 0.14,
-                                   -r.height() * 0.2);
+    const QRectF plot = r.adjusted(r.width() * 0.16, r.height() * 0.18, -r.width() * 0.14, -r.height() * 0.2);
     p.setPen(QPen(QColor(255, 255, 255, 70), 1));
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
     p.drawLine(plot.bottomLeft(), plot.topLeft());
@@ -88,8 +82,8 @@ void PictureArt::paintSourceEmblem(QPainter &p, const QRectF &r)
         stair.lineTo(stair.currentPosition().x(), y);
         stair.lineTo(x, y);
     }
-    p.setPen(QPen(QColor(120, 230, 170), std::max(1.5, r.height() / 28.0), Qt::SolidLine,
-                  Qt::SquareCap, Qt::MiterJoin));
+    p.setPen(
+        QPen(QColor(120, 230, 170), std::max(1.5, r.height() / 28.0), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(stair);
     p.setPen(QPen(QColor(255, 210, 90), std::max(1.0, r.height() / 40.0), Qt::DashLine));

@@ -28,11 +28,8 @@ protected:
             case Qt::MouseFocusReason:
             case Qt::TabFocusReason:
             case Qt::BacktabFocusReason:
-            case Qt::ShortcutFocusReason:
-                onFocus_(static_cast<QWidget *>(watched));
-                break;
-            default:
-                break;
+            case Qt::ShortcutFocusReason: onFocus_(static_cast<QWidget *>(watched)); break;
+            default: break;
             }
         }
         return false;
@@ -113,17 +110,13 @@ QWidget *Projection::dialogParent()
             return active;
     }
     for (const auto &[handle, v] : views_) {
-        if (v->window() && v->window()->isVisible() &&
-            !v->window()->testAttribute(Qt::WA_ShowWithoutActivating))
+        if (v->window() && v->window()->isVisible() && !v->window()->testAttribute(Qt::WA_ShowWithoutActivating))
             return v->window();
     }
     return nullptr;
 }
 
-void Projection::panelCreated(int panel)
-{
-    view(panel);
-}
+void Projection::panelCreated(int panel) { view(panel); }
 
 void Projection::panelChanged(int panel)
 {
@@ -143,10 +136,7 @@ void Projection::panelHidden(int panel)
         v->setShown(false);
 }
 
-void Projection::panelDiscarded(int panel)
-{
-    views_.erase(panel);
-}
+void Projection::panelDiscarded(int panel) { views_.erase(panel); }
 
 void Projection::controlChanged(int panel, int control, Change what)
 {

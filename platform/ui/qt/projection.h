@@ -27,9 +27,9 @@ public:
     Projection &operator=(const Projection &) = delete;
 
     bool showsWindows() const { return showWindows_; }
-    PanelView *view(int panel);               // made on demand, null for unknown panels
-    QWidget *sheetCanvas(int panel);          // the surface a tab control shows as a page
-    QWidget *pictureWidget(int panel);        // null for unknown panels
+    PanelView *view(int panel);        // made on demand, null for unknown panels
+    QWidget *sheetCanvas(int panel);   // the surface a tab control shows as a page
+    QWidget *pictureWidget(int panel); // null for unknown panels
 
     // The window dialogs should sit over: the topmost pop-up, else the
     // active or first visible panel window.

@@ -37,16 +37,14 @@ public:
         const TableCell &cell = row[static_cast<std::size_t>(index.column())];
         switch (role) {
         case Qt::DisplayRole:
-            return t->holdsText(cell) ? fromUtf8(cell.text) : formatNumber(cell.number, t->precisionOf(index.column() + 1), false);
-        case Qt::BackgroundRole:
-            return QBrush(rgbColor(cell.bgColor));
-        case Qt::ForegroundRole:
-            return QBrush(rgbColor(cell.textColor));
+            return t->holdsText(cell) ? fromUtf8(cell.text)
+                                      : formatNumber(cell.number, t->precisionOf(index.column() + 1), false);
+        case Qt::BackgroundRole: return QBrush(rgbColor(cell.bgColor));
+        case Qt::ForegroundRole: return QBrush(rgbColor(cell.textColor));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(t->textCells ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
                                                     : Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-        default:
-            return {};
+        default: return {};
         }
     }
 
@@ -76,8 +74,7 @@ public:
     void rowsInserted(TableRows where)
     {
         const Table *t = table();
-        if (!t || where.all() || where.first < 1 || where.first > rows_ + 1 ||
-            rows_ + where.rows != t->numRows()) {
+        if (!t || where.all() || where.first < 1 || where.first > rows_ + 1 || rows_ + where.rows != t->numRows()) {
             reload();
             return;
         }

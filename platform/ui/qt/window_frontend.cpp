@@ -40,10 +40,7 @@ private:
 
 } // namespace
 
-WindowFrontend::WindowFrontend(Projection &projection)
-    : projection_(projection), painter_(projection.showsWindows())
-{
-}
+WindowFrontend::WindowFrontend(Projection &projection) : projection_(projection), painter_(projection.showsWindows()) {}
 
 bool WindowFrontend::waitForInput(double timeoutSeconds)
 {
@@ -70,10 +67,7 @@ void WindowFrontend::pumpInput()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void WindowFrontend::whileBusy(double secondsLeft)
-{
-    painter_.atWait(secondsLeft);
-}
+void WindowFrontend::whileBusy(double secondsLeft) { painter_.atWait(secondsLeft); }
 
 int WindowFrontend::messagePopup(const std::string &title, const std::string &message)
 {

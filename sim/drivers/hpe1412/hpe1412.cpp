@@ -34,8 +34,9 @@ public:
 
     ViStatus function(ViSession vi, ViInt16 code)
     {
-        static const std::map<ViInt16, const char *> names = {
-            {hpe1412_FUNC_VOLT_DC, "\"VOLT:DC\""}, {hpe1412_FUNC_CURR_DC, "\"CURR:DC\""}, {hpe1412_CONF_FRES, "\"FRES\""}};
+        static const std::map<ViInt16, const char *> names = {{hpe1412_FUNC_VOLT_DC, "\"VOLT:DC\""},
+                                                              {hpe1412_FUNC_CURR_DC, "\"CURR:DC\""},
+                                                              {hpe1412_CONF_FRES, "\"FRES\""}};
         const auto found = names.find(code);
         if (!known(vi))
             return VI_ERROR_INV_OBJECT;

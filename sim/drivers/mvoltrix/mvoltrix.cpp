@@ -11,8 +11,8 @@ using namespace tv::drivers;
 namespace {
 MeterDriver &driver()
 {
-    static MeterDriver instance({"MVOLTRIX", MVOLTRIX_CONF_VOLT_DC, MVOLTRIX_CONF_CURR_DC, MVOLTRIX_CONF_FRES,
-                                 Language::Russian, true});
+    static MeterDriver instance(
+        {"MVOLTRIX", MVOLTRIX_CONF_VOLT_DC, MVOLTRIX_CONF_CURR_DC, MVOLTRIX_CONF_FRES, Language::Russian, true});
     return instance;
 }
 } // namespace

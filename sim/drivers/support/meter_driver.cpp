@@ -120,14 +120,16 @@ ViStatus meterStatusText(ViStatus status, ViChar message[256], Language language
 {
     const bool russian = language == Language::Russian;
     const OwnTexts own = {
-        {kErrorOverload, russian ? "Перегрузка: измеряемая величина вне диапазона" : "Overload: reading beyond the range"},
+        {kErrorOverload,
+         russian ? "Перегрузка: измеряемая величина вне диапазона" : "Overload: reading beyond the range"},
         {kErrorRejected, russian ? "Прибор отверг команду" : "The instrument rejected the command"},
         {kErrorLimits, russian ? "Значение вне пределов прибора" : "Value outside the instrument's limits"},
         {kErrorNotStarted, russian ? "Измерение не запущено" : "No measurement was started"},
-        {kErrorNoMezzanine, russian ? "В этой позиции носителя нет мезонина-мультиметра"
-                                    : "No multimeter mezzanine at that carrier position"},
-        {kErrorNotConnected, russian ? "Мультиметр не подключён к мезонину носителя"
-                                     : "The multimeter is not connected to its carrier"},
+        {kErrorNoMezzanine,
+         russian ? "В этой позиции носителя нет мезонина-мультиметра"
+                 : "No multimeter mezzanine at that carrier position"},
+        {kErrorNotConnected,
+         russian ? "Мультиметр не подключён к мезонину носителя" : "The multimeter is not connected to its carrier"},
     };
     return writeStatusText(status, message, language, own);
 }

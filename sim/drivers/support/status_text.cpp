@@ -40,8 +40,7 @@ const std::map<ViStatus, Texts> &commonTexts()
         {VI_ERROR_NSUP_FMT, {"Формат не поддерживается", "Format not supported"}},
         {VI_ERROR_INV_ACC_MODE, {"Неверный режим доступа", "Invalid access mode"}},
         {VI_ERROR_SESN_NLOCKED, {"Сеанс не заблокирован", "The session holds no lock"}},
-        {kErrorFailId, {"Прибор не опознан: ответ на запрос идентификации не тот",
-                        "Instrument identification failed"}},
+        {kErrorFailId, {"Прибор не опознан: ответ на запрос идентификации не тот", "Instrument identification failed"}},
         {kErrorInvalidResponse, {"Непонятный ответ прибора", "Unexpected response from the instrument"}},
     };
     return texts;

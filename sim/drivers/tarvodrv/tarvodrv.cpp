@@ -23,7 +23,7 @@ namespace reg = tv::reg;
 namespace {
 
 constexpr int kMakerId = 0xC5A;
-constexpr double kValueLimit = 10.5; // mA or V; beyond it a value is refused
+constexpr double kValueLimit = 10.5;      // mA or V; beyond it a value is refused
 constexpr double kSelfTestPatience = 1.0; // seconds
 constexpr const char *kDriverRevision = "tarvodrv 1.0.0";
 
@@ -50,15 +50,9 @@ Session *find(ViSession vi)
     return found == sessions().end() ? nullptr : found->second.get();
 }
 
-ViStatus out16(ViSession vi, unsigned offset, ViUInt16 value)
-{
-    return viOut16(vi, VI_A16_SPACE, offset, value);
-}
+ViStatus out16(ViSession vi, unsigned offset, ViUInt16 value) { return viOut16(vi, VI_A16_SPACE, offset, value); }
 
-ViStatus in16(ViSession vi, unsigned offset, ViUInt16 &value)
-{
-    return viIn16(vi, VI_A16_SPACE, offset, &value);
-}
+ViStatus in16(ViSession vi, unsigned offset, ViUInt16 &value) { return viIn16(vi, VI_A16_SPACE, offset, &value); }
 
 ViStatus resetModule(ViSession vi)
 {
@@ -66,8 +60,7 @@ ViStatus resetModule(ViSession vi)
     const ViStatus status = in16(vi, reg::kControl, control);
     if (status < VI_SUCCESS)
         return status;
-    return out16(vi, reg::kControl,
-                 static_cast<ViUInt16>((control & ~reg::kControlEepromSelect) | reg::kControlReset));
+    return out16(vi, reg::kControl, static_cast<ViUInt16>((control & ~reg::kControlEepromSelect) | reg::kControlReset));
 }
 
 ViStatus identify(ViSession vi)
@@ -83,10 +76,7 @@ ViStatus identify(ViSession vi)
 
 bool plausible(double value) { return std::isfinite(value) && std::fabs(value) <= kValueLimit; }
 
-void copyText(ViChar *to, const char *text)
-{
-    std::snprintf(to, TARVODRV_TEXT_LEN, "%s", text);
-}
+void copyText(ViChar *to, const char *text) { std::snprintf(to, TARVODRV_TEXT_LEN, "%s", text); }
 
 } // namespace
 

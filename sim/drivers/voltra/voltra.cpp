@@ -10,8 +10,8 @@ using namespace tv::drivers;
 namespace {
 MeterDriver &driver()
 {
-    static MeterDriver instance({"VOLTRA", voltra_CONF_VOLT_DC, voltra_CONF_CURR_DC, voltra_CONF_FRES,
-                                 Language::Russian, false});
+    static MeterDriver instance(
+        {"VOLTRA", voltra_CONF_VOLT_DC, voltra_CONF_CURR_DC, voltra_CONF_FRES, Language::Russian, false});
     return instance;
 }
 } // namespace

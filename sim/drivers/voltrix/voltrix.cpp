@@ -10,8 +10,8 @@ using namespace tv::drivers;
 namespace {
 MeterDriver &driver()
 {
-    static MeterDriver instance({"VOLTRIX", VOLTRIX_CONF_VOLT_DC, VOLTRIX_CONF_CURR_DC, VOLTRIX_CONF_FRES,
-                                 Language::Russian, false});
+    static MeterDriver instance(
+        {"VOLTRIX", VOLTRIX_CONF_VOLT_DC, VOLTRIX_CONF_CURR_DC, VOLTRIX_CONF_FRES, Language::Russian, false});
     return instance;
 }
 } // namespace
@@ -61,10 +61,7 @@ ViStatus voltrix_reconfig(ViSession vi) { return driver().reconfigure(vi); }
 // Left out of the deliberately incomplete build that tests the binding's
 // handling of a missing entry point.
 #ifndef TARVO_VOLTRIX_WITHOUT_READ
-ViStatus voltrix_read_Q(ViSession vi, ViInt32 *count, ViReal64 *reading)
-{
-    return driver().read(vi, count, reading);
-}
+ViStatus voltrix_read_Q(ViSession vi, ViInt32 *count, ViReal64 *reading) { return driver().read(vi, count, reading); }
 #endif
 
 } // extern "C"

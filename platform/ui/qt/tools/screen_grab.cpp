@@ -16,8 +16,9 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QScreen *screen = QGuiApplication::primaryScreen();
-    QPixmap shot = argc >= 6 ? screen->grabWindow(0, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]))
-                             : screen->grabWindow(0);
+    QPixmap shot = argc >= 6
+        ? screen->grabWindow(0, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]))
+        : screen->grabWindow(0);
     if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "screen_grab: nothing grabbed into %s\n", argv[1]);
         return 1;
