@@ -26,27 +26,32 @@ public:
     explicit CountingClock(tv::Clock &inner) : inner_(inner) {}
     void delay(double seconds) override
     {
-        if (counting && seconds > 0.0) {
-            waited += seconds;
-            ++calls;
-        }
+        const double deadline = inner_.now() + seconds;
         inner_.delay(seconds);
+        note(seconds, deadline);
     }
     void delayUntil(double deadline) override
     {
         const double seconds = deadline - inner_.now();
-        if (counting && seconds > 0.0) {
-            waited += seconds;
-            ++calls;
-        }
         inner_.delayUntil(deadline);
+        note(seconds, deadline);
     }
     double now() const override { return inner_.now(); }
     bool counting = false;
     double waited = 0.0;
+    double late = 0.0; // past the deadlines, in all
     long calls = 0;
 
 private:
+    void note(double seconds, double deadline)
+    {
+        if (counting && seconds > 0.0) {
+            waited += seconds;
+            late += inner_.now() - deadline;
+            ++calls;
+        }
+    }
+
     tv::Clock &inner_;
 };
 
@@ -72,11 +77,12 @@ void AutomaticVoltageRun(benchmark::State &state)
             clock.counting = false;
         });
 
-    double totalRun = 0.0, totalWaited = 0.0;
+    double totalRun = 0.0, totalWaited = 0.0, totalLate = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         verifybench::enterFreshFolder(VERIFY_BENCH_FILE);
         clock.waited = 0.0;
+        clock.late = 0.0;
         clock.calls = 0;
         runSeconds = 0.0;
         state.ResumeTiming();
@@ -87,6 +93,7 @@ void AutomaticVoltageRun(benchmark::State &state)
         state.SetIterationTime(runSeconds);
         totalRun += runSeconds;
         totalWaited += clock.waited;
+        totalLate += clock.late;
         state.ResumeTiming();
     }
     verifybench::stopWatching();
@@ -101,6 +108,9 @@ void AutomaticVoltageRun(benchmark::State &state)
     // the simulated meter's reading time), and against the program's alone.
     state.counters["wall_per_wait"] = totalRun / totalWaited;
     state.counters["wall_per_mandated"] = totalRun / runs / verifybench::mandatedWaits;
+    // Where the rest went: woken past the deadlines, or working between waits.
+    state.counters["late_s"] = totalLate / runs;
+    state.counters["work_s"] = (totalRun - totalWaited - totalLate) / runs;
 #endif
 }
 

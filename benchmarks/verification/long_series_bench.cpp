@@ -5,11 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "benchmarks/verification/run_watch.h"
 #include "platform/core/clock.h"
@@ -28,16 +26,11 @@ double processorSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// A fresh folder with a points file of `points` voltage points, all within
-// the module's range.
+// A fresh folder on the quick bench with a points file of `points` voltage
+// points, all within the module's range.
 void prepareFolder(int points)
 {
-    char pattern[] = "/tmp/tarvo-long-series-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made || chdir(made) != 0)
-        std::abort();
-    setenv("TARVO_STATE_DIR", made, 1);
-    setenv("TARVO_BENCH", VERIFY_BENCH_FILE, 1);
+    verifybench::enterFreshFolder(VERIFY_BENCH_FILE);
     std::ofstream ini("tarvopoints.ini");
     ini << "[U]\n";
     for (int p = 0; p < points; ++p) {

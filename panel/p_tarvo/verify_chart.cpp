@@ -1,5 +1,5 @@
 // The chart of the current verification series in its own window, redrawn
-// with every result, so it grows as an automatic run goes.
+// with every result while it is open, so it grows as an automatic run goes.
 #include "panel/p_tarvo/shell_state.h"
 #include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
@@ -21,10 +21,39 @@ void draw(const results::Series &series)
                    plot.name, plot.emphasised);
 }
 
+bool chartShown()
+{
+    int visible = 0;
+    return hGP > 0 && ui::GetPanelAttribute(hGP, ui::ATTR_VISIBLE, &visible) >= 0 && visible;
+}
+
+// A drawing costs as much as the series is long; a closed chart is drawn
+// once, when it is opened, or a long run would pay for every row over again.
 class ChartFollower final : public results::JournalListener {
 public:
-    void seriesBegan(const results::Job &, const results::Series &series) override { draw(series); }
-    void rowAdded(const results::Job &, const results::Series &series, const results::Row &) override { draw(series); }
+    void seriesBegan(const results::Job &, const results::Series &series) override { follow(series); }
+    void rowAdded(const results::Job &, const results::Series &series, const results::Row &) override
+    {
+        follow(series);
+    }
+    // The series changed is always the journal's last.
+    void catchUp()
+    {
+        const std::vector<results::Series> &series = results::journal().job().series;
+        if (due_ && !series.empty())
+            draw(series.back());
+        due_ = false;
+    }
+
+private:
+    void follow(const results::Series &series)
+    {
+        due_ = !chartShown();
+        if (!due_)
+            draw(series);
+    }
+
+    bool due_ = false;
 };
 
 ChartFollower follower;
@@ -35,8 +64,10 @@ void followResultsInChart() { results::journal().addListener(&follower); }
 
 int showChart(int, int, int event, void *, int, int)
 {
-    if (event == ui::EVENT_COMMIT)
+    if (event == ui::EVENT_COMMIT) {
+        follower.catchUp();
         ui::DisplayPanel(hGP);
+    }
     return 0;
 }
 

@@ -270,7 +270,7 @@ int Model::operatorSetText(int panelHandle, int id, const std::string &text)
                             " and takes no typed text");
     Control *c = controlMut(panelHandle, id);
     if (c->kind == CTRL_TEXT_BOX) {
-        c->lines = splitLines(text);
+        c->replaceLines(splitLines(text));
         notifyControlChanged(panelHandle, id, Change::Lines);
     } else {
         c->text = text;

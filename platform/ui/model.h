@@ -143,8 +143,16 @@ struct Control {
     int index = -1; // current item, -1 when empty
     int startIndex = 0;
 
-    // Text boxes.
+    // Text boxes. A change to the lines anywhere but after the last bumps
+    // linesRevision, so that a view which has shown the first n lines of the
+    // same revision need only add the lines after them.
     std::vector<std::string> lines;
+    int linesRevision = 0;
+    void replaceLines(std::vector<std::string> newLines)
+    {
+        lines = std::move(newLines);
+        ++linesRevision;
+    }
     int visibleLines = 1;
     int firstVisibleLine = 0;
     bool scrollBars = true;

@@ -138,7 +138,7 @@ int setText(const char *fn, int panel, int control, const std::string &text)
     if (int rc = find(fn, panel, control, &p, &c))
         return rc;
     if (c->kind == CTRL_TEXT_BOX) {
-        c->lines = splitLines(text);
+        c->replaceLines(splitLines(text));
         c->firstVisibleLine = 0;
         changed(p, c, Change::Lines);
         return 0;
@@ -605,7 +605,7 @@ int DefaultCtrl(int panel, int control)
     c->number = c->startNumber;
     c->text = c->startText;
     if (c->kind == CTRL_TEXT_BOX) {
-        c->lines = splitLines(c->startText);
+        c->replaceLines(splitLines(c->startText));
         c->firstVisibleLine = 0;
     }
     if (isListKind(c->kind))
@@ -901,7 +901,7 @@ int GetLabelFromIndex(int panel, int control, int index, std::string *label)
 int ResetTextBox(int panel, int control, const std::string &text)
 {
     return onControl("ResetTextBox", panel, control, aTextBox, [&](Panel *p, Control *c) {
-        c->lines = splitLines(text);
+        c->replaceLines(splitLines(text));
         c->firstVisibleLine = 0;
         changed(p, c, Change::Lines);
         return 0;
@@ -919,6 +919,8 @@ int InsertTextBoxLine(int panel, int control, int index, const std::string &line
                             "InsertTextBoxLine: line " + std::to_string(index) + " outside 0.." +
                                 std::to_string(count) + " of " + name(p, c));
         c->lines.insert(c->lines.begin() + index, line);
+        if (index < count)
+            ++c->linesRevision;
         changed(p, c, Change::Lines);
         return 0;
     });

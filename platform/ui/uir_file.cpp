@@ -275,7 +275,7 @@ public:
         }
         c->number = c->startNumber;
         c->text = c->startText;
-        c->lines = splitLines(c->startText);
+        c->replaceLines(splitLines(c->startText));
         c->index = c->items.empty() ? -1 : c->startIndex;
         return c;
     }

@@ -10,6 +10,9 @@
 #include <iterator>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tv::sim {
 
 MicrowireEeprom::Contents loadEepromState(const std::string &path)
@@ -58,6 +61,30 @@ bool replaceFile(const std::string &path, const std::string &bytes, std::string 
     return true;
 }
 
+// Overwritten in place: the relays change a few times a step of a run, and a
+// new file and a rename each time cost the file system far more than the step
+// costs the program. The first line is whole at every moment, the old one or
+// the new; the tail of a longer old line is cut right after.
+bool overwriteFile(const std::string &path, const std::string &bytes, std::string &reason)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    }
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const auto size = static_cast<ssize_t>(bytes.size());
+    const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == size && ::ftruncate(fd, size) == 0;
+    if (!written)
+        reason = std::strerror(errno);
+    ::close(fd);
+    return written;
+}
+
 } // namespace
 
 bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &contents, std::string &reason)
@@ -83,7 +110,7 @@ bool saveOutputsState(const std::string &path, std::uint16_t relays, std::string
             line += " " + std::to_string(channel);
     if (relays == 0)
         line += " none";
-    return replaceFile(path, line + "\n", reason);
+    return overwriteFile(path, line + "\n", reason);
 }
 
 } // namespace tv::sim

@@ -15,6 +15,9 @@
 #include <QTabWidget>
 #include <QBrush>
 #include <QTableView>
+#include <QHeaderView>
+
+#include <functional>
 
 namespace ui::qt::test {
 namespace {
@@ -158,6 +161,41 @@ TEST_F(ModelFollowTest, TableCellsRowsAndColoursFollow)
     ASSERT_EQ(SetCtrlAttribute(p.pp, results, ATTR_FIRST_VISIBLE_ROW, 25), 0);
     EXPECT_EQ(r->verticalScrollBar()->value(), 24);
     EXPECT_EQ(colour(rows, 1, 3, Qt::ForegroundRole), QColor(0xFF, 0x00, 0x00));
+
+    // A table without row labels has no row header, also while its sheet is
+    // not on the screen.
+    EXPECT_TRUE(r->verticalHeader()->isHidden());
+    EXPECT_FALSE(t->verticalHeader()->isHidden());
+}
+
+// Appended lines are added to what the box shows; any other change shows the
+// box's lines anew.
+TEST_F(ModelFollowTest, TextBoxLinesFollowEveryKindOfChange)
+{
+    loadProgram();
+    const int log = id(p.chlp, "LOG");
+    auto *box = widgetOf<QPlainTextEdit>(p.chlp, "LOG");
+    ASSERT_NE(box, nullptr);
+    const struct {
+        const char *change;
+        std::function<int()> make;
+        const char *shown;
+    } steps[] = {
+        {"append to an empty box", [&] { return InsertTextBoxLine(p.chlp, log, -1, "один"); }, "один"},
+        {"append", [&] { return InsertTextBoxLine(p.chlp, log, -1, "два"); }, "один\nдва"},
+        {"insert at the top", [&] { return InsertTextBoxLine(p.chlp, log, 0, "ноль"); }, "ноль\nодин\nдва"},
+        {"append after an insert", [&] { return InsertTextBoxLine(p.chlp, log, -1, "три"); }, "ноль\nодин\nдва\nтри"},
+        {"reset to fewer lines", [&] { return ResetTextBox(p.chlp, log, "а\nб"); }, "а\nб"},
+        {"reset to as many lines", [&] { return ResetTextBox(p.chlp, log, "в\nг"); }, "в\nг"},
+        {"set as a value", [&] { return SetCtrlVal(p.chlp, log, std::string("д\nе\nж")); }, "д\nе\nж"},
+        {"append after a reset", [&] { return InsertTextBoxLine(p.chlp, log, -1, "з"); }, "д\nе\nж\nз"},
+        {"back to the start", [&] { return DefaultCtrl(p.chlp, log); }, ""},
+        {"append after emptying", [&] { return InsertTextBoxLine(p.chlp, log, -1, "и"); }, "и"},
+    };
+    for (const auto &step : steps) {
+        ASSERT_GE(step.make(), 0) << step.change << ": " << lastErrorText();
+        EXPECT_EQ(box->toPlainText().toStdString(), step.shown) << step.change;
+    }
 }
 
 TEST_F(ModelFollowTest, ZPlaneDecidesWhetherTheLidHidesTheGroup)

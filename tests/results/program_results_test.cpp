@@ -5,11 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "panel/p_tarvo/results_job.h"
 #include "panel/report/report.h"
+#include "panel/results/chart.h"
 #include "panel/results/journal.h"
 #include "panel/results/report_writer.h"
+#include "platform/ui/model.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -153,6 +158,79 @@ answer ok
     // A folder that is not there: the operator is told, and no file is left.
     EXPECT_NE(run.transcript.find("Отчёт не записан"), std::string::npos) << run.transcript;
     EXPECT_FALSE(fs::exists(folder + "/missing"));
+}
+
+// What the chart window's graph holds: its title and every plot's points.
+struct ShownChart {
+    std::string title;
+    std::vector<std::vector<double>> x, y;
+    bool operator==(const ShownChart &) const = default;
+    friend void PrintTo(const ShownChart &c, std::ostream *os)
+    {
+        *os << '"' << c.title << "\", " << c.x.size() << " plots";
+        for (const std::vector<double> &points : c.x)
+            *os << ' ' << points.size();
+    }
+};
+
+ShownChart shownChart()
+{
+    const ui::Model &model = ui::Model::instance();
+    const int panel = model.findPanel("GP");
+    const ui::Control *graph = model.control(panel, model.findControl(panel, "GRAPH"));
+    ShownChart shown{graph ? graph->label : "no graph", {}, {}};
+    for (const ui::GraphPlot &plot : graph ? graph->graph.plots : std::vector<ui::GraphPlot>{}) {
+        shown.x.push_back(plot.x);
+        shown.y.push_back(plot.y);
+    }
+    return shown;
+}
+
+ShownChart chartOfSeries(const Series &series)
+{
+    const Chart chart = chartOf(series);
+    ShownChart shown{chart.title, {}, {}};
+    for (const Curve &curve : chart.curves) {
+        shown.x.push_back(curve.x);
+        shown.y.push_back(curve.y);
+    }
+    return shown;
+}
+
+class ChartOpening final : public ui::ModelObserver {
+public:
+    void panelShown(int panel) override
+    {
+        if (ui::Model::instance().panel(panel)->constant == "GP")
+            atOpening = shownChart();
+    }
+    ShownChart atOpening;
+};
+
+// A closed chart is drawn when it is opened, and an open one follows the run.
+TEST(ProgramResults, TheChartShowsTheLastSeriesWhenOpenedAndFollowsItWhileOpen)
+{
+    prepare();
+    ChartOpening opening;
+    ui::Model::instance().addObserver(&opening);
+    testsupport::ProgramRun run = testsupport::runProgram(start + R"(
+check PP auto_p on
+answer-all "Не норма" yes
+answer-all "Нет отсчёта" yes
+press PP SET
+answer yes
+answer ok
+press PP CHART
+press PP SET
+answer yes
+answer ok
+)" + quit);
+    ui::Model::instance().removeObserver(&opening);
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    ASSERT_EQ(job().series.size(), 2u);
+    EXPECT_EQ(opening.atOpening, chartOfSeries(job().series[0]));
+    EXPECT_EQ(shownChart(), chartOfSeries(job().series[1]));
+    EXPECT_EQ(shownChart().x.size(), 19u) << "16 channels, the two limit lines, the crosses out of tolerance";
 }
 
 } // namespace

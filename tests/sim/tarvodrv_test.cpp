@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <set>
@@ -198,15 +199,27 @@ TEST_F(DriverTest, ImplausibleArgumentsAreRefusedWithoutEffect)
     EXPECT_LT(tarvodrv_get_calc_ptr(vi, nullptr), 0);
 }
 
+// The outputs file beside the EEPROM state holds exactly one line after
+// every change, also when a shorter line follows a longer one.
 TEST_F(DriverTest, SwitchSetsTheRelaysOneByOneAndAllOff)
 {
-    EXPECT_EQ(tarvodrv_switch(vi, 1, 1), VI_SUCCESS);
-    EXPECT_EQ(tarvodrv_switch(vi, 16, 1), VI_SUCCESS);
-    EXPECT_EQ(reg16(reg::kOutputs), 0x8001);
-    EXPECT_EQ(tarvodrv_switch(vi, 1, 0), VI_SUCCESS);
-    EXPECT_EQ(reg16(reg::kOutputs), 0x8000);
-    EXPECT_EQ(tarvodrv_switch(vi, 0, 0), VI_SUCCESS);
-    EXPECT_EQ(reg16(reg::kOutputs), 0);
+    const std::filesystem::path outputsFile =
+        std::filesystem::path(*tv::sim::eepromStateFile(kModule)).replace_extension(".outputs");
+    const struct {
+        ViInt16 channel, on;
+        ViUInt16 relays;
+        const char *line;
+    } steps[] = {
+        {1, 1, 0x0001, "on: 1\n"},     {16, 1, 0x8001, "on: 1 16\n"}, {12, 1, 0x8801, "on: 1 12 16\n"},
+        {1, 0, 0x8800, "on: 12 16\n"}, {0, 0, 0x0000, "on: none\n"},  {3, 1, 0x0004, "on: 3\n"},
+    };
+    for (const auto &step : steps) {
+        EXPECT_EQ(tarvodrv_switch(vi, step.channel, step.on), VI_SUCCESS);
+        EXPECT_EQ(reg16(reg::kOutputs), step.relays);
+        std::ifstream in(outputsFile, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, step.line) << "after switching channel " << step.channel;
+    }
 }
 
 TEST_F(DriverTest, ResetSwitchesEveryOutputOffAndKeepsTheRecord)

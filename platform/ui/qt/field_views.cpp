@@ -188,16 +188,17 @@ protected:
         }
         edit_->document()->setDocumentMargin(std::max(0, kTextBoxPadding / 2 - edit_->frameWidth()));
     }
+    // Lines appended to what is shown cost the same however many came
+    // before them: only the new ones are added.
     void showContent(const Control &c) override
     {
-        if (c.lines == shown_)
+        const bool sameRevision = shownLines_ > 0 && c.linesRevision == shownRevision_;
+        if (sameRevision && c.lines.size() == shownLines_)
             return;
         showing_ = true;
         const QSignalBlocker block(edit_->document());
-        const bool appended =
-            c.lines.size() > shown_.size() && std::equal(shown_.begin(), shown_.end(), c.lines.begin());
-        if (appended && !shown_.empty()) {
-            for (std::size_t i = shown_.size(); i < c.lines.size(); ++i)
+        if (sameRevision && c.lines.size() > shownLines_) {
+            for (std::size_t i = shownLines_; i < c.lines.size(); ++i)
                 edit_->appendPlainText(fromUtf8(c.lines[i]));
         } else {
             QStringList lines;
@@ -206,7 +207,8 @@ protected:
             edit_->setPlainText(lines.join(u'\n'));
         }
         edit_->document()->setModified(false);
-        shown_ = c.lines;
+        shownRevision_ = c.linesRevision;
+        shownLines_ = c.lines.size();
         showing_ = false;
     }
     void showValue(const Control &c) override
@@ -226,7 +228,8 @@ private:
     }
 
     TextBoxEdit *edit_ = nullptr;
-    std::vector<std::string> shown_;
+    int shownRevision_ = 0;
+    std::size_t shownLines_ = 0; // none yet: the first content is set whole
     bool showing_ = false;
 };
 

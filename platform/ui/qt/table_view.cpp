@@ -208,7 +208,10 @@ private:
         const Table &t = c.table;
         const bool anyRowLabel =
             std::any_of(t.rowLabels.begin(), t.rowLabels.end(), [](const std::string &l) { return !l.empty(); });
-        if (table_->verticalHeader()->isVisible() != anyRowLabel)
+        // Hidden, not merely not showing: a table off the screen (another
+        // tab, an offscreen run) would keep a header that measures up to
+        // 200 labels again for every row appended.
+        if (table_->verticalHeader()->isHidden() == anyRowLabel)
             table_->verticalHeader()->setVisible(anyRowLabel);
         if (!anyRowLabel)
             return;
