@@ -39,6 +39,16 @@ press SI OK
 tab MP PP
 )";
 
+// An automatic voltage run on a bench with faults, every question answered.
+const std::string automaticRun = R"(
+check PP auto_p on
+answer-all "Не норма" yes
+answer-all "Нет отсчёта" yes
+press PP SET
+answer yes
+answer ok
+)";
+
 const std::string quit = R"(
 menu MNU_EXIT
 answer yes
@@ -135,13 +145,7 @@ TEST(ProgramResults, TheMenuWritesTheReportWhereTheOperatorChooses)
     prepare();
     fs::create_directory(folder + "/chosen");
     installReportWriter(report::writePdf);
-    testsupport::ProgramRun run = testsupport::runProgram(start + R"(
-check PP auto_p on
-answer-all "Не норма" yes
-answer-all "Нет отсчёта" yes
-press PP SET
-answer yes
-answer ok
+    testsupport::ProgramRun run = testsupport::runProgram(start + automaticRun + R"(
 menu MNU_SELECT_REPORT
 answer "chosen/report"
 answer "missing/report.pdf"
@@ -213,13 +217,7 @@ TEST(ProgramResults, TheChartShowsTheLastSeriesWhenOpenedAndFollowsItWhileOpen)
     prepare();
     ChartOpening opening;
     ui::Model::instance().addObserver(&opening);
-    testsupport::ProgramRun run = testsupport::runProgram(start + R"(
-check PP auto_p on
-answer-all "Не норма" yes
-answer-all "Нет отсчёта" yes
-press PP SET
-answer yes
-answer ok
+    testsupport::ProgramRun run = testsupport::runProgram(start + automaticRun + R"(
 press PP CHART
 press PP SET
 answer yes
