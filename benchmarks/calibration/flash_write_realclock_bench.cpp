@@ -18,22 +18,21 @@ constexpr double mandatedSeconds = (CALC_IMAGE_WORDS + 1) * (0.001 + 0.011);
 // Sleeps for real and adds up what was asked for.
 class CountingClock final : public tv::Clock {
 public:
-    void delay(double seconds) override
-    {
-        asked_ += seconds;
-        real_.delay(seconds);
-    }
+    void delay(double seconds) override { delayUntil(real_.now() + seconds); }
     void delayUntil(double deadline) override
     {
         asked_ += deadline - real_.now();
         real_.delayUntil(deadline);
+        late_ += real_.now() - deadline;
     }
     double now() const override { return real_.now(); }
     double asked() const { return asked_; }
+    double late() const { return late_; } // past the deadlines, in all
 
 private:
     tv::RealClock real_;
     double asked_ = 0.0;
+    double late_ = 0.0;
 };
 
 } // namespace
@@ -59,6 +58,9 @@ static void BM_WriteFullImageRealClock(benchmark::State &state)
     state.counters["mandated_wait_s"] = mandatedSeconds;
     state.counters["elapsed_s"] = elapsed / writes;
     state.counters["over_mandated"] = elapsed / writes / mandatedSeconds;
+    // Where the rest went: woken past the deadlines, or working between waits.
+    state.counters["late_s"] = clock.late() / writes;
+    state.counters["work_s"] = (elapsed - clock.asked() - clock.late()) / writes;
     calibbench::closeRegisterModule();
 }
 BENCHMARK(BM_WriteFullImageRealClock)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -24,9 +24,12 @@ constexpr double longestSleepSeconds = 1.0e9;
 
 // The kernel wakes a sleeper late, by how much depends on the machine and
 // its load; the last stretch before a deadline, twice the lateness seen
-// lately, is watched instead of slept.
+// lately, is watched instead of slept. A quiet machine wakes a sleeper within
+// about a hundred microseconds, which the cap covers; a loaded one wakes it
+// late for want of a core, and a longer spin would burn a core at every wait
+// while taking it from the work that holds it.
 constexpr double fewestSpinSeconds = 50e-6;
-constexpr double mostSpinSeconds = 2e-3;
+constexpr double mostSpinSeconds = 200e-6;
 
 RealClock realClock;
 std::atomic<Clock *> activeClock{&realClock};

@@ -42,13 +42,14 @@ struct TarvoConfig {
 
 struct MeterConfig {
     MeterKind kind = MeterKind::Voltra;
-    double noise = 1e-5;       // standard deviation as a fraction of the range, at 1 PLC
-    double resolution = 1e-7;  // fraction of the range
-    double linePeriod = 0.02;  // seconds per power-line cycle
-    double overhead = 0.005;   // seconds per reading beyond integration
-    double voltageInput = 1e7; // ohms
-    double currentInput = 5.0; // ohms
-    double resistance = 100.0; // ohms on the four-wire terminals
+    double noise = 1e-5;             // standard deviation as a fraction of the range, at 1 PLC
+    double resolution = 1e-7;        // fraction of the range
+    double linePeriod = 0.02;        // seconds per power-line cycle
+    double overhead = 0.005;         // seconds per reading beyond integration
+    double autoTriggerDelay = 0.001; // seconds from trigger to reading while the delay is automatic
+    double voltageInput = 1e7;       // ohms
+    double currentInput = 5.0;       // ohms
+    double resistance = 100.0;       // ohms on the four-wire terminals
     std::uint64_t seed = 0;
     std::string serial;
 };

@@ -167,8 +167,8 @@ MeterConfig readMeter(const Reader &r, const YAML::Node &node, const std::string
     if (!node.IsDefined() || node.IsNull())
         return meter;
     r.mapping(node, field,
-              {"noise", "resolution", "line_period", "overhead", "voltage_input", "current_input", "resistance", "seed",
-               "serial"});
+              {"noise", "resolution", "line_period", "overhead", "auto_trigger_delay", "voltage_input", "current_input",
+               "resistance", "seed", "serial"});
     auto real = [&](const char *key, double &out, double low, double high) {
         if (Reader::has(node, key))
             out = r.number(node[key], Reader::join(field, key), low, high);
@@ -177,6 +177,7 @@ MeterConfig readMeter(const Reader &r, const YAML::Node &node, const std::string
     real("resolution", meter.resolution, 0.0, 0.1);
     real("line_period", meter.linePeriod, 0.0, 1.0);
     real("overhead", meter.overhead, 0.0, 10.0);
+    real("auto_trigger_delay", meter.autoTriggerDelay, 0.0, 10.0);
     real("voltage_input", meter.voltageInput, 1e-3, 1e15);
     real("current_input", meter.currentInput, 1e-3, 1e6);
     real("resistance", meter.resistance, 0.0, 1e9);

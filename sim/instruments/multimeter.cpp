@@ -21,8 +21,6 @@ const std::array<std::vector<double>, 3> kRanges = {{
     {1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8},
 }};
 
-constexpr double kAutoDelay = 0.001; // seconds
-
 std::vector<std::string> words(const std::string &command)
 {
     std::vector<std::string> out;
@@ -117,7 +115,7 @@ double Multimeter::takeReading()
 void Multimeter::arm()
 {
     const double perReading = nplc_[function_] * config_.linePeriod + config_.overhead;
-    const double delay = autoDelay_ ? kAutoDelay : triggerDelay_;
+    const double delay = autoDelay_ ? config_.autoTriggerDelay : triggerDelay_;
     readings_.clear();
     for (int i = 0; i < triggerCount_; ++i)
         readings_.push_back(takeReading());

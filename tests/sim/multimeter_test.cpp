@@ -301,6 +301,21 @@ TEST_P(MeterTest, AReadingTakesItsIntegrationTimeOnTheClock)
     EXPECT_LT(meter->integration(0.0), 0);
 }
 
+TEST_P(MeterTest, AZeroTimeMeterReadsAtOnce)
+{
+    meter->close();
+    std::string bench = benchFor(GetParam());
+    bench.replace(bench.find(kMeterBlock), std::string(kMeterBlock).size(),
+                  "meter: {line_period: 0, overhead: 0, auto_trigger_delay: 0}");
+    useBenchText(bench);
+    ASSERT_EQ(tarvodrv_init("VXI0::8::INSTR", 1, 1, &source), VI_SUCCESS);
+    ASSERT_EQ(meter->open(), VI_SUCCESS);
+    const double before = clock.now();
+    double value = 0.0;
+    ASSERT_EQ(meter->read(false, value), VI_SUCCESS);
+    EXPECT_EQ(clock.now(), before);
+}
+
 TEST_P(MeterTest, RefusesAnUnknownFunctionAndAnUnknownSession)
 {
     double value = 0.0;
