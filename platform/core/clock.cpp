@@ -5,10 +5,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace tv {
 
@@ -41,21 +45,40 @@ void accompany(double secondsLeft)
         companion(secondsLeft);
 }
 
+// The system call's first version; the C library has no wrapper for it.
+struct SchedAttr {
+    std::uint32_t size, policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+};
+
 // Timer slack lets the kernel wake a sleeper up to 50 us late on every wait,
-// which over a thousand short waits is no longer small.
-void tightenTimerSlack()
+// which over a thousand short waits is no longer small. And a thread that
+// sleeps most of the time and works in short bursts asks for a short time
+// slice (heeded by Linux since 6.12, ignored before): at its normal priority
+// and share it then gets a core as soon as its wait ends, instead of waiting
+// out the slice of a busy task, which was most of what a loaded machine
+// added to a run's waits.
+void prepareThreadForWaits()
 {
-    thread_local bool tightened = false;
-    if (!tightened) {
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        tightened = true;
-    }
+    thread_local bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    SchedAttr attr{};
+    attr.size = sizeof attr;
+    attr.policy = SCHED_OTHER;
+    attr.runtime = 100'000; // ns, the shortest slice the kernel grants
+    syscall(SYS_sched_setattr, 0, &attr, 0U);
 }
 
 void sleepUntil(SteadyClock::time_point deadline)
 {
     thread_local double lateness = fewestSpinSeconds; // a running average
-    tightenTimerSlack();
+    prepareThreadForWaits();
     const double spin = std::clamp(2.0 * lateness, fewestSpinSeconds, mostSpinSeconds);
     const auto wakeAt =
         deadline - std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(spin));
