@@ -61,30 +61,6 @@ bool replaceFile(const std::string &path, const std::string &bytes, std::string 
     return true;
 }
 
-// Overwritten in place: the relays change a few times a step of a run, and a
-// new file and a rename each time cost the file system far more than the step
-// costs the program. The first line is whole at every moment, the old one or
-// the new; the tail of a longer old line is cut right after.
-bool overwriteFile(const std::string &path, const std::string &bytes, std::string &reason)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == ENOENT) {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    }
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    const auto size = static_cast<ssize_t>(bytes.size());
-    const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == size && ::ftruncate(fd, size) == 0;
-    if (!written)
-        reason = std::strerror(errno);
-    ::close(fd);
-    return written;
-}
-
 } // namespace
 
 bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &contents, std::string &reason)
@@ -102,7 +78,13 @@ std::string outputsStateFile(const std::string &eepromStateFile)
     return std::filesystem::path(eepromStateFile).replace_extension(".outputs").string();
 }
 
-bool saveOutputsState(const std::string &path, std::uint16_t relays, std::string &reason)
+OutputsFile::~OutputsFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool OutputsFile::save(std::uint16_t relays, std::string &reason)
 {
     std::string line = "on:";
     for (int channel = 1; channel <= 16; ++channel)
@@ -110,7 +92,23 @@ bool saveOutputsState(const std::string &path, std::uint16_t relays, std::string
             line += " " + std::to_string(channel);
     if (relays == 0)
         line += " none";
-    return overwriteFile(path, line + "\n", reason);
+    line += "\n";
+    if (fd_ < 0) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), error);
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+    }
+    // A shorter line leaves the old one's tail behind its line end for a moment.
+    const auto size = static_cast<ssize_t>(line.size());
+    if (::pwrite(fd_, line.data(), line.size(), 0) != size || ::ftruncate(fd_, size) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 } // namespace tv::sim

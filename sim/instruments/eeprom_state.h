@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tv::sim {
 
@@ -19,7 +20,24 @@ bool saveEepromState(const std::string &path, const MicrowireEeprom::Contents &c
 
 // The outputs file beside an EEPROM state file: "tarvo.eeprom" -> "tarvo.outputs".
 std::string outputsStateFile(const std::string &eepromStateFile);
+
 // One line: "on: none", or "on:" and the channels switched on, e.g. "on: 3 12".
-bool saveOutputsState(const std::string &path, std::uint16_t relays, std::string &reason);
+// The relays change a few times a step of a run: the file is opened once and
+// overwritten in place, its first line whole at every moment.
+class OutputsFile {
+public:
+    explicit OutputsFile(std::string path) : path_(std::move(path)) {}
+    ~OutputsFile();
+    OutputsFile(const OutputsFile &) = delete;
+    OutputsFile &operator=(const OutputsFile &) = delete;
+
+    const std::string &path() const { return path_; }
+    // False (with reason) when it cannot be written.
+    bool save(std::uint16_t relays, std::string &reason);
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
 
 } // namespace tv::sim

@@ -25,7 +25,7 @@ double signOf(double value) { return value < 0.0 ? -1.0 : 1.0; }
 
 TarvoModule::TarvoModule(Identity identity, const TarvoConfig &config, std::string stateFile)
     : Device(std::move(identity)), config_(config), errors_(makeModuleErrors(config.errors)),
-      stateFile_(std::move(stateFile)),
+      stateFile_(std::move(stateFile)), outputsFile_(outputsStateFile(stateFile_)),
       eeprom_(loadEepromState(stateFile_), [this](const MicrowireEeprom::Contents &c) { persist(c); })
 {
 }
@@ -50,10 +50,9 @@ void TarvoModule::setRelays(std::uint16_t relays)
     if (relays == outputs_)
         return;
     outputs_ = relays;
-    const std::string file = outputsStateFile(stateFile_);
     std::string reason;
-    if (!saveOutputsState(file, outputs_, reason))
-        warnNotSaved(file, reason);
+    if (!outputsFile_.save(outputs_, reason))
+        warnNotSaved(outputsFile_.path(), reason);
 }
 
 void TarvoModule::reset()

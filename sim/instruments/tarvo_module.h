@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sim/instruments/device.h"
+#include "sim/instruments/eeprom_state.h"
 #include "sim/instruments/error_model.h"
 #include "sim/instruments/microwire_eeprom.h"
 
@@ -57,6 +58,7 @@ private:
     TarvoConfig config_;
     ModuleErrors errors_;
     std::string stateFile_;
+    OutputsFile outputsFile_;
     MicrowireEeprom eeprom_;
     std::array<Channel, 16> channels_{};
     std::uint16_t outputs_ = 0;
