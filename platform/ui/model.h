@@ -298,7 +298,7 @@ public:
     // Whether input to the panel is blocked by a modal pop-up.
     bool blockedByPopup(int panel) const;
     // Whether a control lies behind an opaque decoration that is in front of it.
-    bool covered(int panel, int control) const;
+    bool covered(int panel, int id) const;
     bool waitCursor() const { return waitCursor_; }
     const Progress &progress() const { return progress_; }
     bool quitRequested() const { return quit_; }
@@ -310,27 +310,27 @@ public:
     // Each returns 0 when the input was queued, or a UiError (lastErrorText says
     // why): unknown panel or control, a dimmed, hidden or covered control, an
     // indicator, a panel that is hidden or blocked by a modal pop-up.
-    int operatorPress(int panel, int control); // buttons: commit
+    int operatorPress(int panel, int id); // buttons: commit
     // Numerics, strings, check boxes, switches: the value changes now, then
     // EVENT_VAL_CHANGED and EVENT_COMMIT are queued. Numbers are coerced into range.
-    int operatorSetValue(int panel, int control, double value);
-    int operatorSetText(int panel, int control, const std::string &text);
+    int operatorSetValue(int panel, int id, double value);
+    int operatorSetText(int panel, int id, const std::string &text);
     // Rings and list boxes: the current item changes, then value-changed and
     // commit are queued; doubleClick adds EVENT_LEFT_DOUBLE_CLICK (list boxes).
-    int operatorPick(int panel, int control, int index, bool doubleClick = false);
+    int operatorPick(int panel, int id, int index, bool doubleClick = false);
     // Moves the input focus: lost focus to the old control, got focus to the new.
     // control 0 takes the focus off the panel's controls.
-    int operatorFocus(int panel, int control);
-    int operatorActivateCell(int panel, int control, Point cell);
+    int operatorFocus(int panel, int id);
+    int operatorActivateCell(int panel, int id, Point cell);
     // The sheet shows at once; the choice is queued like other input and the
     // active sheet the program reads changes when it is dispatched.
-    int operatorChooseTab(int panel, int tab, int sheetIndex);
-    int operatorChooseMenu(int menuBar, int item);
+    int operatorChooseTab(int panel, int id, int sheetIndex);
+    int operatorChooseMenu(int barHandle, int item);
     // Operates the panel's close control (refused when there is none).
     int operatorClose(int panel);
     // Scrolling by the operator: no events.
-    int operatorScrollTextBox(int panel, int control, int firstVisibleLine);
-    int operatorScrollTable(int panel, int control, int firstVisibleRow);
+    int operatorScrollTextBox(int panel, int id, int firstVisibleLine);
+    int operatorScrollTable(int panel, int id, int firstVisibleRow);
 
     bool hasPendingInput() const { return !queue_.empty(); }
     // Drops input nobody will handle (a new operator starts a new run).
@@ -347,8 +347,8 @@ public:
     int addPanel(std::unique_ptr<Panel> panel); // returns the new handle
     int addMenuBar(std::unique_ptr<MenuBar> bar);
     void removePanel(int handle);
-    void pushPopup(int panel);
-    int popPopup(int panel); // 0 = topmost; returns it or 0
+    void pushPopup(int handle);
+    int popPopup(int handle); // 0 = topmost; returns it or 0
     void setWaitCursor(bool on);
     void setProgress(const Progress &progress);
     void setQuit(bool quit) { quit_ = quit; }
@@ -367,10 +367,10 @@ public:
 
 private:
     Model() = default;
-    int checkInput(int panel, int control, const Control **out);
+    int checkInput(int panel, int id, const Control **out);
     void enqueue(const QueuedEvent &event);
     void dispatch(const QueuedEvent &event);
-    void activateSheet(int panel, int tab, int sheetIndex);
+    void activateSheet(int panel, int id, int sheetIndex);
 
     std::map<int, std::unique_ptr<Panel>> panels_;
     std::map<int, std::unique_ptr<MenuBar>> menuBars_;
