@@ -7,7 +7,7 @@ FUZZ_SMOKE_SECONDS ?= 3
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: run test check deps build build-asan build-fuzz fuzz fuzz-smoke clean bench package
+.PHONY: run test check deps build build-asan build-fuzz fuzz fuzz-smoke clean bench package format format-check lint
 
 deps:
 	@scripts/install-deps.sh
@@ -63,10 +63,10 @@ format:
 format-check:
 	@$(SOURCES) | xargs -0 clang-format --dry-run --Werror
 
-# clang-tidy (.clang-tidy) over every source the build compiles; the fuzz
-# targets build only in their clang tree and are left to it.
+# clang-tidy (.clang-tidy) over every source the build compiles; non-zero
+# on any finding.
 lint: build
-	@git ls-files -z '*.cpp' ':!:fuzz/' | xargs -0 -n 4 -P $(JOBS) clang-tidy -p $(BUILD) --quiet
+	@scripts/lint.sh $(BUILD) $(JOBS)
 
 # The Debian package (build/tarvo-panel_<version>_<arch>.deb).
 package: build

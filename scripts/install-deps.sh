@@ -9,7 +9,7 @@ packages=(
   libyaml-cpp-dev libinih-dev libcsv-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-urw-base35
   xvfb xauth xdotool
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format clang-tidy
   python3 poppler-utils
 )
 

@@ -22,7 +22,7 @@ extern "C" {
 /* Offsets of the image that goes to the module's EEPROM. */
 #define CALC_IMAGE_OFFSET 0x188
 #define CALC_IMAGE_WORDS 984
-#define CALC_IMAGE_BYTES (CALC_IMAGE_WORDS * 2)
+#define CALC_IMAGE_BYTES 1968
 
 #pragma pack(push, 1)
 typedef struct CalcRecord {
@@ -55,6 +55,7 @@ TARVO_STATIC_ASSERT(offsetof(CalcRecord, adcCoef) == 0x910, "adcCoef");
 TARVO_STATIC_ASSERT(offsetof(CalcRecord, checksum) == 0x934, "checksum");
 TARVO_STATIC_ASSERT(sizeof(CalcRecord) == 2360, "record size");
 TARVO_STATIC_ASSERT(sizeof(CalcRecord) - CALC_IMAGE_OFFSET == CALC_IMAGE_BYTES, "image size");
+TARVO_STATIC_ASSERT(CALC_IMAGE_BYTES == 2 * CALC_IMAGE_WORDS, "image words");
 
 #if defined(_WIN32)
 #define TARVO_MATH_API __declspec(dllexport)

@@ -151,9 +151,9 @@ std::string programDirectory()
 
 std::string dataDirectory()
 {
-    const std::string own = programDirectory();
+    std::string own = programDirectory();
     struct stat info {};
-    const std::string installed = own + kInstalledData;
+    std::string installed = own + kInstalledData;
     if (!own.empty() && ::stat(installed.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return installed;
     return own;

@@ -77,7 +77,7 @@ public:
     {
         if (!node.IsScalar())
             fail(node, field, "expected an integer");
-        const std::string text = node.Scalar();
+        const std::string &text = node.Scalar();
         errno = 0;
         char *end = nullptr;
         const long long value = std::strtoll(text.c_str(), &end, 0);
@@ -97,7 +97,7 @@ public:
     {
         if (!node.IsScalar())
             fail(node, field, "expected a number");
-        const std::string text = node.Scalar();
+        const std::string &text = node.Scalar();
         char *end = nullptr;
         const double value = std::strtod(text.c_str(), &end);
         if (text.empty() || *end != '\0' || !std::isfinite(value))

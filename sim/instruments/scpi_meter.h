@@ -21,7 +21,7 @@ namespace tv::sim {
 class ScpiMeter final : public MeterLanguage {
 public:
     ScpiMeter(std::unique_ptr<Multimeter> meter, std::string idn) : meter_(std::move(meter)), idn_(std::move(idn)) {}
-    std::optional<std::string> handle(const std::string &command, double timeout) override;
+    std::optional<std::string> handle(const std::string &message, double timeout) override;
 
 private:
     std::optional<std::string> query(const std::string &header, const std::string &parameter, double timeout);

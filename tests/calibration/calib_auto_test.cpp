@@ -64,6 +64,7 @@ TEST_F(AutoCalibration, DecliningBothQuestionsChangesNothing)
     EXPECT_EQ(calibrate(), -1);
     EXPECT_EQ(op.questions, (std::vector<std::string>{kCurrentQ, kVoltageQ}));
     EXPECT_EQ(m().calls, (std::vector<std::string>{"reset", "reset"}));
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): untouched means the same bytes
     EXPECT_EQ(std::memcmp(&before, Calc, sizeof before), 0);
     EXPECT_EQ(unsavedFlag, 0);
 }

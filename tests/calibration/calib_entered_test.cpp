@@ -78,6 +78,7 @@ TEST_P(Entry, IsCheckedAgainstTheNominal)
     if (!c.accepted) {
         EXPECT_EQ(message(), kRejected);
         EXPECT_TRUE(vpShown());
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): untouched means the same bytes
         EXPECT_EQ(std::memcmp(&before, Calc, sizeof before), 0);
         EXPECT_DOUBLE_EQ(cell(c.point, 2), rowTwo);
         EXPECT_EQ(unsavedFlag, 0);
@@ -159,6 +160,7 @@ TEST_F(CalibSheet, CancelLeavesOutputOnAndRecordAlone)
     EXPECT_FALSE(vpShown());
     EXPECT_EQ(chanOn, 1);
     EXPECT_EQ(m().on, 1);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): untouched means the same bytes
     EXPECT_EQ(std::memcmp(&before, Calc, sizeof before), 0);
     EXPECT_EQ(unsavedFlag, 0);
 }

@@ -192,8 +192,10 @@ TEST_P(WriteFailure, IsReportedAndLeavesTheMemoryProtected)
 
     EXPECT_EQ(message(), "driver status " + std::to_string(fake::kFailure));
     EXPECT_EQ(unsavedFlag, 1);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): untouched means the same bytes
     EXPECT_EQ(std::memcmp(before.point, Calc->point, sizeof before.point), 0);
     EXPECT_EQ(std::memcmp(before.code, Calc->code, sizeof before.code), 0);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): untouched means the same bytes
     EXPECT_EQ(std::memcmp(before.adcCoef, Calc->adcCoef, sizeof before.adcCoef), 0);
     EXPECT_FALSE(m().eeprom.writeEnabled);
     EXPECT_FALSE(m().eeprom.selected);

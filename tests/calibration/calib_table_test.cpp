@@ -180,6 +180,7 @@ TEST_F(CalibSheet, ChangeCoefficientsButtonIsHarmless)
 {
     const CalcRecord before = *Calc;
     commit(changeCf);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): untouched means the same bytes
     EXPECT_EQ(std::memcmp(&before, Calc, sizeof before), 0);
     EXPECT_TRUE(m().calls.empty());
     EXPECT_EQ(unsavedFlag, 0);

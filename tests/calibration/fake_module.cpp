@@ -201,7 +201,7 @@ ViStatus tarvodrv_read_flash(ViSession vi)
     if (ViStatus st = m.count("read_flash"))
         return st;
     auto *image = reinterpret_cast<uint8_t *>(&m.record) + CALC_IMAGE_OFFSET;
-    for (int n = 0; n < CALC_IMAGE_WORDS; ++n) {
+    for (std::size_t n = 0; n < CALC_IMAGE_WORDS; ++n) {
         image[2 * n] = static_cast<uint8_t>(m.eeprom.words[n] & 0xFF);
         image[2 * n + 1] = static_cast<uint8_t>(m.eeprom.words[n] >> 8);
     }

@@ -31,6 +31,7 @@ CommandLine parse(std::vector<std::string> args, const std::map<std::string, std
 {
     args.insert(args.begin(), "p_tarvo");
     std::vector<const char *> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string &a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);

@@ -62,7 +62,7 @@ std::vector<std::pair<std::string, bool>> pointerStates()
 {
     return {
 #define TARVO_DMM_POINTER(name) {#name, p_##name != nullptr},
-#define TARVO_DMM_POINTER_AS(name, alias) {#name, alias != nullptr},
+#define TARVO_DMM_POINTER_AS(name, alias) {#name, (alias) != nullptr},
 #include "panel/gauge/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS

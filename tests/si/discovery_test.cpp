@@ -122,6 +122,7 @@ TEST(Discovery, LongNamesAreCutWholeCharactersWithinTheirFields)
 TEST(Discovery, KeepsAtMostTheTableFull)
 {
     std::vector<fakevisa::Resource> boxes;
+    boxes.reserve(300);
     for (int i = 0; i < 300; ++i)
         boxes.push_back(
             usbBox("USB0::1::1::" + std::to_string(i) + "::INSTR", "KASTELINOR,KORBUS,S" + std::to_string(i) + ",1\n"));

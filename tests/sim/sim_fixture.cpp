@@ -37,14 +37,14 @@ void BenchTest::useBench(const std::string &file) { tv::sim::useBench(file, stat
 
 std::string BenchTest::writeFile(const std::string &name, const std::string &text) const
 {
-    const std::string path = folder + "/" + name;
+    std::string path = folder + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
 
 std::string BenchTest::useBenchText(const std::string &text, const std::string &name)
 {
-    const std::string path = writeFile(name, text);
+    std::string path = writeFile(name, text);
     useBench(path);
     return path;
 }

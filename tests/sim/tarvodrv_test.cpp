@@ -120,6 +120,7 @@ TEST_F(DriverTest, EveryCallWithoutASessionIsRefusedAndChangesNothing)
     EXPECT_STREQ(text, "untouched");
     EXPECT_STREQ(text2, "untouched");
     EXPECT_EQ(pointer, reinterpret_cast<CalcRecord *>(0x1));
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): untouched means the same bytes
     EXPECT_EQ(std::memcmp(&before, calc, sizeof before), 0);
     EXPECT_EQ(reg16(reg::kOutputs), outputs);
     EXPECT_EQ(channelReg(4, reg::kVoltageDac), code);
@@ -232,6 +233,7 @@ TEST_F(DriverTest, ResetSwitchesEveryOutputOffAndKeepsTheRecord)
     EXPECT_EQ(channelReg(5, reg::kVoltageDac), reg::kCodeZero);
     EXPECT_EQ(channelReg(5, reg::kCurrentDac), reg::kCodeZero);
     EXPECT_EQ(reg16(reg::kOutputs), 0);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): untouched means the same bytes
     EXPECT_EQ(std::memcmp(&before, calc, sizeof before), 0);
 }
 

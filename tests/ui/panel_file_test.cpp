@@ -202,7 +202,7 @@ TEST_F(PanelFile, EveryNamedControlHasItsIdKindTextAndCallback)
         EXPECT_EQ(c->kind, e.kind);
         EXPECT_EQ(c->kind == CTRL_TEXT_MSG ? c->text : c->label, e.text);
         EXPECT_EQ(c->callbackName, e.callback);
-        EXPECT_EQ(c->callback != nullptr, std::string(e.callback) != "");
+        EXPECT_EQ(c->callback != nullptr, !std::string(e.callback).empty());
         DiscardPanel(h);
     }
 }

@@ -77,9 +77,8 @@ std::vector<Series> seriesOf(const std::string &cp1251)
         else if (!series.empty() && series.back().verdict.empty() && !line.empty() &&
                  std::isdigit(static_cast<unsigned char>(line[0])))
             series.back().results.push_back(line);
-        else if (!series.empty() && series.back().verdict.empty() && line.find("Поверка") != std::string::npos)
-            series.back().verdict = line;
-        else if (!series.empty() && series.back().verdict.empty() && line.find("несоответствия") != std::string::npos)
+        else if (!series.empty() && series.back().verdict.empty() &&
+                 (line.find("Поверка") != std::string::npos || line.find("несоответствия") != std::string::npos))
             series.back().verdict = line;
     }
     return series;

@@ -31,7 +31,7 @@ struct PointsCase {
     std::vector<double> expectU;
     double dU2, dU10, dI;
     // What the operator is told: a line of the note, or nothing at all.
-    std::string told = "";
+    std::string told{};
     friend void PrintTo(const PointsCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -46,6 +46,7 @@ std::string repeated(const char *section, int count)
 std::vector<double> sequence(int count)
 {
     std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         values.push_back(i);
     return values;
