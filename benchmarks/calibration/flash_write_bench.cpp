@@ -2,27 +2,20 @@
 // time: what remains is the program's own work per register access.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 #include "benchmarks/calibration/register_module.h"
-#include "math/tarvo_math/tarvo_math.h"
-#include "panel/p_tarvo/calibration.h"
 #include "platform/core/clock.h"
 
 static void BM_WriteFullImageVirtualClock(benchmark::State &state)
 {
     tv::VirtualClock clock;
     tv::ScopedClock scoped(clock);
-    const ViSession session = calibbench::openRegisterModule();
-    if (!session) {
-        state.SkipWithError("no session to the register module");
+    const ViSession session = calibbench::openRegisterModule(state);
+    if (!session)
         return;
-    }
-    std::vector<uint16_t> image(CALC_IMAGE_WORDS, 0x5AA5);
     const auto before = calibbench::registerAccesses();
     for (auto _ : state) {
         clock.clear();
-        if (writeFlash(session, image.data(), CALC_IMAGE_WORDS) != VI_SUCCESS) {
+        if (calibbench::writeFullImage(session) != VI_SUCCESS) {
             state.SkipWithError("write failed");
             break;
         }

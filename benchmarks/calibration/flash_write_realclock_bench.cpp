@@ -3,11 +3,8 @@
 // apart and run only when asked for.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 #include "benchmarks/calibration/register_module.h"
 #include "math/tarvo_math/tarvo_math.h"
-#include "panel/p_tarvo/calibration.h"
 #include "platform/core/clock.h"
 
 namespace {
@@ -41,16 +38,13 @@ static void BM_WriteFullImageRealClock(benchmark::State &state)
 {
     CountingClock clock;
     tv::ScopedClock scoped(clock);
-    const ViSession session = calibbench::openRegisterModule();
-    if (!session) {
-        state.SkipWithError("no session to the register module");
+    const ViSession session = calibbench::openRegisterModule(state);
+    if (!session)
         return;
-    }
-    std::vector<uint16_t> image(CALC_IMAGE_WORDS, 0x5AA5);
     double elapsed = 0.0;
     for (auto _ : state) {
         const double start = clock.now();
-        writeFlash(session, image.data(), CALC_IMAGE_WORDS);
+        calibbench::writeFullImage(session);
         elapsed += clock.now() - start;
     }
     const double writes = static_cast<double>(state.iterations());

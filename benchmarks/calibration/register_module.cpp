@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "math/tarvo_math/tarvo_math.h"
+#include "panel/p_tarvo/calibration.h"
 #include "platform/visa/backend.h"
 
 namespace calibbench {
@@ -52,12 +54,14 @@ ViSession rm = 0;
 
 } // namespace
 
-ViSession openRegisterModule()
+ViSession openRegisterModule(benchmark::State &state)
 {
     tv::visa::setBackend(&backend);
     ViSession session = 0;
-    if (viOpenDefaultRM(&rm) < 0 || viOpen(rm, kResource, VI_NULL, 0, &session) < 0)
+    if (viOpenDefaultRM(&rm) < 0 || viOpen(rm, kResource, VI_NULL, 0, &session) < 0) {
+        state.SkipWithError("no session to the register module");
         return 0;
+    }
     return session;
 }
 
@@ -68,5 +72,11 @@ void closeRegisterModule()
 }
 
 std::uint64_t registerAccesses() { return accesses; }
+
+ViStatus writeFullImage(ViSession session)
+{
+    static const std::vector<std::uint16_t> image(CALC_IMAGE_WORDS, 0x5AA5);
+    return writeFlash(session, image.data(), CALC_IMAGE_WORDS);
+}
 
 } // namespace calibbench

@@ -184,11 +184,18 @@ void selHP(int, int, void *, int)
         return;
     }
     selectHP();
-    const int present = hasMultimeter();
-    ui::SetCtrlAttribute(hCP, CP_DECORATION, ui::ATTR_ZPLANE_POSITION, present ? decorationBehind : decorationInFront);
+    ui::SetCtrlAttribute(hCP, CP_DECORATION, ui::ATTR_ZPLANE_POSITION,
+                         hasMultimeter() ? decorationBehind : decorationInFront);
+    setLED();
+}
+
+void setLED()
+{
     if (vi) {
-        ui::SetCtrlAttribute(hMP, MP_LED, ui::ATTR_ON_COLOR, present ? colourYellow : colourGreen);
+        ui::SetCtrlAttribute(hMP, MP_LED, ui::ATTR_ON_COLOR, hasMultimeter() ? colourYellow : colourGreen);
         ui::SetCtrlVal(hMP, MP_LED, 1);
+    } else {
+        ui::SetCtrlVal(hMP, MP_LED, 0);
     }
 }
 

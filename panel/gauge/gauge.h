@@ -27,6 +27,8 @@ int SelectDMM();
 int SelectDMM1();
 int SelectM_DMM1();
 int hasMultimeter();
+// Connection LED: off without a module, green with one, yellow with a multimeter too.
+void setLED();
 // Closes every open multimeter session, the mezzanine before its carrier.
 void closeMultimeter();
 // As a new program run finds the layer: no session, no record chosen, no

@@ -1,5 +1,5 @@
-// The session with the source module, the LED, the exit handlers, and the
-// binding of every callback by name.
+// The session with the source module, the exit handlers, and the binding of
+// every callback by name.
 #include "panel/p_tarvo/shell.h"
 
 #include <string>
@@ -16,8 +16,6 @@
 namespace {
 
 constexpr ViUInt16 kSourceModel = TARVODRV_MODEL_CODE;
-constexpr int kGreen = 0x00FF00;
-constexpr int kYellow = 0xFFFF00;
 constexpr const char kSessionTitle[] = "Панель внешней калибровки ТАРВО";
 constexpr const char kOpeningNotice[] = "\nПодождите,\n\nидет открытие инструмента ТАРВО\n";
 constexpr const char kInitFailed[] = "          Ошибка инициализации.\nУстройство занято либо не сконфигурировано\n"
@@ -132,16 +130,6 @@ void honourPendingExit()
     const char *question = pendingExitQuestion;
     pendingExitQuestion = nullptr;
     confirmExit(question);
-}
-
-void setLED()
-{
-    if (vi) {
-        ui::SetCtrlAttribute(hMP, MP_LED, ui::ATTR_ON_COLOR, hasMultimeter() ? kYellow : kGreen);
-        ui::SetCtrlVal(hMP, MP_LED, 1);
-    } else {
-        ui::SetCtrlVal(hMP, MP_LED, 0);
-    }
 }
 
 int SelectTARVO()

@@ -21,9 +21,6 @@ void W_Select(int menuBar, int menuItem, void *callbackData, int panel);
 void MnuProgExit(int menuBar, int menuItem, void *callbackData, int panel);
 int CloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
-// Connection LED: off without a module, green with one, yellow with a multimeter too.
-void setLED();
-
 // Service panels.
 void resetServicePanels();
 int SelftestCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -29,7 +29,7 @@ void describeCrateModule(InstrRecord &r)
 {
     const char *format = nullptr;
     switch (r.Model) {
-    case 0x10D: format = "Н.М.  Л.А.крейта:0x%02X, слот:%d\n(%s)"; break;
+    case kCrateCarrierModel: format = "Н.М.  Л.А.крейта:0x%02X, слот:%d\n(%s)"; break;
     case 0x155: format = "Н.М.У.  Л.А.крейта:0x%02X, слот:%d\n(%s)"; break;
     case 0x177: format = "Н.М.М.  Л.А.крейта:0x%02X, слот:%d\n(%s)"; break;
     default:

@@ -335,27 +335,39 @@ ViStatus viClose(ViObject obj)
     return VI_ERROR_INV_OBJECT;
 }
 
-// The session whose attribute a call names; managers and find lists have
-// none of the attributes offered.
-Session *attributeOwner(Layer &l, ViObject obj, ViStatus &why)
+// Runs an attribute call on the session a handle names; managers and find
+// lists have none of the attributes offered.
+template <typename Act> ViStatus onAttributeOwner(ViObject obj, Act act)
 {
+    Layer &l = layer();
+    std::lock_guard guard(l.mutex);
     Session *s = l.session(obj);
     if (!s)
-        why = (l.managers.count(obj) || l.findLists.count(obj)) ? VI_ERROR_NSUP_ATTR : VI_ERROR_INV_OBJECT;
-    return s;
+        return (l.managers.count(obj) || l.findLists.count(obj)) ? VI_ERROR_NSUP_ATTR : VI_ERROR_INV_OBJECT;
+    return act(*s);
+}
+
+// Runs an instrument call after the checks every one makes, in this order:
+// the handle, the call's own arguments (`arguments`, VI_SUCCESS when sound),
+// a lock another session holds.
+template <typename Act> ViStatus onInstrument(ViSession vi, ViStatus arguments, Act act)
+{
+    Layer &l = layer();
+    std::lock_guard guard(l.mutex);
+    Session *s = l.session(vi);
+    if (!s)
+        return VI_ERROR_INV_OBJECT;
+    if (arguments != VI_SUCCESS)
+        return arguments;
+    if (l.lockedByOther(*s, vi))
+        return VI_ERROR_RSRC_LOCKED;
+    return act(*s);
 }
 
 ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value)
 {
-    Layer &l = layer();
-    std::lock_guard guard(l.mutex);
-    ViStatus why = VI_SUCCESS;
-    Session *s = attributeOwner(l, obj, why);
-    if (!s)
-        return why;
-    if (!value)
-        return VI_ERROR_INV_PARAMETER;
-    return s->instrument->getAttribute(attr, value);
+    return onAttributeOwner(
+        obj, [&](Session &s) { return value ? s.instrument->getAttribute(attr, value) : VI_ERROR_INV_PARAMETER; });
 }
 
 ViStatus viLock(ViSession vi, ViAccessMode mode, ViUInt32 timeout, const char *requestedKey,
@@ -439,86 +451,54 @@ ViStatus viWrite(ViSession vi, const void *buf, ViUInt32 count, ViUInt32 *writte
 {
     if (written)
         *written = 0;
-    Layer &l = layer();
-    std::lock_guard guard(l.mutex);
-    Session *s = l.session(vi);
-    if (!s)
-        return VI_ERROR_INV_OBJECT;
-    if (!buf && count > 0)
-        return VI_ERROR_INV_PARAMETER;
-    if (l.lockedByOther(*s, vi))
-        return VI_ERROR_RSRC_LOCKED;
-    ViUInt32 done = 0;
-    s->instrument->useTimeout(s->timeout / 1000.0);
-    const ViStatus status = s->instrument->write(static_cast<const char *>(buf), count, &done);
-    if (written)
-        *written = done;
-    return status;
+    const ViStatus arguments = (!buf && count > 0) ? VI_ERROR_INV_PARAMETER : VI_SUCCESS;
+    return onInstrument(vi, arguments, [&](Session &s) {
+        ViUInt32 done = 0;
+        s.instrument->useTimeout(s.timeout / 1000.0);
+        const ViStatus status = s.instrument->write(static_cast<const char *>(buf), count, &done);
+        if (written)
+            *written = done;
+        return status;
+    });
 }
 
 ViStatus viRead(ViSession vi, void *buf, ViUInt32 count, ViUInt32 *read)
 {
     if (read)
         *read = 0;
-    Layer &l = layer();
-    std::lock_guard guard(l.mutex);
-    Session *s = l.session(vi);
-    if (!s)
-        return VI_ERROR_INV_OBJECT;
-    if (!buf || count == 0)
-        return VI_ERROR_INV_PARAMETER;
-    if (l.lockedByOther(*s, vi))
-        return VI_ERROR_RSRC_LOCKED;
-    ViUInt32 got = 0;
-    s->instrument->useTimeout(s->timeout / 1000.0);
-    const ViStatus status = s->instrument->read(static_cast<char *>(buf), count, &got);
-    if (read)
-        *read = got;
-    return status;
+    const ViStatus arguments = (!buf || count == 0) ? VI_ERROR_INV_PARAMETER : VI_SUCCESS;
+    return onInstrument(vi, arguments, [&](Session &s) {
+        ViUInt32 got = 0;
+        s.instrument->useTimeout(s.timeout / 1000.0);
+        const ViStatus status = s.instrument->read(static_cast<char *>(buf), count, &got);
+        if (read)
+            *read = got;
+        return status;
+    });
 }
 
 ViStatus viIn16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt16 *value)
 {
-    Layer &l = layer();
-    std::lock_guard guard(l.mutex);
-    Session *s = l.session(vi);
-    if (!s)
-        return VI_ERROR_INV_OBJECT;
-    if (!value)
-        return VI_ERROR_INV_PARAMETER;
-    if (space != VI_A16_SPACE)
-        return VI_ERROR_INV_SPACE;
-    if (l.lockedByOther(*s, vi))
-        return VI_ERROR_RSRC_LOCKED;
-    return s->instrument->in16(space, offset, value);
+    const ViStatus arguments = !value ? VI_ERROR_INV_PARAMETER
+        : space != VI_A16_SPACE       ? VI_ERROR_INV_SPACE
+                                      : VI_SUCCESS;
+    return onInstrument(vi, arguments, [&](Session &s) { return s.instrument->in16(space, offset, value); });
 }
 
 ViStatus viOut16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt16 value)
 {
-    Layer &l = layer();
-    std::lock_guard guard(l.mutex);
-    Session *s = l.session(vi);
-    if (!s)
-        return VI_ERROR_INV_OBJECT;
-    if (space != VI_A16_SPACE)
-        return VI_ERROR_INV_SPACE;
-    if (l.lockedByOther(*s, vi))
-        return VI_ERROR_RSRC_LOCKED;
-    return s->instrument->out16(space, offset, value);
+    const ViStatus arguments = space != VI_A16_SPACE ? VI_ERROR_INV_SPACE : VI_SUCCESS;
+    return onInstrument(vi, arguments, [&](Session &s) { return s.instrument->out16(space, offset, value); });
 }
 
 ViStatus viSetAttribute(ViObject obj, ViAttr attr, ViAttrState value)
 {
-    Layer &l = layer();
-    std::lock_guard guard(l.mutex);
-    ViStatus why = VI_SUCCESS;
-    Session *s = attributeOwner(l, obj, why);
-    if (!s)
-        return why;
-    if (attr != VI_ATTR_TMO_VALUE)
-        return VI_ERROR_NSUP_ATTR;
-    s->timeout = static_cast<ViUInt32>(value);
-    return VI_SUCCESS;
+    return onAttributeOwner(obj, [&](Session &s) {
+        if (attr != VI_ATTR_TMO_VALUE)
+            return VI_ERROR_NSUP_ATTR;
+        s.timeout = static_cast<ViUInt32>(value);
+        return VI_SUCCESS;
+    });
 }
 
 ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[VI_FIND_BUFLEN])
