@@ -62,6 +62,18 @@ std::map<int, Carrier::Mezzanine> makeMezzanines(const std::vector<MezzanineConf
     return mezzanines;
 }
 
+Identity moduleIdentity(const CrateConfig &crate, const ModuleConfig &m)
+{
+    return {vxiResourceName(crate, m.la),
+            static_cast<ViUInt16>(crate.interfaceType),
+            m.slot,
+            m.manufacturer,
+            m.model,
+            crate.mainframeLa,
+            m.la,
+            {}};
+}
+
 } // namespace
 
 Bench::Bench(const BenchConfig &config)
@@ -72,14 +84,7 @@ Bench::Bench(const BenchConfig &config)
         for (const ModuleConfig &m : crate.modules) {
             if (m.kind != ModuleKind::Tarvo)
                 continue;
-            Identity id{vxiResourceName(crate, m.la),
-                        static_cast<ViUInt16>(crate.interfaceType),
-                        m.slot,
-                        m.manufacturer,
-                        m.model,
-                        crate.mainframeLa,
-                        m.la,
-                        {}};
+            const Identity id = moduleIdentity(crate, m);
             auto module = std::make_shared<TarvoModule>(id, m.tarvo, stateFile(config, m.tarvo.eeprom));
             if (!source)
                 source = module;
@@ -90,14 +95,7 @@ Bench::Bench(const BenchConfig &config)
     std::size_t nextModule = 0;
     for (const CrateConfig &crate : config.crates) {
         for (const ModuleConfig &m : crate.modules) {
-            Identity id{vxiResourceName(crate, m.la),
-                        static_cast<ViUInt16>(crate.interfaceType),
-                        m.slot,
-                        m.manufacturer,
-                        m.model,
-                        crate.mainframeLa,
-                        m.la,
-                        {}};
+            const Identity id = moduleIdentity(crate, m);
             switch (m.kind) {
             case ModuleKind::Tarvo: ordered.push_back(devices_[nextModule++]); break;
             case ModuleKind::Hpe1412:

@@ -8,6 +8,23 @@
 
 namespace tv::sim {
 
+namespace {
+
+// Why a register access is refused, or VI_SUCCESS: only crate modules have
+// registers, in A16 space, at even offsets inside the device's window.
+ViStatus registerAccessRefused(bool crateModule, ViUInt16 space, ViBusAddress offset)
+{
+    if (!crateModule)
+        return VI_ERROR_NSUP_OPER;
+    if (space != VI_A16_SPACE)
+        return VI_ERROR_INV_SPACE;
+    if (offset >= Device::kA16Window || offset % 2 != 0)
+        return VI_ERROR_INV_OFFSET;
+    return VI_SUCCESS;
+}
+
+} // namespace
+
 ViStatus Device::getAttribute(ViAttr attr, void *value)
 {
     const Identity &id = identity_;
@@ -39,12 +56,8 @@ ViStatus Device::getAttribute(ViAttr attr, void *value)
 
 ViStatus Device::in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value)
 {
-    if (!isCrateModule())
-        return VI_ERROR_NSUP_OPER;
-    if (space != VI_A16_SPACE)
-        return VI_ERROR_INV_SPACE;
-    if (offset >= kA16Window || offset % 2 != 0)
-        return VI_ERROR_INV_OFFSET;
+    if (const ViStatus refused = registerAccessRefused(isCrateModule(), space, offset))
+        return refused;
     switch (offset) {
     case 0x00: // ID: device class (message- or register-based), A16 only, maker
         *value = static_cast<ViUInt16>((messageBased() ? 0xB000 : 0xF000) | (identity_.manufacturer & 0x0FFF));
@@ -57,12 +70,8 @@ ViStatus Device::in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value)
 
 ViStatus Device::out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value)
 {
-    if (!isCrateModule())
-        return VI_ERROR_NSUP_OPER;
-    if (space != VI_A16_SPACE)
-        return VI_ERROR_INV_SPACE;
-    if (offset >= kA16Window || offset % 2 != 0)
-        return VI_ERROR_INV_OFFSET;
+    if (const ViStatus refused = registerAccessRefused(isCrateModule(), space, offset))
+        return refused;
     if (offset >= 0x04)
         writeRegister(static_cast<unsigned>(offset), value);
     return VI_SUCCESS;
