@@ -46,6 +46,9 @@ TEST_F(ModelFollowTest, ValuesSetByTheProgramShowAtOnce)
     EXPECT_EQ(widgetOf<QAbstractSpinBox>(p.pp, "U_I")->text(), QStringLiteral("-1.230E-02"));
     SetCtrlVal(p.cp, id(p.cp, "CONTROL_VAL"), 2.5);
     EXPECT_EQ(widgetOf<QAbstractSpinBox>(p.cp, "CONTROL_VAL")->text(), QStringLiteral("2.500"));
+    // A double without a range shows whatever the model holds.
+    SetCtrlVal(p.vp, id(p.vp, "OUTPUT"), 3.5e305);
+    EXPECT_EQ(widgetOf<QAbstractSpinBox>(p.vp, "OUTPUT")->text(), QStringLiteral("3.5000E+305"));
 
     SetCtrlVal(p.mp, id(p.mp, "MSG"), "Ошибка связи с модулем");
     EXPECT_EQ(widgetOf<QLineEdit>(p.mp, "MSG")->text(), QStringLiteral("Ошибка связи с модулем"));

@@ -3,6 +3,7 @@
 #include "platform/ui/qt/numeric_box.h"
 #include "platform/ui/qt/text_box_edit.h"
 #include "platform/ui/qt/text_format.h"
+#include "platform/ui/values.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,32 +20,6 @@
 namespace ui::qt {
 
 namespace {
-
-void dataTypeRange(NumType type, double *lo, double *hi)
-{
-    switch (type) {
-    case NumType::Int16:
-        *lo = -32768.0;
-        *hi = 32767.0;
-        return;
-    case NumType::UInt16:
-        *lo = 0.0;
-        *hi = 65535.0;
-        return;
-    case NumType::Int32:
-        *lo = -2147483648.0;
-        *hi = 2147483647.0;
-        return;
-    case NumType::UInt32:
-        *lo = 0.0;
-        *hi = 4294967295.0;
-        return;
-    case NumType::Double:
-        *lo = -1e300;
-        *hi = 1e300;
-        return;
-    }
-}
 
 // Read-only fields show that they are not for typing into.
 void showIndicatorLook(QWidget *w, bool indicator, const Control &c)
@@ -84,7 +59,7 @@ protected:
     {
         const QSignalBlocker block(box_);
         double lo = 0, hi = 0;
-        dataTypeRange(c.dataType, &lo, &hi);
+        numericTypeLimits(c.dataType, &lo, &hi);
         if (c.hasRange) {
             lo = std::max(lo, c.minimum);
             hi = std::min(hi, c.maximum);
