@@ -103,13 +103,14 @@ void AutomaticVoltageRun(benchmark::State &state)
     state.counters["waits_s"] = totalWaited / runs;
     state.counters["mandated_s"] = verifybench::mandatedWaits;
     state.counters["wait_calls"] = static_cast<double>(clock.calls);
+    state.counters["late_s"] = totalLate / runs;
 #ifdef VERIFY_REAL_CLOCK
     // Wall time against every wait made during the run (the program's own and
     // the simulated meter's reading time), and against the program's alone.
     state.counters["wall_per_wait"] = totalRun / totalWaited;
     state.counters["wall_per_mandated"] = totalRun / runs / verifybench::mandatedWaits;
-    // Where the rest went: woken past the deadlines, or working between waits.
-    state.counters["late_s"] = totalLate / runs;
+    // Where the rest went: woken past the deadlines (late_s), or working
+    // between waits.
     state.counters["work_s"] = (totalRun - totalWaited - totalLate) / runs;
 #endif
 }
