@@ -92,6 +92,19 @@ protected:
 
     std::string run(const std::string &script, int failAt = 0) { return runProgram(script, failAt); }
 
+    // A point calibrated, its write cut by a VISA failure at word 300 of the
+    // image (in the middle of its address bits), and the program left without
+    // storing it.
+    std::string writeCutAtWord300ThenLeave()
+    {
+        return run(std::string(kOpen) + kCalibratePoint + kWriteFlash + R"(
+press MP EXIT
+expect-popup "Завершить работу с ТАРВО?" yes
+expect-popup "Записать данные в флэш-ППЗУ?" no
+)",
+                   15 + 300 * 31 + 8);
+    }
+
     // Starts the program again in a new process on the same bench and state:
     // this test program, running only SecondStart.Run with the given script.
     int startAgain(const std::string &script)
@@ -209,14 +222,7 @@ expect-cell CP TABLE 4 2 0.883
 
 TEST_F(BenchRun, FailedWriteIsReportedAndLeavesTheMemoryProtected)
 {
-    // Word 300 of the image, in the middle of its address bits.
-    const int failAt = 15 + 300 * 31 + 8;
-    const std::string transcript = run(std::string(kOpen) + kCalibratePoint + kWriteFlash + R"(
-press MP EXIT
-expect-popup "Завершить работу с ТАРВО?" yes
-expect-popup "Записать данные в флэш-ППЗУ?" no
-)",
-                                       failAt);
+    const std::string transcript = writeCutAtWord300ThenLeave();
     // The last status line of the write is the failure, not the cleared line.
     std::istringstream lines(transcript);
     std::string line, lastStatus;
@@ -270,13 +276,7 @@ const char kBlankMemory[] = "status: \"Флэш-ППЗУ модуля не за�
 // puts an end to it.
 TEST_F(BenchRun, AnInterruptedWriteIsToldAtTheNextStartAndAWholeOneEndsIt)
 {
-    const int failAt = 15 + 300 * 31 + 8;
-    const std::string transcript = run(std::string(kOpen) + kCalibratePoint + kWriteFlash + R"(
-press MP EXIT
-expect-popup "Завершить работу с ТАРВО?" yes
-expect-popup "Записать данные в флэш-ППЗУ?" no
-)",
-                                       failAt);
+    const std::string transcript = writeCutAtWord300ThenLeave();
     EXPECT_NE(transcript.find(kBlankMemory), std::string::npos) << "a fresh module" << transcript;
 
     EXPECT_EQ(startAgain(std::string(kOpen) + "expect-popup \"" + kDamagedImage + "\"\n" +

@@ -75,6 +75,14 @@ protected:
         BenchTest::TearDown();
     }
 
+    // The module opened again on a bench of the test's own.
+    void reopenOn(const char *benchText)
+    {
+        useBenchText(benchText);
+        tarvodrv_close(vi);
+        ASSERT_EQ(tarvodrv_init(kModule, 1, 1, &vi), VI_SUCCESS);
+    }
+
     void on(int channel)
     {
         ASSERT_EQ(tarvodrv_switch(vi, 0, 0), VI_SUCCESS);
@@ -87,11 +95,9 @@ protected:
 
 TEST_F(PhysicsTest, TheOutputSitsWhereTheFirstLimitIsReached)
 {
-    useBenchText("crates:\n  - interface: 2\n    mainframe_la: 0\n    modules:\n"
-                 "      - {slot: 2, la: 8, kind: tarvo, errors: {scale: 0}}\n"
-                 "      - {slot: 3, la: 16, kind: voltra}\n");
-    tarvodrv_close(vi);
-    ASSERT_EQ(tarvodrv_init(kModule, 1, 1, &vi), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(reopenOn("crates:\n  - interface: 2\n    mainframe_la: 0\n    modules:\n"
+                                     "      - {slot: 2, la: 8, kind: tarvo, errors: {scale: 0}}\n"
+                                     "      - {slot: 3, la: 16, kind: voltra}\n"));
     Multimeter meter;
     on(3);
     // Voltage set, current limited: the voltmeter sees the voltage, the
@@ -123,12 +129,10 @@ TEST_F(PhysicsTest, TheOutputSitsWhereTheFirstLimitIsReached)
 // whatever the sign of the voltage set: the ammeter sees the limit itself.
 TEST_F(PhysicsTest, ALimitOnTheOtherSideOfZeroFlowsAsItIs)
 {
-    useBenchText("crates:\n  - interface: 2\n    mainframe_la: 0\n    modules:\n"
-                 "      - {slot: 2, la: 8, kind: tarvo, errors: {scale: 0, channels: "
-                 "[{channel: 3, current: {offset: -0.5}}]}}\n"
-                 "      - {slot: 3, la: 16, kind: voltra}\n");
-    tarvodrv_close(vi);
-    ASSERT_EQ(tarvodrv_init(kModule, 1, 1, &vi), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(reopenOn("crates:\n  - interface: 2\n    mainframe_la: 0\n    modules:\n"
+                                     "      - {slot: 2, la: 8, kind: tarvo, errors: {scale: 0, channels: "
+                                     "[{channel: 3, current: {offset: -0.5}}]}}\n"
+                                     "      - {slot: 3, la: 16, kind: voltra}\n"));
     Multimeter meter;
     on(3);
     ASSERT_EQ(tarvodrv_config(vi, 3, 0.05, 9.9, 1), VI_SUCCESS);
