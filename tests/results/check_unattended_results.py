@@ -94,6 +94,12 @@ def check_pdf(path, rows):
     text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True,
                           check=True).stdout
     page_texts = text.split("\f")
+    # Charts are drawn, not embedded as pictures: no image codec runs in the
+    # program for a report.
+    images = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True,
+                            check=True).stdout.splitlines()[2:]
+    if images:
+        fail("the report holds %d images" % len(images))
     series = sorted({int(r["series"]) for r in rows})
     first_pages = []
     for s in series:
