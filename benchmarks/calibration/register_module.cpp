@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "math/tarvo_math/tarvo_math.h"
-#include "panel/p_tarvo/calibration.h"
+#include "panel/calibration/calibration.h"
 #include "platform/visa/backend.h"
 
 namespace calibbench {

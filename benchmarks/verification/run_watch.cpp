@@ -4,8 +4,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/shell.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/visa/visa_choice.h"

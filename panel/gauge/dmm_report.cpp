@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "panel/gauge/dmm_steps.h"
-#include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
 

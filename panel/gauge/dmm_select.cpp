@@ -3,8 +3,8 @@
 
 #include "panel/gauge/dmm_steps.h"
 #include "panel/msgp/msgp.h"
-#include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
 #include "panel/si/si.h"
 #include "platform/core/termination.h"
 #include "platform/ui/ui.h"

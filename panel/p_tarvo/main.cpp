@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "panel/feed/job.h"
 #include "panel/p_tarvo/command_line.h"
-#include "panel/p_tarvo/operator_watches.h"
-#include "panel/p_tarvo/results_job.h"
-#include "panel/p_tarvo/shell.h"
-#include "panel/p_tarvo/verification.h"
 #include "panel/report/report.h"
 #include "panel/results/report_writer.h"
+#include "panel/shell/operator_watches.h"
+#include "panel/shell/shell.h"
+#include "panel/verification/verification.h"
 #include "platform/core/clock.h"
 #include "platform/core/environment.h"
 #include "platform/core/termination.h"

@@ -14,14 +14,14 @@
 #include <unistd.h>
 
 #include "interfaces/visa.h"
-#include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
-#include "platform/ui/ui.h"
+#include "panel/shell/shell.h"
 #include "platform/core/clock.h"
 #include "platform/ui/script.h"
+#include "platform/ui/ui.h"
 #include "sim/instruments/bench_control.h"
-#include "tests/support/failing_visa.h"
 #include "tests/calibration/virtual_time.h"
+#include "tests/support/failing_visa.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "panel/p_tarvo/calibration.h"
-#include "panel/p_tarvo/shell_state.h"
+#include "panel/calibration/calibration.h"
+#include "panel/shell_state/shell_state.h"
 #include "tests/calibration/fake_module.h"
 #include "tests/calibration/test_operator.h"
 

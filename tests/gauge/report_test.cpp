@@ -4,8 +4,8 @@
 #include <string>
 
 #include "panel/gauge/gauge.h"
-#include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/shell.h"
 #include "platform/ui/ui.h"
 #include "tests/gauge/fake_driver.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "panel/gauge/gauge.h"
-#include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
 #include "platform/core/clock.h"
 #include "platform/ui/model.h"
 #include "platform/ui/ui.h"

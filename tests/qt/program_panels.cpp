@@ -1,7 +1,7 @@
 #include "program_panels.h"
 
 #include "panel/msgp/msgp.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/shell/shell.h"
 #include "panel/si/si.h"
 #include "platform/ui/model.h"
 #include "platform/ui/ui.h"

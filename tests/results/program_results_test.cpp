@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/p_tarvo/results_job.h"
+#include "panel/feed/job.h"
 #include "panel/report/report.h"
 #include "panel/results/chart.h"
 #include "panel/results/journal.h"

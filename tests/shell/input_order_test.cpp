@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/shell.h"
 #include "platform/ui/frontend.h"
 #include "platform/ui/model.h"
 #include "tests/shell/program_run.h"

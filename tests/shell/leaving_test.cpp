@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "interfaces/tarvodrv.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/shell/shell.h"
 #include "platform/core/clock.h"
 #include "platform/ui/script.h"
 #include "tests/shell/program_run.h"

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "panel/p_tarvo/shell.h"
+#include "panel/shell/shell.h"
 #include "platform/core/clock.h"
 #include "platform/ui/frontend.h"
 #include "platform/ui/model.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "panel/gauge/gauge.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/shell/shell.h"
 #include "panel/si/si.h"
 #include "tests/shell/program_run.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "panel/p_tarvo/shell.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/shell.h"
 #include "platform/ui/ui.h"
 #include "tests/shell/program_run.h"
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "panel/p_tarvo/shell.h"
-#include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/shell.h"
 #include "panel/si/si.h"
+#include "panel/verification/verification.h"
 #include "platform/ui/model.h"
 #include "platform/ui/ui.h"
 #include "tests/shell/program_run.h"

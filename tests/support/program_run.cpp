@@ -6,8 +6,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "panel/p_tarvo/operator_watches.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/shell/operator_watches.h"
+#include "panel/shell/shell.h"
 #include "platform/core/clock.h"
 #include "platform/core/cp1251.h"
 #include "platform/ui/script.h"

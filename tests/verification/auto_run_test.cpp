@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "panel/p_tarvo/shell_state.h"
-#include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
+#include "panel/verification/verification.h"
 #include "platform/ui/model.h"
 #include "platform/ui/ui.h"
 #include "tests/verification/fake_bench.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "panel/p_tarvo/shell.h"
-#include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/shell.h"
+#include "panel/verification/verification.h"
 #include "platform/ui/ui.h"
 #include "tests/verification/program_run.h"
 

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "panel/p_tarvo/verification.h"
+#include "panel/verification/verification.h"
 
 namespace {
 

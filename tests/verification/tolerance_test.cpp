@@ -2,9 +2,9 @@
 // error cell, the question that follows a failure, and refused entries.
 #include <cmath>
 
-#include "panel/p_tarvo/shell_state.h"
-#include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
+#include "panel/verification/verification.h"
 #include "platform/ui/ui.h"
 #include "tests/verification/fake_bench.h"
 #include "tests/verification/sheet_fixture.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "panel/p_tarvo/verification.h"
-#include "panel/p_tarvo/verify_internal.h"
 #include "panel/results/report_writer.h"
+#include "panel/verification/verification.h"
+#include "panel/verification/verify_internal.h"
 #include "platform/ui/ui.h"
 
 namespace {

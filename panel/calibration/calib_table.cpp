@@ -1,15 +1,15 @@
 // The calibration table: nominal points, the record's defaults, the display
 // of one channel and range, the selectors and the control output.
-#include "panel/p_tarvo/calibration.h"
+#include "panel/calibration/calibration.h"
 
 #include <algorithm>
 #include <string>
 
 #include "interfaces/tarvodrv.h"
 #include "math/tarvo_math/tarvo_math.h"
-#include "panel/p_tarvo/calib_sheet.h"
-#include "panel/p_tarvo/shell_state.h"
+#include "panel/calibration/calib_sheet.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
 #include "platform/ui/ui.h"
 
 double calibr_in[16][3][4];

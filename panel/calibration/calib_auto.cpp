@@ -2,7 +2,7 @@
 // current points first, then voltage points, each after the operator has
 // connected the right cable. A reading is stored only when it can be
 // trusted, and the operator is told which points were left as they were.
-#include "panel/p_tarvo/calibration.h"
+#include "panel/calibration/calibration.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "interfaces/tarvodrv.h"
+#include "panel/calibration/calib_sheet.h"
+#include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
-#include "panel/p_tarvo/calib_sheet.h"
-#include "panel/p_tarvo/results_feed.h"
-#include "panel/p_tarvo/shell_state.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
 #include "platform/ui/ui.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // The session with the source module, the exit handlers, and the binding of
 // every callback by name.
-#include "panel/p_tarvo/shell.h"
+#include "panel/shell/shell.h"
 
 #include <string>
 
+#include "panel/calibration/calibration.h"
+#include "panel/feed/job.h"
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
-#include "panel/p_tarvo/calibration.h"
-#include "panel/p_tarvo/results_job.h"
-#include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/si.h"
+#include "panel/verification/verification.h"
 #include "platform/ui/ui.h"
 
 namespace {

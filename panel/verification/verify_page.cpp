@@ -3,10 +3,10 @@
 #include <string>
 
 #include "panel/gauge/gauge.h"
-#include "panel/p_tarvo/shell_state.h"
-#include "panel/p_tarvo/verification.h"
-#include "panel/p_tarvo/verify_internal.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
+#include "panel/verification/verification.h"
+#include "panel/verification/verify_internal.h"
 #include "platform/ui/ui.h"
 
 int auto_pov = 0;

@@ -1,5 +1,5 @@
 // The calibration sheet's callbacks, bound by the names the panels use.
-#include "panel/p_tarvo/calibration.h"
+#include "panel/calibration/calibration.h"
 
 #include "platform/ui/ui.h"
 

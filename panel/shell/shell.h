@@ -2,7 +2,7 @@
 // loop and shut-down.
 #pragma once
 
-#include "panel/p_tarvo/shell_state.h"
+#include "panel/shell_state/shell_state.h"
 
 // The program's version, as the about panel and --version show it.
 const char *programVersion();

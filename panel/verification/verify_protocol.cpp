@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "panel/p_tarvo/results_feed.h"
-#include "panel/p_tarvo/shell_state.h"
-#include "panel/p_tarvo/verification.h"
-#include "panel/p_tarvo/verify_internal.h"
+#include "panel/feed/feed.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
+#include "panel/verification/verification.h"
+#include "panel/verification/verify_internal.h"
 #include "platform/core/cp1251.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"

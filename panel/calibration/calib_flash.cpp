@@ -1,12 +1,12 @@
 // The record and the module's memory: the write the operator asks for, the
 // read back through the driver, and the reset to defaults.
-#include "panel/p_tarvo/calibration.h"
+#include "panel/calibration/calibration.h"
 
 #include "interfaces/tarvodrv.h"
-#include "panel/p_tarvo/calib_sheet.h"
-#include "panel/p_tarvo/results_feed.h"
-#include "panel/p_tarvo/shell_state.h"
+#include "panel/calibration/calib_sheet.h"
+#include "panel/feed/feed.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
 #include "platform/ui/ui.h"
 
 ViStatus offerFlashWrite()

@@ -1,4 +1,4 @@
-#include "panel/p_tarvo/operator_watches.h"
+#include "panel/shell/operator_watches.h"
 
 #include "platform/ui/script.h"
 

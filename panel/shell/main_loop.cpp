@@ -2,14 +2,14 @@
 // orderly shut-down.
 #include <string>
 
+#include "panel/calibration/calibration.h"
+#include "panel/feed/job.h"
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
-#include "panel/p_tarvo/calibration.h"
-#include "panel/p_tarvo/results_job.h"
-#include "panel/p_tarvo/shell.h"
-#include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/shell.h"
 #include "panel/si/si.h"
+#include "panel/verification/verification.h"
 #include "platform/core/termination.h"
 #include "platform/ui/ui.h"
 

@@ -2,11 +2,11 @@
 // and its protocol line; and the same record of a step that gave no result.
 #include <string>
 
-#include "panel/p_tarvo/results_feed.h"
-#include "panel/p_tarvo/shell_state.h"
-#include "panel/p_tarvo/verification.h"
-#include "panel/p_tarvo/verify_internal.h"
+#include "panel/feed/feed.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
+#include "panel/verification/verification.h"
+#include "panel/verification/verify_internal.h"
 #include "platform/ui/ui.h"
 
 namespace {

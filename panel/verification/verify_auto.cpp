@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
-#include "panel/p_tarvo/results_feed.h"
-#include "panel/p_tarvo/shell_state.h"
-#include "panel/p_tarvo/verification.h"
-#include "panel/p_tarvo/verify_internal.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
+#include "panel/verification/verification.h"
+#include "panel/verification/verify_internal.h"
 #include "platform/core/clock.h"
 #include "platform/core/termination.h"
 #include "platform/ui/ui.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "panel/p_tarvo/verification.h"
-#include "panel/p_tarvo/verify_internal.h"
+#include "panel/verification/verification.h"
+#include "panel/verification/verify_internal.h"
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"

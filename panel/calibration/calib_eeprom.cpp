@@ -1,9 +1,9 @@
 // The module's serial EEPROM written word by word through two registers:
 // a control register whose bit 6 selects the chip, and a serial register
 // that shifts bit 0 of every word written into the memory.
-#include "panel/p_tarvo/calibration.h"
+#include "panel/calibration/calibration.h"
 
-#include "panel/p_tarvo/calib_sheet.h"
+#include "panel/calibration/calib_sheet.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui.h"
 

@@ -1,13 +1,13 @@
 // Calibration of one point by a value the operator measured and typed in.
-#include "panel/p_tarvo/calibration.h"
+#include "panel/calibration/calibration.h"
 
 #include <cmath>
 
 #include "interfaces/tarvodrv.h"
-#include "panel/p_tarvo/calib_sheet.h"
-#include "panel/p_tarvo/results_feed.h"
-#include "panel/p_tarvo/shell_state.h"
+#include "panel/calibration/calib_sheet.h"
+#include "panel/feed/feed.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell_state/shell_state.h"
 #include "platform/ui/ui.h"
 
 namespace {

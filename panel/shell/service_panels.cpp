@@ -1,8 +1,8 @@
 // Self-test, versions, reset, and closing of the interrupt panel.
 #include "interfaces/tarvodrv.h"
-#include "panel/p_tarvo/calibration.h"
-#include "panel/p_tarvo/shell.h"
+#include "panel/calibration/calibration.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/shell.h"
 #include "platform/ui/ui.h"
 
 namespace {

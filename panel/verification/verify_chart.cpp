@@ -1,9 +1,9 @@
 // The chart of the current verification series in its own window, redrawn
 // with every result while it is open, so it grows as an automatic run goes.
-#include "panel/p_tarvo/shell_state.h"
-#include "panel/p_tarvo/verification.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/results/chart_graph.h"
+#include "panel/shell_state/shell_state.h"
+#include "panel/verification/verification.h"
 #include "platform/ui/ui.h"
 
 namespace {

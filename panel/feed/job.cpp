@@ -1,14 +1,14 @@
-#include "panel/p_tarvo/results_job.h"
+#include "panel/feed/job.h"
 
 #include <ctime>
 #include <filesystem>
 #include <memory>
 
+#include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
-#include "panel/p_tarvo/results_feed.h"
-#include "panel/p_tarvo/verification.h"
 #include "panel/results/results_file.h"
 #include "panel/si/si.h"
+#include "panel/verification/verification.h"
 #include "platform/core/clock.h"
 
 namespace feed {

@@ -1,4 +1,4 @@
-#include "panel/p_tarvo/shell_state.h"
+#include "panel/shell_state/shell_state.h"
 
 #include <string>
 
