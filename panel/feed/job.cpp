@@ -1,14 +1,14 @@
-#include "panel/feed/job.h"
+// The job of one program run: who is measured with what, and the results
+// files written as results come in.
+#include "panel/feed/feed.h"
 
 #include <ctime>
 #include <filesystem>
 #include <memory>
 
-#include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
 #include "panel/results/results_file.h"
 #include "panel/si/si.h"
-#include "panel/verification/verification.h"
 #include "platform/core/clock.h"
 
 namespace feed {
@@ -69,7 +69,7 @@ MeterWitness meterWitness;
 
 } // namespace
 
-void beginJob()
+void beginJob(const results::Limits &limits, const char *protocolFile)
 {
     results::Journal &journal = results::journal();
     if (files)
@@ -80,8 +80,8 @@ void beginJob()
     job.startedOn = wallClock("%Y-%m-%dT%H:%M:%S");
     std::error_code ec;
     job.pointsFile = std::filesystem::absolute("tarvopoints.ini", ec).string();
-    job.limits = {MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI};
-    protocolChosen(logName);
+    job.limits = limits;
+    protocolChosen(protocolFile);
     lastResults.clear();
     lastCalibration.clear();
     stamp = wallClock("%Y%m%d-%H%M%S");

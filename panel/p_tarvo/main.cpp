@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "panel/feed/job.h"
+#include "panel/feed/feed.h"
 #include "panel/p_tarvo/command_line.h"
 #include "panel/report/report.h"
 #include "panel/results/report_writer.h"

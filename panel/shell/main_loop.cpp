@@ -3,7 +3,7 @@
 #include <string>
 
 #include "panel/calibration/calibration.h"
-#include "panel/feed/job.h"
+#include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
@@ -147,7 +147,7 @@ int WinMain(void *, void *, char *, int)
     if (!loadProgramPanels())
         return -1;
     LoadPoints("tarvopoints.ini");
-    feed::beginJob();
+    feed::beginJob({MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI}, logName);
     sheetSeenLast = hCP;
 
     ui::DisplayPanel(hMP);

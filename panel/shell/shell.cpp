@@ -5,7 +5,7 @@
 #include <string>
 
 #include "panel/calibration/calibration.h"
-#include "panel/feed/job.h"
+#include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/feed/job.h"
+#include "panel/feed/feed.h"
 #include "panel/report/report.h"
 #include "panel/results/chart.h"
 #include "panel/results/journal.h"
