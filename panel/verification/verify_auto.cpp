@@ -172,7 +172,7 @@ void pointNotSet(const Series &series, double point, int fromChannel, const std:
         notSet(series, channel, point, why);
 }
 
-verify::SeriesEnd runSeries(const Series &series)
+verify::SeriesStop runSeries(const Series &series)
 {
     ui::ProgressScope progress(hMP, series.voltageMode ? "Поверка напряжения" : "Поверка тока", "шагов",
                                series.count * channelCount);
@@ -191,7 +191,7 @@ verify::SeriesEnd runSeries(const Series &series)
             if (stop_pov || tv::terminationSignal()) {
                 feed::seriesEnds(results::SeriesEnd::Stopped,
                                  "точка " + pointText(series, point) + ", канал " + std::to_string(channel));
-                return {verify::SeriesEnd::Kind::stopped, channel, point};
+                return {.stopped = true, .channel = channel, .setValue = point};
             }
             if (runStep(series, channel, point, p * channelCount + channel - 1) == StepEnd::pointRefused) {
                 pointNotSet(series, point, channel + 1,
@@ -204,10 +204,10 @@ verify::SeriesEnd runSeries(const Series &series)
     return {};
 }
 
-void closeSeries(const Series &series, const verify::SeriesEnd &end)
+void closeSeries(const Series &series, const verify::SeriesStop &stop)
 {
-    if (end.kind == verify::SeriesEnd::Kind::stopped) {
-        WriteLOG(logFile, series.stoppedLine, end.channel, end.setValue);
+    if (stop.stopped) {
+        WriteLOG(logFile, series.stoppedLine, stop.channel, stop.setValue);
         return;
     }
     feed::seriesEnds(results::SeriesEnd::Complete);

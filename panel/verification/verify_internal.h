@@ -26,11 +26,11 @@ enum class NoResult { notMeasured, notSet };
 // a table row and a protocol line that say it was not verified, and why.
 void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind, const std::string &why);
 
-// How an automatic series ended. A stopped one names the first step it did
-// not carry out.
-struct SeriesEnd {
-    enum class Kind { complete, stopped };
-    Kind kind = Kind::complete;
+// Where an automatic series was stopped: the first step it did not
+// carry out. Not stopped when the series ran to its end. (How the series
+// ended is kept in the results journal, as results::SeriesEnd.)
+struct SeriesStop {
+    bool stopped = false;
     int channel = 0;
     double setValue = 0.0;
 };
