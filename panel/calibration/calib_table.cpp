@@ -2,7 +2,6 @@
 // of one channel and range, the selectors and the control output.
 #include "panel/calibration/calibration.h"
 
-#include <algorithm>
 #include <string>
 
 #include "interfaces/tarvodrv.h"
@@ -12,9 +11,8 @@
 #include "panel/shell_state/shell_state.h"
 #include "platform/ui/ui.h"
 
-double calibr_in[16][3][4];
+CalibrationState calibrationState;
 const double adcPoints[4] = {5.0, 1.0, -1.0, -5.0};
-uint16_t calibr_nout[16][3][4];
 
 namespace {
 
@@ -95,11 +93,7 @@ bool switchPendingOn()
 
 } // namespace calib
 
-void resetCalibrationState()
-{
-    std::fill_n(&calibr_in[0][0][0], sizeof calibr_in / sizeof calibr_in[0][0][0], 0.0);
-    std::fill_n(&calibr_nout[0][0][0], sizeof calibr_nout / sizeof calibr_nout[0][0][0], uint16_t{0});
-}
+void resetCalibrationState() { calibrationState = CalibrationState{}; }
 
 int initCalc()
 {

@@ -6,9 +6,18 @@
 
 #include "interfaces/visa.h"
 
-extern double calibr_in[16][3][4];
+// The calibration sheet's program-wide state: the tables of points and codes.
+// A new program run starts from a fresh one.
+struct CalibrationState {
+    double calibr_in[16][3][4] = {};
+    uint16_t calibr_nout[16][3][4] = {};
+};
+
+extern CalibrationState calibrationState;
+inline auto &calibr_in = calibrationState.calibr_in;
+inline auto &calibr_nout = calibrationState.calibr_nout;
+
 extern const double adcPoints[4];
-extern uint16_t calibr_nout[16][3][4];
 
 // Empties the tables as a new program run finds them; the program calls it at start.
 void resetCalibrationState();

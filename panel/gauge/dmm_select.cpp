@@ -9,10 +9,7 @@
 #include "platform/core/termination.h"
 #include "platform/ui/ui.h"
 
-ViSession viHP1412 = 0, viHP3458 = 0, viDMM = 0, viDMM1 = 0, viM_DMM1 = 0, viNM = 0;
-InstrRecord *hp1412 = nullptr;
-InstrRecord *dmm = nullptr;
-ViStatus dmmStatus = 0;
+MultimeterState multimeterState;
 
 namespace {
 
@@ -212,10 +209,7 @@ void closeMultimeter()
 
 void resetMultimeterState()
 {
-    viHP1412 = viHP3458 = viDMM = viDMM1 = viM_DMM1 = viNM = 0;
-    hp1412 = nullptr;
-    dmm = nullptr;
-    dmmStatus = 0;
+    multimeterState = MultimeterState{};
     unbindAllLibs();
 }
 

@@ -9,11 +9,27 @@
 
 struct InstrRecord;
 
-// Session of each kind, 0 when closed; viNM is the carrier of the mvoltrix.
-extern ViSession viHP1412, viHP3458, viDMM, viDMM1, viM_DMM1, viNM;
-extern InstrRecord *hp1412;
-extern InstrRecord *dmm;
-extern ViStatus dmmStatus;
+// The multimeter layer's program-wide state, in one place: a new program run
+// starts from a fresh one (resetMultimeterState).
+struct MultimeterState {
+    // Session of each kind, 0 when closed; viNM is the carrier of the mvoltrix.
+    ViSession viHP1412 = 0, viHP3458 = 0, viDMM = 0, viDMM1 = 0, viM_DMM1 = 0, viNM = 0;
+    InstrRecord *hp1412 = nullptr;
+    InstrRecord *dmm = nullptr;
+    ViStatus dmmStatus = 0;
+};
+
+extern MultimeterState multimeterState;
+
+inline auto &viHP1412 = multimeterState.viHP1412;
+inline auto &viHP3458 = multimeterState.viHP3458;
+inline auto &viDMM = multimeterState.viDMM;
+inline auto &viDMM1 = multimeterState.viDMM1;
+inline auto &viM_DMM1 = multimeterState.viM_DMM1;
+inline auto &viNM = multimeterState.viNM;
+inline auto &hp1412 = multimeterState.hp1412;
+inline auto &dmm = multimeterState.dmm;
+inline auto &dmmStatus = multimeterState.dmmStatus;
 
 void reportDmmError(const char *label, ViStatus status);
 // The open multimeter's driver text for a status; empty with no multimeter open.

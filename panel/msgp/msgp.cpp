@@ -7,8 +7,15 @@
 
 namespace {
 
-int panelHandle = 0;
-int textBoxId = 0;
+// The notice's program-wide state; a new program run starts from a fresh one.
+struct MessagePanelState {
+    int panelHandle = 0;
+    int textBoxId = 0;
+};
+
+MessagePanelState state;
+int &panelHandle = state.panelHandle;
+int &textBoxId = state.textBoxId;
 
 constexpr int noticeWidth = 400;
 constexpr int noticeHeight = 125;
@@ -59,8 +66,7 @@ void resetMessagePanel()
 {
     if (panelHandle > 0)
         ui::DiscardPanel(panelHandle);
-    panelHandle = 0;
-    textBoxId = 0;
+    state = MessagePanelState{};
 }
 
 void msgpHide()

@@ -22,21 +22,16 @@ constexpr int kActiveCellMarker = 0x008080;
 constexpr int kChannelBoxes[16] = {CP_C_1, CP_C_2,  CP_C_3,  CP_C_4,  CP_C_5,  CP_C_6,  CP_C_7,  CP_C_8,
                                    CP_C_9, CP_C_10, CP_C_11, CP_C_12, CP_C_13, CP_C_14, CP_C_15, CP_C_16};
 
-int sheetSeenLast = 0;
-
 // A run of the program earlier in this process left its state behind; this
-// run starts from what a new process has.
+// run starts from what a new process has: each subsystem's state afresh.
 void forgetEarlierRun()
 {
     resetShellState();
-    resetServicePanels();
     resetMessagePanel();
-    resetDiscovery();
-    resetSelectionDialog();
+    resetSelectionState();
     resetMultimeterState();
     resetCalibrationState();
     resetVerificationState();
-    sheetSeenLast = 0;
     ui::SetWaitCursor(0);
 }
 
@@ -111,10 +106,10 @@ void shutDown()
 void checkActiveSheet()
 {
     int sheet = 0;
-    if (ui::GetActiveTabSheet(hMP, hTab, &sheet) < 0 || sheet == sheetSeenLast)
+    if (ui::GetActiveTabSheet(hMP, hTab, &sheet) < 0 || sheet == shellState.sheetSeenLast)
         return;
     enterSheet(sheet);
-    sheetSeenLast = sheet;
+    shellState.sheetSeenLast = sheet;
 }
 
 // Input runs one event at a time so that a change of sheet, which is input
@@ -148,7 +143,7 @@ int WinMain(void *, void *, char *, int)
         return -1;
     LoadPoints("tarvopoints.ini");
     feed::beginJob({MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI}, logName);
-    sheetSeenLast = hCP;
+    shellState.sheetSeenLast = hCP;
 
     ui::DisplayPanel(hMP);
     showPointsFileNote();

@@ -9,21 +9,7 @@ namespace {
 
 constexpr const char kProgramVersion[] = TARVO_PROGRAM_VERSION;
 
-// Kept between runs: a failed call shows what the driver left behind.
-ViInt16 selfTestResult = 0;
-ViChar selfTestMessage[TARVODRV_TEXT_LEN + 1] = {};
-ViChar driverRevision[TARVODRV_TEXT_LEN + 1] = {};
-ViChar moduleRevision[TARVODRV_TEXT_LEN + 1] = {};
-
 } // namespace
-
-void resetServicePanels()
-{
-    selfTestResult = 0;
-    selfTestMessage[0] = '\0';
-    driverRevision[0] = '\0';
-    moduleRevision[0] = '\0';
-}
 
 const char *programVersion() { return kProgramVersion; }
 
@@ -36,13 +22,13 @@ int SelftestCallback(int, int, int event, void *, int, int)
     ui::SetCtrlAttribute(hSELFTEST, SELFTEST_CLOSE, ui::ATTR_DIMMED, 1);
     ui::DisplayPanel(hSELFTEST);
 
-    status = tarvodrv_self_test(vi, &selfTestResult, selfTestMessage);
-    selfTestMessage[TARVODRV_TEXT_LEN] = '\0';
+    status = tarvodrv_self_test(vi, &shellState.selfTestResult, shellState.selfTestMessage);
+    shellState.selfTestMessage[TARVODRV_TEXT_LEN] = '\0';
     if (status < 0)
         error(status);
 
-    ui::SetCtrlVal(hSELFTEST, SELFTEST_RESULT, int{selfTestResult});
-    ui::SetCtrlVal(hSELFTEST, SELFTEST_MSG, selfTestMessage);
+    ui::SetCtrlVal(hSELFTEST, SELFTEST_RESULT, int{shellState.selfTestResult});
+    ui::SetCtrlVal(hSELFTEST, SELFTEST_MSG, shellState.selfTestMessage);
     ui::SetCtrlAttribute(hSELFTEST, SELFTEST_CLOSE, ui::ATTR_DIMMED, 0);
     return 0;
 }
@@ -60,14 +46,14 @@ int AboutCallback(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    status = tarvodrv_revision_query(vi, driverRevision, moduleRevision);
-    driverRevision[TARVODRV_TEXT_LEN] = '\0';
-    moduleRevision[TARVODRV_TEXT_LEN] = '\0';
+    status = tarvodrv_revision_query(vi, shellState.driverRevision, shellState.moduleRevision);
+    shellState.driverRevision[TARVODRV_TEXT_LEN] = '\0';
+    shellState.moduleRevision[TARVODRV_TEXT_LEN] = '\0';
     if (status < 0) {
         error(status);
         return 0;
     }
-    ui::SetCtrlVal(hABOUT, ABOUT_DRVR_VERSION, driverRevision);
+    ui::SetCtrlVal(hABOUT, ABOUT_DRVR_VERSION, shellState.driverRevision);
     ui::SetCtrlVal(hABOUT, ABOUT_SOFT_VERSION, programVersion());
     ui::DisplayPanel(hABOUT);
     return 0;

@@ -34,9 +34,6 @@ constexpr const char kOutputsLeftOn[] = "Выходы ТАРВО не отклю
 constexpr const char kNotStored[] = "Коэффициенты не записаны во флэш-ППЗУ:\n";
 constexpr const char kLeaveUnstored[] = "\nЗавершить работу без сохранения коэффициентов?";
 
-// The record whose session is open, so its Session does not outlive the close.
-InstrRecord *openRecord = nullptr;
-
 void offerAdcRange()
 {
     if (!Calc)
@@ -116,9 +113,9 @@ void closeSourceSession()
     if (off < 0)
         ui::MessagePopup(kSessionTitle, kOutputsLeftOn + driverText(off));
     tarvodrv_close(vi);
-    if (openRecord && openRecord->Session == vi)
-        openRecord->Session = 0;
-    openRecord = nullptr;
+    if (shellState.openRecord && shellState.openRecord->Session == vi)
+        shellState.openRecord->Session = 0;
+    shellState.openRecord = nullptr;
     vi = 0;
     Calc = nullptr;
 }
@@ -148,7 +145,7 @@ int SelectTARVO()
             return -1;
         }
         vi = opened;
-        openRecord = tarvo;
+        shellState.openRecord = tarvo;
         tarvodrv_get_calc_ptr(vi, &Calc);
         const StoredCalibrationNote storedNote = storedCalibrationNote();
         initCalc();

@@ -22,7 +22,6 @@ void MnuProgExit(int menuBar, int menuItem, void *callbackData, int panel);
 int CloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // Service panels.
-void resetServicePanels();
 int SelftestCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int CloseSelftestCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int AboutCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

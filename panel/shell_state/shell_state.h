@@ -11,28 +11,66 @@
 
 struct InstrRecord;
 
-// Session of the source module; 0 = demonstration mode.
-extern ViSession vi;
-// Record the operator chose for the source module; null when none.
-extern InstrRecord *tarvo;
-// The driver's calibration record; null while no session is open.
-extern CalcRecord *Calc;
-// Last driver status kept by an operation.
-extern ViStatus status;
+// Everything the shell keeps for the whole program run, in one place: a new
+// run starts from a fresh one (resetShellState), so a field added here can
+// never be missed.
+struct ShellState {
+    // Session of the source module; 0 = demonstration mode.
+    ViSession vi = 0;
+    // Record the operator chose for the source module; null when none.
+    InstrRecord *tarvo = nullptr;
+    // The driver's calibration record; null while no session is open.
+    CalcRecord *Calc = nullptr;
+    // Last driver status kept by an operation.
+    ViStatus status = 0;
 
-// Panel handles, and the ID of the tab control made from CANVAS of MP.
-extern int hMP, hCP, hPP, hABOUT, hVP, hER, hSELFTEST, hCHLP, hGP;
-extern int hTab;
+    // Panel handles, and the ID of the tab control made from CANVAS of MP.
+    int hMP = 0, hCP = 0, hPP = 0, hABOUT = 0, hVP = 0, hER = 0, hSELFTEST = 0, hCHLP = 0, hGP = 0;
+    int hTab = 0;
 
-extern short quitFlag;
-// The question of an exit asked for while a selection waited; null when none.
-extern const char *pendingExitQuestion;
-// Set while the calibration record holds changes not yet written to flash.
-extern int unsavedFlag;
-// Channel whose output is on (0 = none), and the one to switch on before the
-// next output setting on the calibration sheet.
-extern int chanOn;
-extern int chanPending;
+    short quitFlag = 0;
+    // The question of an exit asked for while a selection waited; null when none.
+    const char *pendingExitQuestion = nullptr;
+    // Set while the calibration record holds changes not yet written to flash.
+    int unsavedFlag = 0;
+    // Channel whose output is on (0 = none), and the one to switch on before
+    // the next output setting on the calibration sheet.
+    int chanOn = 0;
+    int chanPending = 1;
+
+    // The shell's own: the record whose session is open, so its Session does
+    // not outlive the close; the tab sheet last acted on; what the driver
+    // left for the self-test and about panels (a failed call shows it).
+    InstrRecord *openRecord = nullptr;
+    int sheetSeenLast = 0;
+    ViInt16 selfTestResult = 0;
+    ViChar selfTestMessage[TARVODRV_TEXT_LEN + 1] = {};
+    ViChar driverRevision[TARVODRV_TEXT_LEN + 1] = {};
+    ViChar moduleRevision[TARVODRV_TEXT_LEN + 1] = {};
+};
+
+extern ShellState shellState;
+
+// The names every subsystem uses for the shared fields.
+inline auto &vi = shellState.vi;
+inline auto &tarvo = shellState.tarvo;
+inline auto &Calc = shellState.Calc;
+inline auto &status = shellState.status;
+inline auto &hMP = shellState.hMP;
+inline auto &hCP = shellState.hCP;
+inline auto &hPP = shellState.hPP;
+inline auto &hABOUT = shellState.hABOUT;
+inline auto &hVP = shellState.hVP;
+inline auto &hER = shellState.hER;
+inline auto &hSELFTEST = shellState.hSELFTEST;
+inline auto &hCHLP = shellState.hCHLP;
+inline auto &hGP = shellState.hGP;
+inline auto &hTab = shellState.hTab;
+inline auto &quitFlag = shellState.quitFlag;
+inline auto &pendingExitQuestion = shellState.pendingExitQuestion;
+inline auto &unsavedFlag = shellState.unsavedFlag;
+inline auto &chanOn = shellState.chanOn;
+inline auto &chanPending = shellState.chanPending;
 
 // As a new program run finds the state: no panels, no session, every flag
 // cleared. A session of an earlier run is forgotten, never closed: it

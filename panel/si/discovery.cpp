@@ -9,7 +9,7 @@
 #include "panel/si/bounded_text.h"
 #include "panel/si/si.h"
 
-InstrRecord Instruments[MAX_INSTRUMENTS];
+SelectionState selectionState;
 
 namespace {
 
@@ -21,9 +21,8 @@ constexpr ViUInt32 kLockTimeoutMs = 2000;
 constexpr const char kIdnPrefix[] = "KASTELINOR,KORBUS";
 constexpr int kFieldCut = 31;
 
-// The work list of the discovery in progress; mezzanines go right after their carrier.
-InstrRecord *workList = nullptr;
-int workCount = 0;
+InstrRecord *&workList = selectionState.workList;
+int &workCount = selectionState.workCount;
 
 void describeCrateModule(InstrRecord &r)
 {
@@ -146,8 +145,6 @@ bool examine(ViSession instr, const char *name, InstrRecord &r)
 }
 
 } // namespace
-
-void resetDiscovery() { std::memset(Instruments, 0, sizeof Instruments); }
 
 int FindMezzanines(InstrRecord *record)
 {

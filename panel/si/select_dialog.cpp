@@ -10,14 +10,12 @@ namespace {
 constexpr int kGrey = 0xC0C0C0;
 constexpr int kWhite = 0xFFFFFF;
 
-int siPanel = 0;
-int siOk = 0;
-int siCancel = 0;
-int siList = 0;
-InstrRecord *currentChoice = nullptr;
-// A caller waits for the operator's choice. The dialog is not modal, so the
-// menus that ask for a selection stay operable meanwhile.
-bool selecting = false;
+int &siPanel = selectionState.siPanel;
+int &siOk = selectionState.siOk;
+int &siCancel = selectionState.siCancel;
+int &siList = selectionState.siList;
+InstrRecord *&currentChoice = selectionState.currentChoice;
+bool &selecting = selectionState.selecting;
 
 std::string listLabel(const char *description)
 {
@@ -105,12 +103,11 @@ template <typename Fill> InstrRecord *select(const char *title, Fill fill, WaitC
 
 } // namespace
 
-void resetSelectionDialog()
+void resetSelectionState()
 {
     if (siPanel > 0)
         ui::DiscardPanel(siPanel);
-    siPanel = siOk = siCancel = siList = 0;
-    currentChoice = nullptr;
+    selectionState = SelectionState{};
 }
 
 int BuildSI(const char *title)

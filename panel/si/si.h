@@ -19,13 +19,32 @@ struct InstrRecord {
 };
 
 constexpr int MAX_INSTRUMENTS = 256;
-extern InstrRecord Instruments[MAX_INSTRUMENTS];
+
+// Discovery's and the selection dialog's program-wide state, in one place: a
+// new program run starts from a fresh one (resetSelectionState).
+struct SelectionState {
+    InstrRecord Instruments[MAX_INSTRUMENTS] = {};
+    // The work list of the discovery in progress; mezzanines go right after
+    // their carrier.
+    InstrRecord *workList = nullptr;
+    int workCount = 0;
+
+    // The dialog, built once and reused.
+    int siPanel = 0, siOk = 0, siCancel = 0, siList = 0;
+    InstrRecord *currentChoice = nullptr;
+    // A caller waits for the operator's choice. The dialog is not modal, so
+    // the menus that ask for a selection stay operable meanwhile.
+    bool selecting = false;
+};
+
+extern SelectionState selectionState;
+inline auto &Instruments = selectionState.Instruments;
+
+// As a new program run finds them: nothing found, no dialog built. The
+// program calls it at start.
+void resetSelectionState();
 
 int FindVISAinstruments();
-// As a new program run finds them: nothing found, no dialog built. The
-// program calls both at start.
-void resetDiscovery();
-void resetSelectionDialog();
 int FindMezzanines(InstrRecord *record);
 
 // One caller at a time: asked while a selection waits for the operator, they

@@ -5,13 +5,49 @@
 #include <cstdio>
 #include <string>
 
-extern int points_I;
-extern double point_I[256];
-extern int points_U;
-extern double point_U[256];
-extern double MaxDeltaU_2;
-extern double MaxDeltaU_10;
-extern double MaxDeltaI;
+// The verification sheet's program-wide state, in one place: a new program
+// run starts from a fresh one (resetVerificationState).
+struct VerificationState {
+    // Points and limits: the built-in ones at start, then the points file's.
+    int points_I = 0;
+    double point_I[256] = {};
+    int points_U = 0;
+    double point_U[256] = {};
+    double MaxDeltaU_2 = 0.0;
+    double MaxDeltaU_10 = 0.0;
+    double MaxDeltaI = 0.0;
+    // What the operator is told about the points file; empty when it was
+    // read whole or there is none.
+    std::string pointsNote;
+
+    int auto_pov = 0;
+    int stop_pov = 0;
+    int fault_pov = 0;
+    int header_pov = 1;
+    // An automatic run is under way.
+    bool running = false;
+
+    // The protocol file: its handle while open (0 when not) and its name.
+    int logFile = 0;
+    char logName[264] = "tarvo.log";
+};
+
+extern VerificationState verificationState;
+
+// The names the program uses for the fields the other subsystems share.
+inline auto &points_I = verificationState.points_I;
+inline auto &point_I = verificationState.point_I;
+inline auto &points_U = verificationState.points_U;
+inline auto &point_U = verificationState.point_U;
+inline auto &MaxDeltaU_2 = verificationState.MaxDeltaU_2;
+inline auto &MaxDeltaU_10 = verificationState.MaxDeltaU_10;
+inline auto &MaxDeltaI = verificationState.MaxDeltaI;
+inline auto &auto_pov = verificationState.auto_pov;
+inline auto &stop_pov = verificationState.stop_pov;
+inline auto &fault_pov = verificationState.fault_pov;
+inline auto &header_pov = verificationState.header_pov;
+inline auto &logFile = verificationState.logFile;
+inline auto &logName = verificationState.logName;
 
 void LoadPoints(const char *path);
 // What the last LoadPoints found wrong in an existing points file and what is
@@ -19,11 +55,6 @@ void LoadPoints(const char *path);
 const std::string &pointsFileNote();
 // Tells the operator that note, if there is one.
 void showPointsFileNote();
-
-extern int auto_pov;
-extern int stop_pov;
-extern int fault_pov;
-extern int header_pov;
 
 int setModeP(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int setChan(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -35,8 +66,6 @@ int inputP(int panel, int control, int event, void *callbackData, int eventData1
 int auto_p(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // Protocol.
-extern int logFile;
-extern char logName[264];
 int SetupChlp(int *file, const char *name);
 void WriteLOG(int file, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int writeLog(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

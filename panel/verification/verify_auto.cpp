@@ -66,15 +66,13 @@ void setButton(const char *label, const char *callback)
     ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_CALLBACK_NAME, callback);
 }
 
-bool running = false;
-
 // Automatic mode may have been switched off while the run went on; the
 // button then must not promise another run.
 void endRun()
 {
     setButton(auto_pov ? "Старт" : "Установить", "setP");
     stop_pov = 0;
-    running = false;
+    verificationState.running = false;
 }
 
 std::string pointText(const Series &series, double point)
@@ -225,10 +223,7 @@ void closeSeries(const Series &series, const verify::SeriesStop &stop)
 
 namespace verify {
 
-// A run that an exception ended left its marks behind.
-void forgetRun() { running = false; }
-
-bool runInProgress() { return running; }
+bool runInProgress() { return verificationState.running; }
 
 void runAutomatic()
 {
@@ -238,7 +233,7 @@ void runAutomatic()
         return;
     }
     setButton("Остановить", "setStop");
-    running = true;
+    verificationState.running = true;
 
     int mode = 1;
     ui::GetCtrlVal(hPP, PP_MODE, &mode);

@@ -40,11 +40,8 @@ struct SeriesStop {
 void runAutomatic();
 bool runInProgress();
 
-// The pieces of a new program run's fresh state: built-in points and limits,
-// no run under way, no protocol file open and the default protocol name.
+// The built-in points and limits, as a new program run finds them.
 void restoreBuiltInPoints();
-void forgetRun();
-void resetProtocol();
 
 // Status line of the main panel.
 void showStatus(const std::string &text);

@@ -9,10 +9,7 @@
 #include "panel/verification/verify_internal.h"
 #include "platform/ui/ui.h"
 
-int auto_pov = 0;
-int stop_pov = 0;
-int fault_pov = 0;
-int header_pov = 1;
+VerificationState verificationState;
 
 namespace {
 
@@ -203,13 +200,9 @@ int auto_p(int, int, int event, void *, int, int)
 
 void resetVerificationState()
 {
+    closeProtocol();
+    verificationState = VerificationState{};
     verify::restoreBuiltInPoints();
-    verify::forgetRun();
-    verify::resetProtocol();
-    auto_pov = 0;
-    stop_pov = 0;
-    fault_pov = 0;
-    header_pov = 1;
 }
 
 int setStop(int, int, int event, void *, int, int)

@@ -16,15 +16,6 @@
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
 
-// Filled at program start (resetVerificationState, then LoadPoints).
-int points_I = 0;
-double point_I[256];
-int points_U = 0;
-double point_U[256];
-double MaxDeltaU_2 = 0.0;
-double MaxDeltaU_10 = 0.0;
-double MaxDeltaI = 0.0;
-
 namespace {
 
 constexpr int maxPoints = 256;
@@ -35,15 +26,14 @@ constexpr double builtInLimitU2 = 0.002;
 constexpr double builtInLimitU10 = 0.002;
 constexpr double builtInLimitI = 0.02;
 
+// What the operator is told about the points file.
+std::string &note = verificationState.pointsNote;
+
 template <std::size_t N> void restoreList(const double (&builtIn)[N], double *points, int *count)
 {
     std::copy(std::begin(builtIn), std::end(builtIn), points);
     *count = static_cast<int>(N);
 }
-
-// What the operator is told about the points file; empty when it was read
-// whole or there is none.
-std::string note;
 
 // An item's value as the operator wrote it, short enough for a message.
 std::string quoted(const tv::IniFile &ini, const char *section, const std::string &item)

@@ -16,14 +16,9 @@
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
 
-int logFile = 0;
-// Named at program start (resetVerificationState).
-char logName[264] = {};
-
 namespace {
 
 constexpr std::size_t lineCapacity = 1024;
-constexpr char defaultLogName[] = "tarvo.log";
 
 // A line too long for the protocol loses its tail, never half a character,
 // and keeps its line end.
@@ -160,13 +155,3 @@ void closeProtocol()
         tv::closeTextFile(logFile);
     logFile = 0;
 }
-
-namespace verify {
-
-void resetProtocol()
-{
-    closeProtocol();
-    std::memcpy(logName, defaultLogName, sizeof defaultLogName);
-}
-
-} // namespace verify

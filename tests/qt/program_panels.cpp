@@ -49,7 +49,7 @@ int loadProgramPanels(ProgramPanels *out)
 {
     // Every test starts on a fresh model: a new start for the program's panels.
     resetMessagePanel();
-    resetSelectionDialog();
+    resetSelectionState();
     if (!::loadProgramPanels())
         return UIE_BAD_RESOURCE; // lastErrorText() says which call
     *out = {hMP, hCP, hPP, hABOUT, hVP, hER, hSELFTEST, hCHLP, hTab};
