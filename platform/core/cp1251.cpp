@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/whole_write.h"
+
 namespace tv {
 
 namespace {
@@ -202,19 +204,13 @@ int writeTextFile(int handle, std::string_view utf8)
     OpenFiles &files = openFiles();
     std::lock_guard lock(files.mutex);
     const auto found = files.descriptors.find(handle);
-    if (found == files.descriptors.end())
+    if (found == files.descriptors.end()) {
+        errno = EBADF;
         return -1;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(found->second, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        done += static_cast<std::size_t>(n);
     }
-    return static_cast<int>(done);
+    if (!appendWhole(found->second, bytes))
+        return -1;
+    return static_cast<int>(bytes.size());
 }
 
 int closeTextFile(int handle)

@@ -20,8 +20,9 @@ std::string cp1251ToUtf8(std::string_view cp1251);
 // Returns a handle > 0, or -1 when the file cannot be opened.
 int openTextFileAppend(const std::string &path);
 // Writes the UTF-8 text converted to code page 1251, each line end as CR LF
-// (a CR LF already in the text stays one). Returns the number of bytes
-// written, or -1 for a bad handle or a failed write.
+// (a CR LF already in the text stays one), in one piece: a write that
+// fails leaves the file as it was. Returns the number of bytes written, or
+// -1 for a bad handle or a failed write (errno then says why).
 int writeTextFile(int handle, std::string_view utf8);
 // Returns 0, or -1 for a bad handle or a failed close.
 int closeTextFile(int handle);

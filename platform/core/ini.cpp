@@ -109,6 +109,14 @@ std::optional<IniFile> IniFile::parse(std::string_view text, IniError *error)
         setError(error, IniError::Kind::notText, "not a text file (holds zero bytes)");
         return std::nullopt;
     }
+    if (trimmed(text).empty()) {
+        setError(error, IniError::Kind::empty, "the file is empty");
+        return std::nullopt;
+    }
+    if (text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos) {
+        setError(error, IniError::Kind::crLineEnds, "lines end with CR alone");
+        return std::nullopt;
+    }
     IniFile file;
     LineSource source{text, 0, 0, 0};
     const auto handler = [](void *user, const char *section, const char *name, const char *value) -> int {
@@ -147,7 +155,8 @@ std::optional<IniFile> IniFile::read(const std::string &path, IniError *error)
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
-    if (!in || !(text << in.rdbuf()) || in.bad()) {
+    // Inserting an empty file's buffer counts as a failure of the stream.
+    if (!in || (in.peek() != EOF && !(text << in.rdbuf())) || in.bad()) {
         setError(error, IniError::Kind::unreadable, "cannot read \"" + path + "\"");
         return std::nullopt;
     }

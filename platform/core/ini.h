@@ -16,7 +16,7 @@ namespace tv {
 
 // Why a file was refused as a whole.
 struct IniError {
-    enum class Kind { none, unreadable, tooLarge, notText, longLine };
+    enum class Kind { none, unreadable, tooLarge, notText, longLine, empty, crLineEnds };
     Kind kind = Kind::none;
     int line = 0;     // the line at fault, for longLine
     std::string text; // the same in English, for logs and tests
@@ -25,7 +25,8 @@ struct IniError {
 class IniFile {
 public:
     // nullopt for a missing or unreadable file and for one that is not an
-    // ini text at all; *error then says why.
+    // ini text at all: an empty one, or one whose lines end with CR alone
+    // (which would read as one line); *error then says why.
     static std::optional<IniFile> read(const std::string &path, IniError *error = nullptr);
     // The same for text already in memory.
     static std::optional<IniFile> parse(std::string_view text, IniError *error = nullptr);

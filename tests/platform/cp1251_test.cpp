@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -152,6 +157,44 @@ TEST_F(TextFile, BadHandlesAndPathsGiveMinusOne)
     EXPECT_EQ(tv::openTextFileAppend(""), -1);
     EXPECT_EQ(tv::openTextFileAppend(dir.file("missing/folder.log")), -1);
     EXPECT_EQ(tv::openTextFileAppend(dir.path().string()), -1);
+}
+
+// On a disk that fills up, every line is either in the file whole, CR LF
+// included, or not at all; each line that does not fit says so with the
+// system's reason, and lines that fit later still go in.
+TEST_F(TextFile, AFullDiskLeavesOnlyWholeLines)
+{
+    const std::string unavailable = testsupport::accidentsUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << "no small disk can be made here: " << unavailable;
+    const std::string disk = dir.path().string();
+    const int status = testsupport::inChild([&] {
+        if (!testsupport::mountSmallDisk(disk, 8192).empty())
+            return 10;
+        const int handle = tv::openTextFileAppend("tarvo.log");
+        if (handle <= 0)
+            return 11;
+        std::string expected;
+        int refused = 0;
+        for (int i = 0; i < 400; ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%d      %10.4fВ   %10.4fВ   %10.4fВ %s\n", i % 16 + 1, 0.01 * i,
+                          0.01 * i + 0.001, 0.001, i % 3 ? "норма" : "не норма");
+            const int written = tv::writeTextFile(handle, line);
+            if (written > 0) {
+                expected += tv::utf8ToCp1251(std::string(line, std::strlen(line) - 1)) + "\r\n";
+                continue;
+            }
+            if (errno != ENOSPC)
+                return 12;
+            ++refused;
+        }
+        tv::closeTextFile(handle);
+        if (refused == 0 || expected.size() < 4096)
+            return 13; // the disk never filled: the test shows nothing
+        return readBytes("tarvo.log") == expected ? 0 : 14;
+    });
+    EXPECT_EQ(status, 0) << "10 mount, 11 open, 12 other reason, 13 never full, 14 a line cut";
 }
 
 } // namespace

@@ -207,4 +207,31 @@ TEST(IniFile, ReadsAFileAndRefusesWhatIsNotOne)
     EXPECT_NE(error.text.find("bad.ini"), std::string::npos) << error.text;
 }
 
+// Two files that would read as nothing at all are refused with their reason:
+// read as lists, each would silently leave no points.
+TEST(IniFile, AnEmptyFileAndOneWithCrOnlyLineEndsAreRefusedAsSuch)
+{
+    TempDir dir;
+    struct Case {
+        std::string bytes;
+        tv::IniError::Kind kind;
+    } cases[] = {
+        {"", tv::IniError::Kind::empty},
+        {" \r\n\t\n", tv::IniError::Kind::empty},
+        {"[U]\rp0 = 1\rp1 = 2\r", tv::IniError::Kind::crLineEnds},
+        {"; points\r[U]\rp0 = 1", tv::IniError::Kind::crLineEnds},
+    };
+    for (const Case &c : cases) {
+        writeBytes(dir.file("points.ini"), c.bytes);
+        tv::IniError error;
+        EXPECT_EQ(IniFile::read(dir.file("points.ini"), &error), std::nullopt) << c.bytes;
+        EXPECT_EQ(error.kind, c.kind) << c.bytes;
+    }
+    // A CR LF file, and one CR inside LF lines, are text as usual.
+    writeBytes(dir.file("points.ini"), "[U]\r\np0 = 1\r\n");
+    EXPECT_TRUE(IniFile::read(dir.file("points.ini")));
+    writeBytes(dir.file("points.ini"), "[U]\np0 = 1\r\np1 = 2\n");
+    EXPECT_TRUE(IniFile::read(dir.file("points.ini")));
+}
+
 } // namespace
