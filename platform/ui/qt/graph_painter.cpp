@@ -24,25 +24,12 @@ struct Span {
         high = std::max(high, v);
     }
     bool empty() const { return low > high; }
-    // A little room around the data, and some width even for one value.
-    void pad()
-    {
-        if (empty()) {
-            low = -1.0;
-            high = 1.0;
-        }
-        double width = high - low;
-        if (width <= 0.0)
-            width = std::max(std::fabs(high), 1e-3);
-        low -= width * 0.06;
-        high += width * 0.06;
-    }
 };
 
 // 1, 2 or 5 times a power of ten, giving about `wanted` steps.
-double tickStep(const Span &span, int wanted)
+double tickStep(double low, double high, int wanted)
 {
-    const double raw = (span.high - span.low) / wanted;
+    const double raw = (high - low) / wanted;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (double m : {1.0, 2.0, 5.0})
         if (raw <= m * power)
@@ -62,6 +49,39 @@ bool named(const GraphPlot &plot) { return !plot.name.empty(); }
 
 } // namespace
 
+Axis axisOf(const std::vector<const std::vector<double> *> &values, int wanted)
+{
+    Span span;
+    for (const std::vector<double> *list : values)
+        for (double v : *list)
+            span.take(v);
+    Axis axis;
+    if (span.empty()) {
+        span.low = -1.0;
+        span.high = 1.0;
+    }
+    // A little room around the data. Values that are one, or that differ in
+    // the last digits only, get the width of a single value.
+    const double magnitude = std::max(std::fabs(span.low), std::fabs(span.high));
+    double width = span.high - span.low;
+    if (!(width > magnitude * 1e-9))
+        width = std::max(magnitude, 1e-3);
+    axis.low = span.low - width * 0.06;
+    axis.high = span.high + width * 0.06;
+    axis.step = tickStep(axis.low, axis.high, std::max(wanted, 1));
+    if (!std::isfinite(axis.low) || !std::isfinite(axis.high) || !std::isfinite(axis.step) || !(axis.step > 0.0))
+        return axis;
+    // Counted, never accumulated: a step too small to move a value cannot stall it.
+    const double first = std::ceil(axis.low / axis.step);
+    const double last = std::floor(axis.high / axis.step);
+    constexpr double mostTicks = 100;
+    if (!(last >= first) || last - first > mostTicks)
+        return axis;
+    for (int i = 0; i <= static_cast<int>(last - first); ++i)
+        axis.ticks.push_back((first + i) * axis.step);
+    return axis;
+}
+
 void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
 {
     painter.save();
@@ -70,17 +90,13 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
     const QFontMetricsF metrics(painter.font());
     const double line = metrics.height();
 
-    Span xs, ys;
+    std::vector<const std::vector<double> *> xValues, yValues;
     for (const GraphPlot &plot : graph.plots) {
-        for (double x : plot.x)
-            xs.take(x);
-        for (double y : plot.y)
-            ys.take(y);
+        xValues.push_back(&plot.x);
+        yValues.push_back(&plot.y);
     }
-    xs.pad();
-    ys.pad();
-    const double xStep = tickStep(xs, 8);
-    const double yStep = tickStep(ys, 6);
+    const Axis xs = axisOf(xValues, 8);
+    const Axis ys = axisOf(yValues, 6);
 
     QFont boldFont = painter.font();
     boldFont.setBold(true);
@@ -94,8 +110,8 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
         legendWidth += line * 2.6;
 
     double yLabelWidth = 0.0;
-    for (double y = std::ceil(ys.low / yStep) * yStep; y <= ys.high; y += yStep)
-        yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(tickText(y, yStep)));
+    for (double y : ys.ticks)
+        yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(tickText(y, ys.step)));
     const QRectF plotArea(area.left() + yLabelWidth + line * 1.8, area.top() + line * 0.6,
                           area.width() - yLabelWidth - line * 2.4 - legendWidth, area.height() - line * 3.2);
     if (plotArea.width() <= 0 || plotArea.height() <= 0) {
@@ -107,21 +123,21 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
 
     // Grid, ticks and axis names.
     painter.setPen(QPen(QColor(0xDD, 0xDD, 0xDD), 0));
-    for (double x = std::ceil(xs.low / xStep) * xStep; x <= xs.high; x += xStep)
+    for (double x : xs.ticks)
         painter.drawLine(QPointF(toX(x), plotArea.top()), QPointF(toX(x), plotArea.bottom()));
-    for (double y = std::ceil(ys.low / yStep) * yStep; y <= ys.high; y += yStep)
+    for (double y : ys.ticks)
         painter.drawLine(QPointF(plotArea.left(), toY(y)), QPointF(plotArea.right(), toY(y)));
     painter.setPen(QPen(Qt::black, 0));
     if (ys.low < 0.0 && ys.high > 0.0)
         painter.drawLine(QPointF(plotArea.left(), toY(0.0)), QPointF(plotArea.right(), toY(0.0)));
     painter.drawRect(plotArea);
-    for (double x = std::ceil(xs.low / xStep) * xStep; x <= xs.high; x += xStep) {
-        const QString text = tickText(x, xStep);
+    for (double x : xs.ticks) {
+        const QString text = tickText(x, xs.step);
         const double w = metrics.horizontalAdvance(text);
         painter.drawText(QPointF(toX(x) - w / 2, plotArea.bottom() + line), text);
     }
-    for (double y = std::ceil(ys.low / yStep) * yStep; y <= ys.high; y += yStep) {
-        const QString text = tickText(y, yStep);
+    for (double y : ys.ticks) {
+        const QString text = tickText(y, ys.step);
         const double w = metrics.horizontalAdvance(text);
         painter.drawText(QPointF(plotArea.left() - w - line * 0.3, toY(y) + metrics.ascent() / 2.5), text);
     }

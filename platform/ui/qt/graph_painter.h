@@ -5,9 +5,21 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <vector>
+
 #include "platform/ui/model.h"
 
 namespace ui::qt {
+
+// One axis of a graph: the span shown (the values with a little room) and
+// its ticks, multiples of step.
+struct Axis {
+    double low = 0.0, high = 0.0, step = 0.0;
+    std::vector<double> ticks;
+};
+// About `wanted` steps over the finite values given; values all equal, or
+// no values at all, still give a span and ticks.
+Axis axisOf(const std::vector<const std::vector<double> *> &values, int wanted);
 
 // Text sizes follow the painter's font.
 void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph);
