@@ -16,6 +16,26 @@ int Series::notMeasured() const
         std::count_if(rows.begin(), rows.end(), [](const Row &row) { return row.verdict == Verdict::NotMeasured; }));
 }
 
+bool Series::finished() const
+{
+    return end == SeriesEnd::Complete && (plannedSteps == 0 || static_cast<int>(rows.size()) >= plannedSteps);
+}
+
+SeriesVerdict Series::verdict() const
+{
+    if (rows.empty())
+        return SeriesVerdict::Empty;
+    if (anyFailed())
+        return SeriesVerdict::Fail;
+    return finished() && passed() ? SeriesVerdict::Pass : SeriesVerdict::Incomplete;
+}
+
+bool Job::hasResults() const
+{
+    return !calibrations.empty() || !flashes.empty() ||
+        std::any_of(series.begin(), series.end(), [](const Series &s) { return !s.rows.empty(); });
+}
+
 Series *Journal::open()
 {
     if (job_.series.empty() || job_.series.back().end != SeriesEnd::Open)
@@ -25,7 +45,21 @@ Series *Journal::open()
 
 const Series *Journal::openSeries() const { return const_cast<Journal *>(this)->open(); }
 
-void Journal::beginSeries(Quantity quantity, Origin origin)
+void Journal::moduleInUse(const ModuleIdentity &module)
+{
+    module_ = module;
+    if (!job_.module.known())
+        job_.module = module;
+}
+
+void Journal::meterInUse(const MeterIdentity &meter)
+{
+    meter_ = meter;
+    if (!job_.meter.known())
+        job_.meter = meter;
+}
+
+void Journal::beginSeries(Quantity quantity, Origin origin, int plannedSteps)
 {
     if (open())
         endSeries(SeriesEnd::Complete);
@@ -34,6 +68,9 @@ void Journal::beginSeries(Quantity quantity, Origin origin)
     series.sequence = ++sequence_;
     series.quantity = quantity;
     series.origin = origin;
+    series.plannedSteps = plannedSteps;
+    series.module = module_;
+    series.meter = meter_;
     series.startedAt = now();
     job_.series.push_back(std::move(series));
     tell([&](JournalListener &l) { l.seriesBegan(job_, job_.series.back()); });
@@ -73,8 +110,18 @@ void Journal::endSeries(SeriesEnd end, const std::string &where)
     tell([&](JournalListener &l) { l.seriesEnded(job_, *series); });
 }
 
+// A series measured partly before and partly after its coefficients changed.
+void Journal::adjusted()
+{
+    Series *series = open();
+    if (series && (series->adjustedAfterRows.empty() || series->adjustedAfterRows.back() != series->rows.size()))
+        series->adjustedAfterRows.push_back(series->rows.size());
+}
+
 void Journal::addCalibration(CalibrationEvent event)
 {
+    if (event.stored)
+        adjusted();
     event.sequence = ++sequence_;
     event.at = now();
     job_.calibrations.push_back(std::move(event));
@@ -83,6 +130,8 @@ void Journal::addCalibration(CalibrationEvent event)
 
 void Journal::addFlash(bool written, long status)
 {
+    if (written)
+        adjusted();
     FlashEvent event;
     event.sequence = ++sequence_;
     event.at = now();
@@ -95,6 +144,8 @@ void Journal::addFlash(bool written, long status)
 void Journal::clear()
 {
     job_ = Job{};
+    module_ = {};
+    meter_ = {};
     sequence_ = 0;
 }
 
@@ -138,5 +189,16 @@ const char *endName(SeriesEnd end)
 }
 
 const char *originName(Origin origin) { return origin == Origin::Automatic ? "automatic" : "manual"; }
+
+const char *seriesVerdictName(SeriesVerdict verdict)
+{
+    switch (verdict) {
+    case SeriesVerdict::Pass: return "series pass";
+    case SeriesVerdict::Fail: return "series fail";
+    case SeriesVerdict::Incomplete: return "series incomplete";
+    case SeriesVerdict::Empty: return "series empty";
+    }
+    return "";
+}
 
 } // namespace results

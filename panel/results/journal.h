@@ -20,12 +20,22 @@ struct ModuleIdentity {
     std::string serial;
     std::string firmware;
     std::string resource;
+
+    bool known() const { return !serial.empty() || !resource.empty(); }
+    // The serial number when the module gave one, else its VISA resource.
+    std::string name() const { return serial.empty() ? resource : serial; }
+    bool operator==(const ModuleIdentity &) const = default;
 };
 
 struct MeterIdentity {
     std::string kind; // which of the five kinds answered
     std::string resource;
     std::string description;
+
+    bool known() const { return !kind.empty(); }
+    // "HP E1412 VXI0::9::INSTR", the kind alone when no resource is known.
+    std::string name() const { return resource.empty() ? kind : kind + " " + resource; }
+    bool operator==(const MeterIdentity &) const = default;
 };
 
 struct Limits {
@@ -48,6 +58,9 @@ struct Row {
 
 enum class Origin { Manual, Automatic };
 enum class SeriesEnd { Open, Complete, Stopped, Failed };
+// The verdict of a series as a whole. Only a series that ran to its end
+// with every step measured and within its limit passes.
+enum class SeriesVerdict { Pass, Fail, Incomplete, Empty };
 
 struct Series {
     int number = 0;   // 1, 2, ... in the order they began
@@ -57,13 +70,22 @@ struct Series {
     double startedAt = 0.0; // seconds on the program's clock
     double endedAt = 0.0;
     SeriesEnd end = SeriesEnd::Open;
-    std::string where; // stopped or failed: at which point and channel
+    std::string where;     // stopped or failed: at which point and channel
+    int plannedSteps = 0;  // an automatic run: points times channels; 0 when no list was run
+    ModuleIdentity module; // the instruments the series was measured with
+    MeterIdentity meter;
+    // Coefficients changed while the series was open: the rows there were
+    // at each change (a calibration point stored, a flash write).
+    std::vector<std::size_t> adjustedAfterRows;
     std::vector<Row> rows;
 
     bool anyFailed() const;
     int notMeasured() const;
     // Every row measured and within its limit.
     bool passed() const { return !anyFailed() && notMeasured() == 0; }
+    // Ran to its end, every step of its list entered.
+    bool finished() const;
+    SeriesVerdict verdict() const;
 };
 
 enum class CalibrationOrigin { Automatic, Entered };
@@ -91,14 +113,17 @@ struct FlashEvent {
 
 struct Job {
     std::string startedOn; // wall-clock date and time of the program's start
-    ModuleIdentity module;
+    ModuleIdentity module; // the first module and multimeter of the run
     MeterIdentity meter;
-    std::string pointsFile;
+    std::string pointsFile; // the file read, or what stood in for it
     Limits limits;
     std::string protocolFile;
     std::vector<Series> series;
     std::vector<CalibrationEvent> calibrations;
     std::vector<FlashEvent> flashes;
+
+    // Any series row, calibration point or flash write at all.
+    bool hasResults() const;
 };
 
 // Told of every change as it happens; a results file writes from here.
@@ -119,11 +144,16 @@ public:
 
     // Seconds on the program's clock; 0 until one is given.
     void setClock(std::function<double()> now) { now_ = std::move(now); }
+    // The instruments in use from now on; series that begin take them, and
+    // the first of each run is the job's.
+    void moduleInUse(const ModuleIdentity &module);
+    void meterInUse(const MeterIdentity &meter);
     void addListener(JournalListener *listener);
     void removeListener(JournalListener *listener);
 
-    // Ends an open series (a manual one as complete) and begins another.
-    void beginSeries(Quantity quantity, Origin origin);
+    // Ends an open series (a manual one as complete) and begins another;
+    // plannedSteps: how many steps its list holds (0: no list).
+    void beginSeries(Quantity quantity, Origin origin, int plannedSteps = 0);
     // A result; with no open series of this quantity a manual one begins.
     void addRow(Quantity quantity, const Row &row);
     void endSeries(SeriesEnd end, const std::string &where = {});
@@ -145,7 +175,11 @@ private:
     }
     double now() const { return now_ ? now_() : 0.0; }
 
+    void adjusted();
+
     Job job_;
+    ModuleIdentity module_;
+    MeterIdentity meter_;
     int sequence_ = 0;
     std::function<double()> now_;
     std::vector<JournalListener *> listeners_;
@@ -160,5 +194,7 @@ const char *unitOf(Quantity quantity);       // "V", "mA"
 const char *verdictName(Verdict verdict);    // "pass", "fail", "not measured"
 const char *endName(SeriesEnd end);          // "open", "complete", "stopped", "failed"
 const char *originName(Origin origin);       // "manual", "automatic"
+// "series pass", "series fail", "series incomplete", "series empty"
+const char *seriesVerdictName(SeriesVerdict verdict);
 
 } // namespace results

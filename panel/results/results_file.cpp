@@ -1,5 +1,8 @@
 #include "panel/results/results_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -8,15 +11,17 @@
 
 #include <csv.h>
 
+#include "platform/core/whole_write.h"
+
 namespace results {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char *const resultsHeader[] = {"run_started", "series",    "quantity", "origin", "series_started_s",
-                                     "channel",     "set_value", "measured", "error",  "limit",
-                                     "unit",        "verdict",   "note",     nullptr};
+const char *const resultsHeader[] = {
+    "run_started", "series", "quantity", "origin", "series_started_s", "channel",    "set_value", "measured", "error",
+    "limit",       "unit",   "verdict",  "note",   "module",           "multimeter", nullptr};
 
 const char *const calibrationHeader[] = {"run_started", "time_s",   "event", "channel", "range", "point",
                                          "nominal",     "measured", "code",  "stored",  "note",  nullptr};
@@ -24,6 +29,30 @@ const char *const calibrationHeader[] = {"run_started", "time_s",   "event", "ch
 const char *calibrationEventName(CalibrationOrigin origin)
 {
     return origin == CalibrationOrigin::Automatic ? "automatic" : "entered";
+}
+
+// Every field quoted, as RFC 4180 allows.
+std::string csvLine(const std::string *fields, std::size_t count)
+{
+    std::string line;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            line += ',';
+        std::string quoted(fields[i].size() * 2 + 2, '\0');
+        quoted.resize(csv_write(quoted.data(), quoted.size(), fields[i].data(), fields[i].size()));
+        line += quoted;
+    }
+    return line + "\r\n";
+}
+
+std::string endNote(const Series &series)
+{
+    std::string note = endName(series.end);
+    if (!series.where.empty())
+        note += ": " + series.where;
+    if (series.plannedSteps > 0)
+        note += "; " + std::to_string(series.rows.size()) + " of " + std::to_string(series.plannedSteps) + " steps";
+    return note;
 }
 
 } // namespace
@@ -35,56 +64,95 @@ std::string numberText(double value)
     return ec == std::errc{} ? std::string(text, end) : std::string();
 }
 
-ResultsFiles::ResultsFiles(std::string stamp) : stamp_(std::move(stamp)) {}
+std::string rowsNotWrittenText(int rows)
+{
+    const int lastTwo = rows % 100;
+    const int last = rows % 10;
+    const char *words = "строк не записано";
+    if (lastTwo < 11 || lastTwo > 14) {
+        if (last == 1)
+            words = "строка не записана";
+        else if (last >= 2 && last <= 4)
+            words = "строки не записаны";
+    }
+    return std::to_string(rows) + " " + words;
+}
+
+ResultsFiles::ResultsFiles(std::string stamp, Trouble trouble) : stamp_(std::move(stamp)), trouble_(std::move(trouble))
+{
+}
 
 ResultsFiles::~ResultsFiles()
 {
     for (File *file : {&results_, &calibration_})
-        if (file->handle)
-            std::fclose(file->handle);
+        if (file->fd >= 0)
+            ::close(file->fd);
+}
+
+std::string ResultsFiles::problem() const
+{
+    return !results_.state.problem.empty() ? results_.state.problem : calibration_.state.problem;
+}
+
+void ResultsFiles::failed(File &file, int error)
+{
+    ++file.state.rowsLost;
+    if (!file.state.problem.empty())
+        return;
+    const std::string reason = std::strerror(error);
+    file.state.problem = file.state.path + ": " + reason;
+    if (trouble_)
+        trouble_(file.state.path, reason);
 }
 
 // Created at its first row, so a run with no results leaves no empty file;
 // an existing file of the same name is never overwritten.
 bool ResultsFiles::ready(const Job &job, File &file, const char *kind, const char *const *header)
 {
-    if (file.handle)
+    if (file.fd >= 0)
         return true;
-    if (!file.path.empty())
-        return false; // creating it failed once; the problem is reported
+    if (!file.state.path.empty()) {
+        ++file.state.rowsLost; // making it failed once; that was told
+        return false;
+    }
     fs::path base = fs::path(job.protocolFile).parent_path();
     if (base.empty())
         base = ".";
     fs::path path = base / ("tarvo-" + std::string(kind) + "-" + stamp_ + ".csv");
-    for (int n = 2; fs::exists(path); ++n)
+    std::error_code ec;
+    for (int n = 2; fs::exists(path, ec); ++n)
         path = base / ("tarvo-" + std::string(kind) + "-" + stamp_ + "-" + std::to_string(n) + ".csv");
-    file.path = path.string();
-    file.handle = std::fopen(file.path.c_str(), "wx");
-    if (!file.handle) {
-        problem_ = file.path + ": " + std::strerror(errno);
+    file.state.path = path.string();
+    file.fd = ::open(file.state.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (file.fd < 0) {
+        failed(file, errno);
         return false;
     }
     std::string fields[16];
     std::size_t count = 0;
     for (; header[count]; ++count)
         fields[count] = header[count];
-    writeRow(file, fields, count);
+    if (!tv::appendWhole(file.fd, csvLine(fields, count))) {
+        // A file without its header is no results file: none is left.
+        const int error = errno;
+        ::close(file.fd);
+        file.fd = -1;
+        ::unlink(file.state.path.c_str());
+        failed(file, error);
+        return false;
+    }
+    file.state.exists = true;
     return true;
 }
 
-void ResultsFiles::writeRow(File &file, const std::string *fields, std::size_t count)
+// Written in one piece straight to the file, so that a program that stops
+// loses nothing written, and a row that does not fit leaves no part behind.
+bool ResultsFiles::writeRow(File &file, const std::string *fields, std::size_t count)
 {
-    bool ok = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            ok = std::fputc(',', file.handle) != EOF && ok;
-        ok = csv_fwrite(file.handle, fields[i].data(), fields[i].size()) == 0 && ok;
-    }
-    ok = std::fputs("\r\n", file.handle) != EOF && ok;
-    // Flushed row by row: a program that stops loses nothing written.
-    ok = std::fflush(file.handle) == 0 && ok;
-    if (!ok)
-        problem_ = file.path + ": " + std::strerror(errno);
+    if (tv::appendWhole(file.fd, csvLine(fields, count)))
+        return true;
+    failed(file, errno);
+    return false;
 }
 
 void ResultsFiles::rowAdded(const Job &job, const Series &series, const Row &row)
@@ -105,6 +173,34 @@ void ResultsFiles::rowAdded(const Job &job, const Series &series, const Row &row
         unitOf(series.quantity),
         verdictName(row.verdict),
         row.whyNotMeasured,
+        series.module.name(),
+        series.meter.name(),
+    };
+    writeRow(results_, fields, std::size(fields));
+}
+
+// One row closes each series that has results: how it ended and its verdict
+// as a whole, so that a series cut short never reads as passed.
+void ResultsFiles::seriesEnded(const Job &job, const Series &series)
+{
+    if (series.rows.empty() || !ready(job, results_, "results", resultsHeader))
+        return;
+    const std::string fields[] = {
+        job.startedOn,
+        std::to_string(series.number),
+        quantityName(series.quantity),
+        originName(series.origin),
+        numberText(series.startedAt),
+        "",
+        "",
+        "",
+        "",
+        "",
+        unitOf(series.quantity),
+        seriesVerdictName(series.verdict()),
+        endNote(series),
+        series.module.name(),
+        series.meter.name(),
     };
     writeRow(results_, fields, std::size(fields));
 }
