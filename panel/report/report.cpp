@@ -15,6 +15,10 @@ namespace report {
 
 bool writePdf(const results::Job &job, const std::string &path, std::string *problem)
 {
+    if (!job.hasResults()) {
+        *problem = noResultsText;
+        return false;
+    }
     const std::string createdOn = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
     const Layout layout = layOut(job, createdOn);
 

@@ -8,7 +8,11 @@
 
 namespace report {
 
-// Written whole or not at all; *problem says why not.
+// Why a run without a single result gets no report.
+inline constexpr char noResultsText[] = "в этой работе программы нет ни одного результата";
+
+// Written whole or not at all, and only for a job with results; *problem
+// says why not.
 bool writePdf(const results::Job &job, const std::string &path, std::string *problem);
 
 } // namespace report

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -13,7 +14,13 @@ namespace {
 
 using namespace results;
 
+// Every text that goes into the report's markup goes through here, labels
+// included: "|U| < 2.01 В" must not be read as the start of a tag.
 std::string escaped(const std::string &text) { return QString::fromStdString(text).toHtmlEscaped().toStdString(); }
+
+std::string td(const std::string &text) { return "<td>" + escaped(text) + "</td>"; }
+std::string th(const std::string &text) { return "<th>" + escaped(text) + "</th>"; }
+std::string paragraph(const std::string &text) { return "<p>" + escaped(text) + "</p>"; }
 
 // As the protocol prints values.
 std::string fixed4(double value)
@@ -44,63 +51,114 @@ std::string endText(const Series &series)
     return "";
 }
 
+// How much of its list a series carried out, when it did not finish.
+std::string unfinishedText(const Series &series)
+{
+    std::string text = "серия не завершена";
+    if (series.plannedSteps > 0)
+        text +=
+            ": выполнено шагов " + std::to_string(series.rows.size()) + " из " + std::to_string(series.plannedSteps);
+    return text;
+}
+
+// "НОРМА" only for a series that ran to its end with every step measured
+// and within its limit.
 std::string verdictText(const Series &series)
 {
-    if (series.rows.empty())
-        return "результатов нет";
-    int failed = 0;
-    for (const Row &row : series.rows)
-        failed += row.verdict == Verdict::Fail ? 1 : 0;
-    std::string text;
-    if (failed > 0)
-        text = "НЕ НОРМА: " + std::to_string(failed) + " из " + std::to_string(series.rows.size());
-    else if (series.notMeasured() > 0)
-        text = "измерены не все точки";
-    else
-        text = "НОРМА";
-    if (series.notMeasured() > 0)
-        text += ", не измерено: " + std::to_string(series.notMeasured());
-    return text;
+    const int notMeasured = series.notMeasured();
+    const std::string missing = notMeasured > 0 ? ", не измерено: " + std::to_string(notMeasured) : "";
+    switch (series.verdict()) {
+    case SeriesVerdict::Empty: return "результатов нет";
+    case SeriesVerdict::Pass: return "НОРМА";
+    case SeriesVerdict::Fail: {
+        int failed = 0;
+        for (const Row &row : series.rows)
+            failed += row.verdict == Verdict::Fail ? 1 : 0;
+        return "НЕ НОРМА: " + std::to_string(failed) + " из " + std::to_string(series.rows.size()) + missing +
+            (series.finished() ? "" : "; " + unfinishedText(series));
+    }
+    case SeriesVerdict::Incomplete:
+        if (!series.finished())
+            return unfinishedText(series) + missing;
+        return "измерены не все точки" + missing;
+    }
+    return "";
 }
 
 std::string verdictCell(const Series &series)
 {
-    const bool bad = series.anyFailed() || series.notMeasured() > 0 || series.rows.empty();
-    return std::string("<td style=\"color:") + (bad ? "#c00000" : "#006000") + "\"><b>" + escaped(verdictText(series)) +
-        "</b></td>";
+    const bool pass = series.verdict() == SeriesVerdict::Pass;
+    return std::string("<td style=\"color:") + (pass ? "#006000" : "#c00000") + "\"><b>" +
+        escaped(verdictText(series)) + "</b></td>";
 }
 
 std::string rowVerdict(const Row &row)
 {
     switch (row.verdict) {
-    case Verdict::Pass: return "<td>норма</td>";
+    case Verdict::Pass: return td("норма");
     case Verdict::Fail: return "<td style=\"color:#c00000\"><b>не норма</b></td>";
     case Verdict::NotMeasured:
-        return "<td style=\"color:#c00000\">не измерено: " + escaped(row.whyNotMeasured) + "</td>";
+        return "<td style=\"color:#c00000\">" + escaped("не измерено: " + row.whyNotMeasured) + "</td>";
     }
     return "<td></td>";
 }
 
 std::string headerRow(const std::string &name, const std::string &value)
 {
-    return "<tr><td><b>" + name + "</b></td><td>" + escaped(value) + "</td></tr>";
+    return "<tr><td><b>" + escaped(name) + "</b></td>" + td(value) + "</tr>";
 }
 
 std::string orNone(const std::string &text) { return text.empty() ? "—" : text; }
 
+std::string meterText(const MeterIdentity &meter) { return orNone(meter.name()); }
+
+// The instruments of a series where they are not the job's; empty otherwise.
+std::string instrumentsText(const Job &job, const Series &s)
+{
+    std::string text;
+    if (s.module.known() && !(s.module == job.module))
+        text = "модуль " + s.module.name();
+    if (s.meter.known() && !(s.meter == job.meter))
+        text += (text.empty() ? "" : "; ") + ("мультиметр " + s.meter.name());
+    return text;
+}
+
+std::string adjustedText(const Series &s)
+{
+    if (s.adjustedAfterRows.empty())
+        return {};
+    std::string rows;
+    for (std::size_t after : s.adjustedAfterRows)
+        rows += (rows.empty() ? "" : ", ") + std::to_string(after);
+    return "коэффициенты изменены во время серии (после строк: " + rows + ")";
+}
+
 const char tableStart[] = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">";
+
+std::string quantityText(Quantity q) { return q == Quantity::Voltage ? "напряжение" : "ток"; }
+std::string originText(Origin o) { return o == Origin::Automatic ? "автоматическая" : "ручная"; }
+
+std::string seriesListRow(const Job &job, const Series &s)
+{
+    std::string notes = instrumentsText(job, s);
+    const std::string adjusted = adjustedText(s);
+    if (!adjusted.empty())
+        notes += (notes.empty() ? "" : "; ") + adjusted;
+    return "<tr>" + td(std::to_string(s.number)) + td(quantityText(s.quantity)) + td(originText(s.origin)) +
+        td(clockText(s.startedAt) + " – " + clockText(s.endedAt)) + td(std::to_string(s.rows.size())) + td(endText(s)) +
+        verdictCell(s) + td(notes) + "</tr>";
+}
 
 std::string jobHeader(const Job &job, const std::string &createdOn)
 {
     const Limits &l = job.limits;
-    std::string html = "<h2>Отчёт о поверке модуля ТАРВО</h2>";
+    std::string html = "<h2>" + escaped("Отчёт о поверке модуля ТАРВО") + "</h2>";
     html += tableStart;
     html += headerRow("Модуль", orNone(job.module.model));
     html += headerRow("Заводской номер", orNone(job.module.serial));
     html += headerRow("Версия встроенного ПО", orNone(job.module.firmware));
     html += headerRow("Ресурс VISA", orNone(job.module.resource));
-    html +=
-        headerRow("Мультиметр", orNone(job.meter.kind) + (job.meter.resource.empty() ? "" : ", " + job.meter.resource));
+    html += headerRow("Мультиметр", meterText(job.meter));
     html += headerRow("Допуск напряжения, |U| < 2.01 В", "± " + fixed4(l.voltageBelow2V) + " В");
     html += headerRow("Допуск напряжения, |U| ≥ 2.01 В", "± " + fixed4(l.voltageFrom2V) + " В");
     html += headerRow("Допуск тока", "± " + fixed4(l.current) + " мА");
@@ -110,19 +168,14 @@ std::string jobHeader(const Job &job, const std::string &createdOn)
     html += headerRow("Отчёт составлен", createdOn);
     html += "</table>";
 
-    html += "<h3>Серии поверки</h3>";
+    html += "<h3>" + escaped("Серии поверки") + "</h3>";
     if (job.series.empty())
-        return html + "<p>Поверка не проводилась.</p>";
+        return html + paragraph("Поверка не проводилась.");
     html += tableStart;
-    html += "<tr><th>№</th><th>Величина</th><th>Вид</th><th>Время программы</th>"
-            "<th>Результатов</th><th>Как завершена</th><th>Итог</th></tr>";
-    for (const Series &s : job.series) {
-        html += "<tr><td>" + std::to_string(s.number) + "</td><td>" +
-            (s.quantity == Quantity::Voltage ? "напряжение" : "ток") + "</td><td>" +
-            (s.origin == Origin::Automatic ? "автоматическая" : "ручная") + "</td><td>" + clockText(s.startedAt) +
-            " – " + clockText(s.endedAt) + "</td><td>" + std::to_string(s.rows.size()) + "</td><td>" +
-            escaped(endText(s)) + "</td>" + verdictCell(s) + "</tr>";
-    }
+    html += "<tr>" + th("№") + th("Величина") + th("Вид") + th("Время программы") + th("Результатов") +
+        th("Как завершена") + th("Итог") + th("Примечание") + "</tr>";
+    for (const Series &s : job.series)
+        html += seriesListRow(job, s);
     return html + "</table>";
 }
 
@@ -136,6 +189,12 @@ std::string rangeName(int range)
     }
 }
 
+std::string flashText(const FlashEvent &f)
+{
+    return std::string("Запись в Flash: ") +
+        (f.written ? "выполнена" : "не выполнена, код " + std::to_string(f.status)) + " (" + clockText(f.at) + ")";
+}
+
 // The points stored between two series: channel by (range, point).
 std::string storedBetween(const Job &job, int after, int before)
 {
@@ -143,39 +202,37 @@ std::string storedBetween(const Job &job, int after, int before)
     for (const CalibrationEvent &e : job.calibrations)
         if (e.stored && e.sequence > after && e.sequence < before)
             stored[{e.range, e.point}][e.channel] = e.measured;
-    std::string html = "<p><b>Калибровочные точки, записанные между сериями</b> "
-                       "(измеренное значение; I — ток, мА, U1 и U2 — диапазоны напряжения, В)";
+    std::string html = "<p><b>" + escaped("Калибровочные точки, записанные между сериями") + "</b> " +
+        escaped("(измеренное значение; I — ток, мА, U1 и U2 — диапазоны напряжения, В)");
     if (stored.empty())
-        return html + ": нет.</p>";
+        return html + escaped(": нет.") + "</p>";
     html += ":</p>";
     std::set<int> channels;
     for (auto &[key, values] : stored)
         for (auto &[channel, value] : values)
             channels.insert(channel);
-    html += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"1\" style=\"font-size:6pt\"><tr><th>канал</th>";
+    html += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"1\" style=\"font-size:6pt\"><tr>" + th("канал");
     for (auto &[key, values] : stored)
-        html += "<th>" + rangeName(key.first) + "." + std::to_string(key.second) + "</th>";
+        html += th(rangeName(key.first) + "." + std::to_string(key.second));
     html += "</tr>";
     for (int channel : channels) {
-        html += "<tr><td>" + std::to_string(channel) + "</td>";
+        html += "<tr>" + td(std::to_string(channel));
         for (auto &[key, values] : stored) {
             auto it = values.find(channel);
-            html += "<td>" + (it == values.end() ? std::string("—") : fixed4(it->second)) + "</td>";
+            html += td(it == values.end() ? std::string("—") : fixed4(it->second));
         }
         html += "</tr>";
     }
     html += "</table>";
     for (const FlashEvent &f : job.flashes)
         if (f.sequence > after && f.sequence < before)
-            html += std::string("<p>Запись в Flash: ") +
-                (f.written ? "выполнена" : "не выполнена, код " + std::to_string(f.status)) + " (" + clockText(f.at) +
-                ").</p>";
+            html += paragraph(flashText(f) + ".");
     return html;
 }
 
 std::string seriesCaption(const char *when, const Series &s)
 {
-    return std::string("<p><b>") + when + "</b>: " + escaped(seriesTitle(s)) + " — " + escaped(verdictText(s)) + "</p>";
+    return std::string("<p><b>") + escaped(when) + "</b>: " + escaped(seriesTitle(s) + " — " + verdictText(s)) + "</p>";
 }
 
 results::Chart titled(const Series &s, const std::string &when)
@@ -190,23 +247,80 @@ std::string image(int picture)
     return "<p><img src=\"chart:" + std::to_string(picture) + "\" width=\"" + std::to_string(pageWidth) + "\"></p>";
 }
 
-std::string seriesPage(const Series &s, int chart)
+std::string seriesPage(const Job &job, const Series &s, int chart)
 {
     std::string html = "<h3 style=\"page-break-before: always\">" + escaped(seriesTitle(s)) + "</h3>";
-    html += "<p>Время программы: " + clockText(s.startedAt) + " – " + clockText(s.endedAt) + "; серия " +
-        escaped(endText(s)) + ". Итог: <b>" + escaped(verdictText(s)) + "</b></p>";
+    html += "<p>" +
+        escaped("Время программы: " + clockText(s.startedAt) + " – " + clockText(s.endedAt) + "; серия " + endText(s) +
+                ". Итог: ") +
+        "<b>" + escaped(verdictText(s)) + "</b></p>";
+    if (const std::string instruments = instrumentsText(job, s); !instruments.empty())
+        html += paragraph("Измерено: " + instruments + ".");
+    if (const std::string adjusted = adjustedText(s); !adjusted.empty())
+        html += "<p style=\"color:#c00000\">" + escaped(adjusted + ".") + "</p>";
     html += image(chart);
     const std::string unit = unitText(s.quantity);
     html += tableStart;
-    html += "<tr><th>№</th><th>канал</th><th>заданное, " + unit + "</th><th>измеренное, " + unit +
-        "</th><th>погрешность, " + unit + "</th><th>допуск, ± " + unit + "</th><th>итог</th></tr>";
-    int n = 0;
+    html += "<tr>" + th("№") + th("канал") + th("заданное, " + unit) + th("измеренное, " + unit) +
+        th("погрешность, " + unit) + th("допуск, ± " + unit) + th("итог") + "</tr>";
+    std::size_t n = 0;
+    auto adjustedAt = s.adjustedAfterRows.begin();
     for (const Row &row : s.rows) {
-        html += "<tr><td>" + std::to_string(++n) + "</td><td>" + std::to_string(row.channel) + "</td><td>" +
-            fixed4(row.setValue) + "</td><td>" + (row.measured ? fixed4(*row.measured) : "—") + "</td><td>" +
-            (row.measured ? fixed4(row.error) : "—") + "</td><td>" + fixed4(row.limit) + "</td>" + rowVerdict(row) +
-            "</tr>";
+        for (; adjustedAt != s.adjustedAfterRows.end() && *adjustedAt == n; ++adjustedAt)
+            html += "<tr><td colspan=\"7\" style=\"color:#c00000\">" + escaped("коэффициенты изменены") + "</td></tr>";
+        html += "<tr>" + td(std::to_string(++n)) + td(std::to_string(row.channel)) + td(fixed4(row.setValue)) +
+            td(row.measured ? fixed4(*row.measured) : "—") + td(row.measured ? fixed4(row.error) : "—") +
+            td(fixed4(row.limit)) + rowVerdict(row) + "</tr>";
     }
+    return html + "</table>";
+}
+
+// Everything done in the run in the order it was done: series, calibration
+// (consecutive points of one kind together) and flash writes.
+std::string courseOfWork(const Job &job)
+{
+    struct Entry {
+        int sequence;
+        std::string time, text;
+    };
+    std::vector<Entry> entries;
+    for (const Series &s : job.series)
+        entries.push_back({s.sequence, clockText(s.startedAt), seriesTitle(s) + " — " + verdictText(s)});
+    for (const FlashEvent &f : job.flashes)
+        entries.push_back({f.sequence, clockText(f.at), flashText(f)});
+    std::vector<const CalibrationEvent *> points;
+    for (const CalibrationEvent &e : job.calibrations)
+        points.push_back(&e);
+    std::sort(points.begin(), points.end(), [](auto *a, auto *b) { return a->sequence < b->sequence; });
+    auto interrupted = [&](int from, int to) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const Entry &e) { return e.sequence > from && e.sequence < to; });
+    };
+    for (std::size_t i = 0; i < points.size();) {
+        std::size_t j = i + 1;
+        while (j < points.size() && points[j]->origin == points[i]->origin &&
+               !interrupted(points[i]->sequence, points[j]->sequence))
+            ++j;
+        std::set<int> channels;
+        int stored = 0;
+        for (std::size_t k = i; k < j; ++k) {
+            channels.insert(points[k]->channel);
+            stored += points[k]->stored ? 1 : 0;
+        }
+        std::string text = points[i]->origin == CalibrationOrigin::Automatic ? "Калибровка по мультиметру"
+                                                                             : "Калибровка по введённым значениям";
+        text += ": каналов " + std::to_string(channels.size()) + ", точек записано " + std::to_string(stored) + " из " +
+            std::to_string(j - i) + " (до " + clockText(points[j - 1]->at) + ")";
+        entries.push_back({points[i]->sequence, clockText(points[i]->at), text});
+        i = j;
+    }
+    if (entries.empty())
+        return {};
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.sequence < b.sequence; });
+    std::string html = "<h3>" + escaped("Ход работы") + "</h3>" + tableStart + "<tr>" + th("Время программы") +
+        th("Что сделано") + "</tr>";
+    for (const Entry &e : entries)
+        html += "<tr>" + td(e.time) + td(e.text) + "</tr>";
     return html + "</table>";
 }
 
@@ -243,19 +357,19 @@ Layout layOut(const Job &job, const std::string &createdOn)
 {
     Layout layout;
     std::string &html = layout.html;
-    html = "<html><body style=\"font-size:8pt\">" + jobHeader(job, createdOn);
+    html = "<html><body style=\"font-size:8pt\">" + jobHeader(job, createdOn) + courseOfWork(job);
 
     for (const Comparison &c : comparisons(job)) {
         const std::string quantity = c.asFound->quantity == Quantity::Voltage ? "Напряжение" : "Ток";
         layout.pictures.push_back({titled(*c.asFound, "До калибровки"), titled(*c.asLeft, "После калибровки")});
-        html += "<h3 style=\"page-break-before: always\">" + quantity + ": до и после калибровки</h3>";
+        html += "<h3 style=\"page-break-before: always\">" + escaped(quantity + ": до и после калибровки") + "</h3>";
         html += seriesCaption("До калибровки", *c.asFound) + seriesCaption("После калибровки", *c.asLeft) +
             image(static_cast<int>(layout.pictures.size()) - 1);
         html += storedBetween(job, c.asFound->sequence, c.asLeft->sequence);
     }
     for (const Series &s : job.series) {
         layout.pictures.push_back({chartOf(s)});
-        html += seriesPage(s, static_cast<int>(layout.pictures.size()) - 1);
+        html += seriesPage(job, s, static_cast<int>(layout.pictures.size()) - 1);
     }
     html += "</body></html>";
     return layout;
