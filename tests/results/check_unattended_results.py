@@ -4,8 +4,10 @@
 Runs the program headless under the unattended script in a fresh folder, then:
 the results CSV parses with Python's csv module, has a row for every result
 line of the protocol in the same order (a step with no reading or no set
-value as a not-measured row with the protocol's reason), and every value
-equals the protocol's to its printed precision; the PDF report (read by
+value as a not-measured row with the protocol's reason), every value equals
+the protocol's to its printed precision, each series closes with a row of
+its verdict that agrees with the protocol's closing line, and every row
+names the module and the multimeter; the PDF report (read by
 poppler's pdftotext) has a page for every series and holds every row.
 
 Usage: check_unattended_results.py PROGRAM SCRIPT
@@ -18,7 +20,8 @@ import sys
 import tempfile
 
 COLUMNS = ["run_started", "series", "quantity", "origin", "series_started_s", "channel",
-           "set_value", "measured", "error", "limit", "unit", "verdict", "note"]
+           "set_value", "measured", "error", "limit", "unit", "verdict", "note", "module",
+           "multimeter"]
 UNITS = {"мА": "mA", "В": "V"}
 VERDICTS = {"норма": "pass", "не норма": "fail"}
 RESULT_LINE = re.compile(
@@ -55,20 +58,31 @@ def run_program(program, script, folder):
 def protocol_results(folder):
     with open(os.path.join(folder, "tarvo.log"), "rb") as f:
         text = f.read().decode("cp1251")
-    results = []
+    results, closings = [], []
     for line in text.split("\r\n"):
         match = RESULT_LINE.match(line) or NO_RESULT_LINE.match(line)
         if match:
             results.append(match.groups())
-    return results
+        elif "неисправностей не обнаружено" in line:
+            closings.append("series pass")
+        elif "несоответствия норме" in line:
+            closings.append("series fail")
+    return results, closings
 
 
-def check_csv(path, protocol):
+def check_csv(path, protocol, closings):
     with open(path, newline="", encoding="utf-8") as f:
         reader = csv.DictReader(f, strict=True)
         if reader.fieldnames != COLUMNS:
             fail("CSV header %s" % reader.fieldnames)
-        rows = list(reader)
+        every_row = list(reader)
+    for row in every_row:
+        if not row["module"] or not row["multimeter"]:
+            fail("a row names no module or multimeter: %s" % row)
+    ends = [r["verdict"] for r in every_row if not r["channel"]]
+    if ends != closings:
+        fail("series end rows %s, protocol closings %s" % (ends, closings))
+    rows = [r for r in every_row if r["channel"]]
     if len(rows) != len(protocol):
         fail("%d CSV rows against %d protocol result lines" % (len(rows), len(protocol)))
     for n, (row, line) in enumerate(zip(rows, protocol), 1):
@@ -134,10 +148,10 @@ def main():
         results, report = run_program(program, script, folder)
         if os.path.dirname(results) != folder or os.path.dirname(report) != folder:
             fail("the files are not beside the protocol: %s, %s" % (results, report))
-        protocol = protocol_results(folder)
+        protocol, closings = protocol_results(folder)
         if not protocol:
             fail("no result lines in the protocol")
-        rows = check_csv(results, protocol)
+        rows = check_csv(results, protocol, closings)
         pages = check_pdf(report, rows)
         print("%d CSV rows match the protocol; the report has %d pages holding every row" %
               (len(rows), pages))
