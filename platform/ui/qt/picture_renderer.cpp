@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <QLayout>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QWidget>
 
 namespace ui::qt {
@@ -29,9 +30,17 @@ bool WidgetPictureRenderer::renderPanel(int panel, const std::string &pngPath, s
     const QPixmap picture = w->grab();
     if (picture.isNull())
         return fail("the panel has no area to draw");
-    QImageWriter writer(fromUtf8(pngPath), "png");
-    if (!writer.write(picture.toImage()))
+    // Written beside and renamed, so a picture is there whole or not at all.
+    QSaveFile file(fromUtf8(pngPath));
+    if (!file.open(QIODevice::WriteOnly))
+        return fail("cannot write " + pngPath + ": " + file.errorString().toStdString());
+    QImageWriter writer(&file, "png");
+    if (!writer.write(picture.toImage())) {
+        file.cancelWriting();
         return fail("cannot write " + pngPath + ": " + writer.errorString().toStdString());
+    }
+    if (!file.commit())
+        return fail("cannot write " + pngPath + ": " + file.errorString().toStdString());
     return true;
 }
 
