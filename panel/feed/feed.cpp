@@ -30,10 +30,10 @@ void protocolChosen(const char *path)
     results::journal().header().protocolFile = std::filesystem::absolute(path, ec).string();
 }
 
-void seriesBegins(int voltageMode, bool automatic)
+void seriesBegins(int voltageMode, bool automatic, int plannedSteps)
 {
     results::journal().beginSeries(quantityOf(voltageMode),
-                                   automatic ? results::Origin::Automatic : results::Origin::Manual);
+                                   automatic ? results::Origin::Automatic : results::Origin::Manual, plannedSteps);
 }
 
 void seriesEnds(results::SeriesEnd end, const std::string &where) { results::journal().endSeries(end, where); }

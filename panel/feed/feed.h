@@ -5,31 +5,40 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "panel/results/journal.h"
+#include "panel/results/results_file.h"
 
 struct InstrRecord;
 
 namespace feed {
 
-// A fresh job at program start: clock, date, points file, the limits in
-// force, the protocol file, and the results files.
-void beginJob(const results::Limits &limits, const char *protocolFile);
+// A fresh job at program start: clock, date, the limits in force, the
+// protocol file, and the results files. pointsFile: the points file read,
+// empty when the built-in values are in force. trouble: told the first
+// failure of each results file.
+void beginJob(const results::Limits &limits, const char *protocolFile, const std::string &pointsFile,
+              results::ResultsFiles::Trouble trouble = {});
 void moduleOpened(const InstrRecord &record);
+
 // At program end: an automatic series still open ends as failed.
 void endJob();
 
 // Where the results files of the last job are (empty until written).
 std::string resultsFile();
 std::string calibrationFile();
+// Both results files of the last job as they stand: made or not, rows lost.
+std::vector<results::FileState> resultsFiles();
 // tarvo-report-<start of the run>.pdf in the protocol file's folder.
 std::string reportBesideProtocol();
 
 // The protocol file now in use; the results files go beside it.
 void protocolChosen(const char *path);
 
-// A series begins: an automatic run, or a manual result after a mode change.
-void seriesBegins(int voltageMode, bool automatic);
+// A series begins: an automatic run of plannedSteps steps, or a manual
+// result after a mode change.
+void seriesBegins(int voltageMode, bool automatic, int plannedSteps = 0);
 void seriesEnds(results::SeriesEnd end, const std::string &where = {});
 
 void result(int voltageMode, int channel, double setValue, double reading, double error, double limit, bool fault);

@@ -18,6 +18,7 @@ namespace {
 std::unique_ptr<results::ResultsFiles> files;
 // Kept past the end of the job, for whoever says where they are.
 std::string lastResults, lastCalibration;
+std::vector<results::FileState> lastFiles;
 std::string stamp;
 
 std::string wallClock(const char *format)
@@ -56,43 +57,36 @@ void noteMeter()
         meter.description = record->Description;
     }
     if (!meter.kind.empty())
-        results::journal().header().meter = meter;
+        results::journal().meterInUse(meter);
 }
-
-class MeterWitness final : public results::JournalListener {
-public:
-    void seriesBegan(const results::Job &, const results::Series &) override { noteMeter(); }
-    void calibrationAdded(const results::Job &, const results::CalibrationEvent &) override { noteMeter(); }
-};
-
-MeterWitness meterWitness;
 
 } // namespace
 
-void beginJob(const results::Limits &limits, const char *protocolFile)
+void beginJob(const results::Limits &limits, const char *protocolFile, const std::string &pointsFile,
+              results::ResultsFiles::Trouble trouble)
 {
     results::Journal &journal = results::journal();
     if (files)
         journal.removeListener(files.get());
     journal.clear();
     journal.setClock([] { return tv::currentClock().now(); });
+    journal.setInstrumentWitness(noteMeter);
     results::Job &job = journal.header();
     job.startedOn = wallClock("%Y-%m-%dT%H:%M:%S");
-    std::error_code ec;
-    job.pointsFile = std::filesystem::absolute("tarvopoints.ini", ec).string();
+    job.pointsFile = pointsFile.empty() ? "встроенные значения" : pointsFile;
     job.limits = limits;
     protocolChosen(protocolFile);
     lastResults.clear();
     lastCalibration.clear();
+    lastFiles.clear();
     stamp = wallClock("%Y%m%d-%H%M%S");
-    files = std::make_unique<results::ResultsFiles>(stamp);
+    files = std::make_unique<results::ResultsFiles>(stamp, std::move(trouble));
     journal.addListener(files.get());
-    journal.addListener(&meterWitness);
 }
 
 void moduleOpened(const InstrRecord &record)
 {
-    results::journal().header().module = {record.Description, record.Serial, record.Firmware, record.Address};
+    results::journal().moduleInUse({record.Description, record.Serial, record.Firmware, record.Address});
 }
 
 void endJob()
@@ -106,8 +100,16 @@ void endJob()
         results::journal().removeListener(files.get());
         lastResults = files->resultsPath();
         lastCalibration = files->calibrationPath();
+        lastFiles = {files->results(), files->calibration()};
     }
     files.reset();
+}
+
+std::vector<results::FileState> resultsFiles()
+{
+    if (files)
+        return {files->results(), files->calibration()};
+    return lastFiles;
 }
 
 std::string resultsFile() { return files ? files->resultsPath() : lastResults; }

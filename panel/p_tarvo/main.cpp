@@ -12,6 +12,7 @@
 #include "panel/p_tarvo/command_line.h"
 #include "panel/report/report.h"
 #include "panel/results/report_writer.h"
+#include "panel/results/results_file.h"
 #include "panel/shell/operator_watches.h"
 #include "panel/shell/shell.h"
 #include "panel/verification/verification.h"
@@ -34,9 +35,14 @@ int runWindow(int &argc, char **argv)
     return WinMain(nullptr, nullptr, nullptr, 1);
 }
 
-// The unattended run leaves its report beside the protocol.
+// The unattended run leaves its report beside the protocol; a run without
+// a single result has none.
 void writeReportBesideProtocol()
 {
+    if (!results::journal().job().hasResults()) {
+        std::cout << "Report: none, the run has no results" << std::endl;
+        return;
+    }
     const std::string path = feed::reportBesideProtocol();
     std::string problem;
     if (writeReportTo(path, &problem))
@@ -45,14 +51,27 @@ void writeReportBesideProtocol()
         std::cerr << "The report was not written: " << problem << std::endl;
 }
 
+// A file that exists, with the lines it lost; one that could not be made,
+// with why.
+void tellFile(const char *kind, const results::FileState &file)
+{
+    if (file.exists) {
+        std::cout << kind << ": " << file.path;
+        if (file.rowsLost > 0)
+            std::cout << " (не полностью: " << results::rowsNotWrittenText(file.rowsLost) << ")";
+        std::cout << std::endl;
+    } else if (!file.path.empty() && !file.problem.empty()) {
+        std::cout << "Not written: " << file.path << ": " << file.problem << std::endl;
+    }
+}
+
 void reportWhereThingsAre(const ui::ScriptedOperator &op)
 {
     std::error_code ec;
-    if (fs::exists(logName, ec))
-        std::cout << "Protocol file: " << fs::absolute(logName, ec).string() << std::endl;
-    for (const std::string &file : {feed::resultsFile(), feed::calibrationFile()})
-        if (!file.empty())
-            std::cout << "Results file: " << file << std::endl;
+    for (const results::FileState &file : protocolFiles())
+        tellFile("Protocol file", file);
+    for (const results::FileState &file : feed::resultsFiles())
+        tellFile("Results file", file);
     writeReportBesideProtocol();
     const std::string marker = "picture: ";
     for (const std::string &line : op.transcript()) {

@@ -63,6 +63,8 @@ void Journal::beginSeries(Quantity quantity, Origin origin, int plannedSteps)
 {
     if (open())
         endSeries(SeriesEnd::Complete);
+    if (witness_)
+        witness_();
     Series series;
     series.number = static_cast<int>(job_.series.size()) + 1;
     series.sequence = ++sequence_;
@@ -122,6 +124,8 @@ void Journal::addCalibration(CalibrationEvent event)
 {
     if (event.stored)
         adjusted();
+    if (witness_)
+        witness_();
     event.sequence = ++sequence_;
     event.at = now();
     job_.calibrations.push_back(std::move(event));

@@ -148,6 +148,9 @@ public:
     // the first of each run is the job's.
     void moduleInUse(const ModuleIdentity &module);
     void meterInUse(const MeterIdentity &meter);
+    // Asked as a series begins and as a calibration point comes, to say
+    // (by the two calls above) which instruments are in use.
+    void setInstrumentWitness(std::function<void()> witness) { witness_ = std::move(witness); }
     void addListener(JournalListener *listener);
     void removeListener(JournalListener *listener);
 
@@ -182,6 +185,7 @@ private:
     MeterIdentity meter_;
     int sequence_ = 0;
     std::function<double()> now_;
+    std::function<void()> witness_;
     std::vector<JournalListener *> listeners_;
 };
 

@@ -91,7 +91,10 @@ ResultsFiles::~ResultsFiles()
 
 std::string ResultsFiles::problem() const
 {
-    return !results_.state.problem.empty() ? results_.state.problem : calibration_.state.problem;
+    for (const File *file : {&results_, &calibration_})
+        if (!file->state.problem.empty())
+            return file->state.path + ": " + file->state.problem;
+    return {};
 }
 
 void ResultsFiles::failed(File &file, int error)
@@ -99,10 +102,9 @@ void ResultsFiles::failed(File &file, int error)
     ++file.state.rowsLost;
     if (!file.state.problem.empty())
         return;
-    const std::string reason = std::strerror(error);
-    file.state.problem = file.state.path + ": " + reason;
+    file.state.problem = std::strerror(error);
     if (trouble_)
-        trouble_(file.state.path, reason);
+        trouble_(file.state.path, file.state.problem);
 }
 
 // Created at its first row, so a run with no results leaves no empty file;

@@ -15,7 +15,7 @@ struct FileState {
     std::string path;    // where it is, or was to be made
     bool exists = false; // made, with its header
     int rowsLost = 0;    // rows not written (none of them in part)
-    std::string problem; // the first failure, with the system's reason; empty when none
+    std::string problem; // the system's reason for the first failure; empty when none
 };
 
 class ResultsFiles final : public JournalListener {

@@ -89,6 +89,7 @@ void enterSheet(int sheet)
         if (logFile == 0)
             SetupChlp(&logFile, logName);
         setChan(hPP, PP_CHAN, ui::EVENT_COMMIT, nullptr, 0, 0);
+        showEmptyPointList();
     }
 }
 
@@ -142,7 +143,7 @@ int WinMain(void *, void *, char *, int)
     if (!loadProgramPanels())
         return -1;
     LoadPoints("tarvopoints.ini");
-    feed::beginJob({MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI}, logName);
+    feed::beginJob({MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI}, logName, verificationState.pointsFileRead, tellFileTrouble);
     shellState.sheetSeenLast = hCP;
 
     ui::DisplayPanel(hMP);

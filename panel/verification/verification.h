@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "panel/results/results_file.h"
 
 // The verification sheet's program-wide state, in one place: a new program
 // run starts from a fresh one (resetVerificationState).
@@ -19,6 +22,11 @@ struct VerificationState {
     // What the operator is told about the points file; empty when it was
     // read whole or there is none.
     std::string pointsNote;
+    // The points file, by its full path, when it was read; empty when the
+    // built-in values are in force.
+    std::string pointsFileRead;
+    // Why a list the points file left empty is empty.
+    std::string emptyWhy_I, emptyWhy_U;
 
     int auto_pov = 0;
     int stop_pov = 0;
@@ -30,6 +38,9 @@ struct VerificationState {
     // The protocol file: its handle while open (0 when not) and its name.
     int logFile = 0;
     char logName[264] = "tarvo.log";
+    // Every protocol file of the run: whether it was opened, the lines it
+    // lost and its first failure.
+    std::vector<results::FileState> protocolFiles;
 };
 
 extern VerificationState verificationState;
@@ -56,6 +67,9 @@ const std::string &pointsFileNote();
 // Tells the operator that note, if there is one.
 void showPointsFileNote();
 
+// On the page, in the status line: the list of the page's quantity is empty.
+void showEmptyPointList();
+
 int setModeP(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int setChan(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int vavChgU_Z(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -74,6 +88,12 @@ int selFName(int panel, int control, int event, void *callbackData, int eventDat
 int okMsgCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Closes the protocol file if one is open (program exit).
 void closeProtocol();
+// The protocol files of this run, those that could not be opened included.
+const std::vector<results::FileState> &protocolFiles();
+// A file the program writes has failed for the first time: the operator is
+// told, in a pop-up naming the file and the system's reason, and in the
+// status line.
+void tellFileTrouble(const std::string &path, const std::string &reason);
 
 // The chart of the current series (panel GP), and the report.
 int showChart(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -208,11 +208,20 @@ void closeSeries(const Series &series, const verify::SeriesStop &stop)
         WriteLOG(logFile, series.stoppedLine, stop.channel, stop.setValue);
         return;
     }
+    // "No faults found" only for a series that entered every step of its list.
+    const results::Series *entered = results::journal().openSeries();
+    const int steps = entered ? static_cast<int>(entered->rows.size()) : 0;
+    const int planned = series.count * channelCount;
     feed::seriesEnds(results::SeriesEnd::Complete);
     if (fault_pov) {
         fault_pov = 0;
         WriteLOG(logFile, "%s", series.faultLine);
         ui::MessagePopup("ТАРВО", series.faultPopup);
+    } else if (planned == 0 || steps < planned) {
+        const std::string what = series.voltageMode ? "напряжения" : "тока";
+        const std::string done = "выполнено шагов " + std::to_string(steps) + " из " + std::to_string(planned) + ".";
+        WriteLOG(logFile, "Поверка %s завершена не полностью: %s\n", what.c_str(), done.c_str());
+        ui::MessagePopup("ТАРВО", "Поверка " + what + " завершена не полностью:\n" + done);
     } else {
         WriteLOG(logFile, "%s", series.passLine);
         ui::MessagePopup("ТАРВО", series.passPopup);
@@ -232,13 +241,19 @@ void runAutomatic()
                       : "Автоповерка невозможна: модуль ТАРВО не открыт.");
         return;
     }
-    setButton("Остановить", "setStop");
-    verificationState.running = true;
-
     int mode = 1;
     ui::GetCtrlVal(hPP, PP_MODE, &mode);
     Series series = mode ? voltageSeries : currentSeries;
     series.count = mode ? points_U : points_I;
+    // Nothing to measure: no run, rather than a run that "finds no faults".
+    if (series.count <= 0) {
+        const std::string what = mode ? "напряжения" : "тока";
+        ui::MessagePopup("Автоповерка",
+                         "Автоповерка " + what + " не начата: список точек " + what + " пуст.\n" + emptyListText(mode));
+        return;
+    }
+    setButton("Остановить", "setStop");
+    verificationState.running = true;
 
     if (ui::YesNoPopup("Переключение кабеля", series.cableQuestion) != 1) {
         endRun();
@@ -247,7 +262,7 @@ void runAutomatic()
     if (!series.voltageMode)
         ui::SetCtrlVal(hPP, PP_R, 1000);
     setModeP(hPP, PP_MODE, ui::EVENT_COMMIT, nullptr, 0, 0);
-    feed::seriesBegins(series.voltageMode, true);
+    feed::seriesBegins(series.voltageMode, true, series.count * channelCount);
     Delay(series.leadInSeconds);
     configMultimeter(series.meterFunction);
     closeSeries(series, runSeries(series));

@@ -42,6 +42,8 @@ bool runInProgress();
 
 // The built-in points and limits, as a new program run finds them.
 void restoreBuiltInPoints();
+// Why the list of a quantity is empty, for the operator.
+std::string emptyListText(int voltageMode);
 
 // Status line of the main panel.
 void showStatus(const std::string &text);

@@ -109,7 +109,18 @@ int setModeP(int, int, int event, void *, int, int)
     ui::DefaultCtrl(hPP, PP_U_I);
     if (auto_pov)
         setVisible(PP_U_I, false);
+    if (!verify::runInProgress())
+        showEmptyPointList();
     return 0;
+}
+
+void showEmptyPointList()
+{
+    const bool voltage = readMode() != 0;
+    if ((voltage ? points_U : points_I) > 0)
+        return;
+    const std::string what = voltage ? "напряжения" : "тока";
+    verify::showStatus("Список точек " + what + " пуст: автоповерка " + what + " невозможна.");
 }
 
 int setChan(int, int, int event, void *, int, int)

@@ -1,5 +1,6 @@
 // Verification protocol: the file the results are appended to and the
 // on-screen log that shows the same lines.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,42 @@ bool sameFile(const std::string &a, const char *b)
     return failed ? a == b : same;
 }
 
+// The protocol file of this name in the run's list, added when new.
+results::FileState &protocolEntry(const char *name)
+{
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(name, ec).string();
+    std::vector<results::FileState> &files = verificationState.protocolFiles;
+    for (results::FileState &file : files)
+        if (file.path == path)
+            return file;
+    files.push_back({path, false, 0, {}});
+    return files.back();
+}
+
+// A line that did not go into the protocol file: counted, and the first of
+// each file told.
+void protocolLineLost(int error)
+{
+    if (logFile <= 0)
+        return;
+    results::FileState &file = protocolEntry(logName);
+    ++file.rowsLost;
+    if (file.problem.empty()) {
+        file.problem = std::strerror(error);
+        tellFileTrouble(file.path, file.problem);
+    }
+}
+
 } // namespace
+
+void tellFileTrouble(const std::string &path, const std::string &reason)
+{
+    verify::showStatus("Не удалось записать файл " + path + ": " + reason);
+    ui::MessagePopup("Ошибка записи файла", "Не удалось записать файл\n" + path + "\n" + reason);
+}
+
+const std::vector<results::FileState> &protocolFiles() { return verificationState.protocolFiles; }
 
 void WriteLOG(int file, const char *format, ...)
 {
@@ -65,9 +101,10 @@ void WriteLOG(int file, const char *format, ...)
     va_end(args);
     cutOverlongLine(line);
 
-    if (file > 0)
-        // A failed write changes nothing else; the line is still on screen.
-        tv::writeTextFile(file, line);
+    // A line that cannot be written whole is not written at all; it is
+    // still on screen, and the loss is told and counted.
+    if (file > 0 && tv::writeTextFile(file, line) < 0 && file == logFile)
+        protocolLineLost(errno);
 
     if (!line.empty() && line.back() == '\n')
         line.pop_back();
@@ -78,6 +115,14 @@ void WriteLOG(int file, const char *format, ...)
 int SetupChlp(int *file, const char *name)
 {
     *file = tv::openTextFileAppend(name != nullptr ? name : "");
+    const int error = errno;
+    if (name != nullptr && *name != '\0') {
+        results::FileState &entry = protocolEntry(name);
+        if (*file > 0)
+            entry.exists = true;
+        else if (!entry.exists && entry.problem.empty())
+            entry.problem = std::strerror(error);
+    }
     if (*file == -1)
         ui::MessagePopup("Ошибка открытия файла протокола.", "Сообщения будут выводиться только на экран");
     ui::DefaultCtrl(hCHLP, CHLP_LOG);

@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 
 enum class Accident { none, fullDisk, readOnly };
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out; // what the program printed: transcript and end summary
     std::string err;
-    fs::path work;   // the working folder as the program saw it
-    fs::path saved;  // what it held when the program ended
+    fs::path work;  // the working folder as the program saw it
+    fs::path saved; // what it held when the program ended
 };
 
 std::string readFile(const fs::path &path)
@@ -71,12 +71,14 @@ fs::path fileStarting(const fs::path &folder, const std::string &prefix)
     return found;
 }
 
+// The report's text, every run of blanks and line ends made one space, so
+// that what a table cell wraps reads as one line.
 std::string pdfText(const fs::path &pdf)
 {
     const fs::path text = pdf.string() + ".txt";
-    const std::string command = "pdftotext -layout '" + pdf.string() + "' '" + text.string() + "'";
+    const std::string command = "pdftotext '" + pdf.string() + "' '" + text.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return readFile(text);
+    return std::regex_replace(readFile(text), std::regex("\\s+"), " ");
 }
 
 class Accidents : public ::testing::Test {
@@ -103,20 +105,26 @@ protected:
 
     // prepareWork runs in the working folder before the program starts (on
     // the full disk: after it is mounted, so what it writes is on it).
-    Run run(const std::string &script, const std::string &bench, Accident accident = Accident::none,
-            const std::function<void()> &prepareWork = {})
+    Outcome run(const std::string &script, const std::string &bench, Accident accident = Accident::none,
+                const std::function<void()> &prepareWork = {})
     {
         const fs::path scriptFile = dir / "run.script";
         std::ofstream(scriptFile) << script;
-        Run result;
+        Outcome result;
         result.work = dir / "work";
         result.saved = dir / "saved";
         const std::string program = TARVO_PROGRAM;
         // The folder is copied out before the program's mount namespace ends.
-        const std::vector<std::string> args = {
-            "-c", "\"$0\" \"$@\"; status=$?; cp -a . ../saved; exit $status",
-            program, "--script", scriptFile.string(), "--bench", std::string(ACCIDENT_BENCHES) + "/" + bench,
-            "--state-dir", (dir / "state").string(), "--virtual-clock"};
+        const std::vector<std::string> args = {"-c",
+                                               "\"$0\" \"$@\"; status=$?; cp -a . ../saved; exit $status",
+                                               program,
+                                               "--script",
+                                               scriptFile.string(),
+                                               "--bench",
+                                               std::string(ACCIDENT_BENCHES) + "/" + bench,
+                                               "--state-dir",
+                                               (dir / "state").string(),
+                                               "--virtual-clock"};
         result.status = testsupport::runProcess(
             "/bin/sh", args, result.work.string(),
             [&] {
@@ -161,11 +169,12 @@ answer yes
 )";
 
 const char writeTrouble[] = "\"Ошибка записи файла\"";
+const std::string openTrouble = "answer-all \"Ошибка открытия файла протокола.\" ok\n";
 
 std::string troublePopup(const fs::path &file, const std::string &reason)
 {
-    return "message pop-up \"Ошибка записи файла\": \"Не удалось записать файл\\n" + file.string() + "\\n" +
-        reason + "\" -> ok";
+    return "message pop-up \"Ошибка записи файла\": \"Не удалось записать файл\\n" + file.string() + "\\n" + reason +
+        "\" -> ok";
 }
 
 std::string troubleStatus(const fs::path &file, const std::string &reason)
@@ -180,8 +189,8 @@ std::string troubleStatus(const fs::path &file, const std::string &reason)
 TEST_F(Accidents, AFullDiskLeavesWholeLinesAndIsToldOncePerFile)
 {
     needAccidents();
-    const Run r = run(start + "answer-all " + writeTrouble + " ok\n" + voltageRun + "answer ok\n" + quit,
-                      "ideal.yaml", Accident::fullDisk);
+    const Outcome r = run(start + "answer-all " + writeTrouble + " ok\n" + voltageRun + "answer ok\n" + quit,
+                          "ideal.yaml", Accident::fullDisk);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const fs::path protocol = r.work / "tarvo.log";
     const fs::path results = r.work / fileStarting(r.saved, "tarvo-results-").filename();
@@ -196,13 +205,15 @@ TEST_F(Accidents, AFullDiskLeavesWholeLinesAndIsToldOncePerFile)
 
     // The protocol: its opening, the heading, 192 results and the closing line.
     const std::vector<std::string> lines = linesOf(readFile(r.saved / "tarvo.log"));
-    const std::regex lineForm(R"(\d\d-\d\d-\d{4}, \d\d:\d\d:\d\d|Протокол .*|канал .*|\d+ +-?\d+\.\d{4}В +-?\d+\.\d{4}В +-?\d+\.\d{4}В (норма|не норма)| Поверка .*)");
+    const std::regex lineForm(
+        R"(\d\d-\d\d-\d{4}, \d\d:\d\d:\d\d|Протокол .*|канал .*|\d+ +-?\d+\.\d{4}В +-?\d+\.\d{4}В +-?\d+\.\d{4}В (норма|не норма)| Поверка .*)");
     for (const std::string &line : lines)
         EXPECT_TRUE(std::regex_match(tv::cp1251ToUtf8(line), lineForm)) << tv::cp1251ToUtf8(line);
     const int protocolLost = 196 - static_cast<int>(lines.size());
     ASSERT_GT(protocolLost, 0) << "the disk never filled";
-    EXPECT_EQ(countOf(r.out, "Protocol file: " + protocol.string() + " (не полностью: " +
-                                 results::rowsNotWrittenText(protocolLost) + ")\n"),
+    EXPECT_EQ(countOf(r.out,
+                      "Protocol file: " + protocol.string() +
+                          " (не полностью: " + results::rowsNotWrittenText(protocolLost) + ")\n"),
               1)
         << r.out;
 
@@ -212,8 +223,9 @@ TEST_F(Accidents, AFullDiskLeavesWholeLinesAndIsToldOncePerFile)
         EXPECT_EQ(std::count(row.begin(), row.end(), '"'), 30) << row;
     const int rowsLost = 194 - static_cast<int>(rows.size());
     ASSERT_GT(rowsLost, 0);
-    EXPECT_EQ(countOf(r.out, "Results file: " + results.string() + " (не полностью: " +
-                                 results::rowsNotWrittenText(rowsLost) + ")\n"),
+    EXPECT_EQ(countOf(r.out,
+                      "Results file: " + results.string() + " (не полностью: " + results::rowsNotWrittenText(rowsLost) +
+                          ")\n"),
               1)
         << r.out;
 
@@ -232,14 +244,15 @@ TEST_F(Accidents, AFullDiskLeavesWholeLinesAndIsToldOncePerFile)
 TEST_F(Accidents, AReadOnlyFolderIsToldAndNoMissingFileIsNamed)
 {
     needAccidents();
-    const Run r = run(start + "answer-all " + writeTrouble + " ok\n" + voltageRun + "answer ok\n" + quit,
-                      "ideal.yaml", Accident::readOnly, [] { writePoints("[U]\np0 = 1.0\n"); });
+    const Outcome r =
+        run(openTrouble + start + "answer-all " + writeTrouble + " ok\n" + voltageRun + "answer ok\n" + quit,
+            "ideal.yaml", Accident::readOnly, [] { writePoints("[U]\np0 = 1.0\n"); });
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(countOf(r.out, "message pop-up \"Ошибка открытия файла протокола.\": \"Сообщения будут выводиться "
-                             "только на экран\" -> ok"),
+    EXPECT_EQ(countOf(r.out,
+                      "message pop-up \"Ошибка открытия файла протокола.\": \"Сообщения будут выводиться "
+                      "только на экран\" -> ok"),
               1)
         << r.out;
-    const std::smatch none;
     const std::regex resultsNamed("Не удалось записать файл\\\\n(" + r.work.string() +
                                   "/tarvo-results-\\d{8}-\\d{6}\\.csv)\\\\nRead-only file system");
     std::smatch found;
@@ -259,7 +272,7 @@ TEST_F(Accidents, AReadOnlyFolderIsToldAndNoMissingFileIsNamed)
 
 TEST_F(Accidents, AProtocolNameTakenByAFolderIsNeverNamedAsTheProtocol)
 {
-    const Run r = run(start + voltageRun + "answer ok\n" + quit, "ideal.yaml", Accident::none, [] {
+    const Outcome r = run(openTrouble + start + voltageRun + "answer ok\n" + quit, "ideal.yaml", Accident::none, [] {
         writePoints("[U]\np0 = 1.0\n");
         fs::create_directory("tarvo.log");
     });
@@ -280,17 +293,21 @@ TEST_F(Accidents, AnEmptyPointListStartsNoRunAndSaysWhy)
     struct Case {
         const char *file;
         const char *why;
+        std::string atStart; // the points pop-up at start-up, if any
     } cases[] = {
-        {"[MAXDELTA]\ndU2 = 0.002\n", "В файле точек поверки tarvopoints.ini нет раздела [U]."},
-        {"; points to come\n", "В файле точек поверки tarvopoints.ini нет раздела [U]."},
-        {"[U]\n; p0 = 1.0\n[I]\np0 = 5\n", "В файле точек поверки tarvopoints.ini в разделе [U] нет точки p0."},
+        {"[MAXDELTA]\ndU2 = 0.002\n", "В файле точек поверки tarvopoints.ini нет раздела [U].", ""},
+        {"; points to come\n", "В файле точек поверки tarvopoints.ini нет раздела [U].", ""},
+        {"[U]\np1 = 1.0\n[I]\np0 = 5\n", "В файле точек поверки tarvopoints.ini в разделе [U] нет точки p0.",
+         "expect-popup \"Файл точек поверки tarvopoints.ini прочитан не полностью:\\n— [U] нет p0, точки после "
+         "него не прочитаны\\nВ силе: точек тока 1, напряжения 0; допуски dU2 = 0.002 В, dU10 = 0.002 В, dI = "
+         "0.02 мА.\"\n"},
     };
     for (const Case &c : cases) {
         const std::string page = "Список точек напряжения пуст: автоповерка напряжения невозможна.";
-        const Run r = run(start + "expect MP MSG \"" + page + "\"\ncheck PP auto_p on\npress PP SET\n" +
-                              "expect-popup \"Автоповерка напряжения не начата: список точек напряжения пуст.\\n" +
-                              c.why + "\"\nexpect-label PP SET \"Старт\"\n" + quit,
-                          "ideal.yaml", Accident::none, [&] { writePoints(c.file); });
+        const Outcome r = run(c.atStart + start + "expect MP MSG \"" + page + "\"\ncheck PP auto_p on\npress PP SET\n" +
+                                  "expect-popup \"Автоповерка напряжения не начата: список точек напряжения пуст.\\n" +
+                                  c.why + "\"\nexpect-label PP SET \"Старт\"\n" + quit,
+                              "ideal.yaml", Accident::none, [&] { writePoints(c.file); });
         EXPECT_EQ(r.status, 0) << c.file << "\n" << r.out << r.err;
         EXPECT_EQ(countOf(r.out, "Переключение кабеля"), 0) << r.out;
         EXPECT_EQ(countOf(r.out, "неисправностей не обнаружено"), 0) << r.out;
@@ -311,9 +328,10 @@ TEST_F(Accidents, PointsFileSurprisesAreToldAtStartUp)
         std::string file;
         std::string told;
     } cases[] = {
-        {tenThousand, "Файл точек поверки tarvopoints.ini прочитан не полностью:\\n— [U]: список ограничен 256 "
-                      "точками, отброшено точек: 9744\\nВ силе: точек тока 0, напряжения 256; допуски dU2 = 0.002 "
-                      "В, dU10 = 0.002 В, dI = 0.02 мА."},
+        {tenThousand,
+         "Файл точек поверки tarvopoints.ini прочитан не полностью:\\n— [U]: список ограничен 256 "
+         "точками, отброшено точек: 9744\\nВ силе: точек тока 0, напряжения 256; допуски dU2 = 0.002 "
+         "В, dU10 = 0.002 В, dI = 0.02 мА."},
         {"[MAXDELTA]\ndU10 = -0.002\n[U]\np0 = 1\n[I]\np0 = 1\n",
          "Файл точек поверки tarvopoints.ini прочитан не полностью:\\n— [MAXDELTA] dU10 = «-0.002» — не "
          "положительное число, допуск не изменён\\nВ силе: точек тока 1, напряжения 1; допуски dU2 = 0.002 В, "
@@ -332,8 +350,8 @@ TEST_F(Accidents, PointsFileSurprisesAreToldAtStartUp)
              builtIn},
     };
     for (const Case &c : cases) {
-        const Run r = run("expect-popup \"" + c.told + "\"\n" + start + quit, "ideal.yaml", Accident::none,
-                          [&] { writePoints(c.file); });
+        const Outcome r = run("expect-popup \"" + c.told + "\"\n" + start + quit, "ideal.yaml", Accident::none,
+                              [&] { writePoints(c.file); });
         EXPECT_EQ(r.status, 0) << c.file.substr(0, 80) << "\n" << r.out << r.err;
     }
 }
@@ -342,19 +360,24 @@ TEST_F(Accidents, PointsFileSurprisesAreToldAtStartUp)
 // complete, and neither the report nor the results file shows a pass.
 TEST_F(Accidents, AStoppedSeriesNeverShowsAPass)
 {
-    const Run r = run(start + "check PP auto_p on\npress PP SET\nanswer yes\nwhen protocol \"3         10.0000В\"\n"
-                              "press PP SET\n" + quit,
-                      "ideal.yaml");
+    const Outcome r = run(start +
+                              "check PP auto_p on\npress PP SET\nanswer yes\nwhen protocol \"3         10.0000В\"\n"
+                              "press PP SET\n" +
+                              quit,
+                          "ideal.yaml");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(countOf(r.out, "protocol: Поверка напряжения остановлена на канале 4 при заданном 10.0000 В; серия не "
-                             "завершена.\n"),
+    EXPECT_EQ(countOf(r.out,
+                      "protocol: Поверка напряжения остановлена на канале 4 при заданном 10.0000 В; серия не "
+                      "завершена.\n"),
               1)
         << r.out;
     const fs::path report = fileStarting(r.saved, "tarvo-report-");
     ASSERT_FALSE(report.empty()) << r.out;
     const std::string text = pdfText(report);
     EXPECT_EQ(countOf(text, "НОРМА"), 0) << text;
-    EXPECT_GE(countOf(text, "серия не завершена: выполнено шагов 3 из 192"), 2) << text;
+    EXPECT_EQ(countOf(text, "Итог: серия не завершена: выполнено шагов 3 из 192"), 1) << text;
+    EXPECT_EQ(countOf(text, "Серия 1: напряжение, автоматическая — серия не завершена: выполнено шагов 3 из 192"), 1)
+        << text;
     const std::string csv = readFile(fileStarting(r.saved, "tarvo-results-"));
     EXPECT_EQ(countOf(csv, "\"series incomplete\",\"stopped: точка 10.0000 В, канал 4; 3 of 192 steps\""), 1) << csv;
     EXPECT_EQ(countOf(csv, "\"series pass\""), 0);
@@ -364,9 +387,10 @@ TEST_F(Accidents, AStoppedSeriesNeverShowsAPass)
 // results file and, where it is not the job's, in the report.
 TEST_F(Accidents, TwoModulesInOneRunAreToldApart)
 {
-    const Run r = run(start + voltageRun + "answer ok\nmenu MNU_SELECT_TARVO\npick SI LIST 1 double\n" +
-                          "press PP SET\nanswer yes\nanswer ok\n" + quit,
-                      "two-modules.yaml", Accident::none, [] { writePoints("[U]\np0 = 1.0\n"); });
+    const Outcome r = run("answer-all \"Не норма\" yes\n" + start + voltageRun +
+                              "answer ok\nmenu MNU_SELECT_TARVO\npick SI LIST 1 double\n" +
+                              "press PP SET\nanswer yes\nanswer ok\n" + quit,
+                          "two-modules.yaml", Accident::none, [] { writePoints("[U]\np0 = 1.0\n"); });
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string csv = readFile(fileStarting(r.saved, "tarvo-results-"));
     EXPECT_EQ(countOf(csv, "\"VXI0::8::INSTR\",\"HP E1412 VXI0::24::INSTR\"\r\n"), 17) << csv;
@@ -379,7 +403,7 @@ TEST_F(Accidents, TwoModulesInOneRunAreToldApart)
 // The report names the points file only when one was read.
 TEST_F(Accidents, TheReportNamesThePointsFileOnlyWhenOneWasRead)
 {
-    const Run builtIn = run(start + voltageRun + "answer ok\n" + quit, "ideal.yaml");
+    const Outcome builtIn = run(start + voltageRun + "answer ok\n" + quit, "ideal.yaml");
     ASSERT_EQ(builtIn.status, 0) << builtIn.out << builtIn.err;
     const std::string text = pdfText(fileStarting(builtIn.saved, "tarvo-report-"));
     EXPECT_NE(text.find("встроенные значения"), std::string::npos) << text;
@@ -390,8 +414,8 @@ TEST_F(Accidents, TheReportNamesThePointsFileOnlyWhenOneWasRead)
 // loop for ever: the run and its report finish.
 TEST_F(Accidents, PointsAFewUnitsInTheLastPlaceApartFinish)
 {
-    const Run r = run(start + voltageRun + "answer ok\n" + quit, "ideal.yaml", Accident::none,
-                      [] { writePoints("[U]\np0 = 0.3\np1 = 0.30000000000000004\n"); });
+    const Outcome r = run(start + voltageRun + "answer ok\n" + quit, "ideal.yaml", Accident::none,
+                          [] { writePoints("[U]\np0 = 0.3\np1 = 0.30000000000000004\n"); });
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const fs::path report = fileStarting(r.saved, "tarvo-report-");
     ASSERT_FALSE(report.empty()) << r.out;

@@ -297,7 +297,7 @@ TEST(ResultsFilesTest, AFullDiskLeavesWholeRowsAndCountsTheRest)
         const std::string text = readFile(files.resultsPath());
         if (told != 1 || toldText != files.resultsPath() + ": No space left on device")
             return 11;
-        if (files.results().rowsLost == 0 || files.results().problem != toldText)
+        if (files.results().rowsLost == 0 || files.results().problem != "No space left on device")
             return 12;
         // Every line whole: 15 quoted fields and a CR LF.
         std::size_t lines = 0;
