@@ -248,8 +248,10 @@ void runAutomatic()
     // Nothing to measure: no run, rather than a run that "finds no faults".
     if (series.count <= 0) {
         const std::string what = mode ? "напряжения" : "тока";
+        const std::string why = emptyListText(mode);
         ui::MessagePopup("Автоповерка",
-                         "Автоповерка " + what + " не начата: список точек " + what + " пуст.\n" + emptyListText(mode));
+                         "Автоповерка " + what + " не начата: список точек " + what + " пуст." +
+                             (why.empty() ? "" : "\n" + why));
         return;
     }
     setButton("Остановить", "setStop");

@@ -42,7 +42,7 @@ bool runInProgress();
 
 // The built-in points and limits, as a new program run finds them.
 void restoreBuiltInPoints();
-// Why the list of a quantity is empty, for the operator.
+// Why the points file left the list of a quantity empty; empty when unknown.
 std::string emptyListText(int voltageMode);
 
 // Status line of the main panel.

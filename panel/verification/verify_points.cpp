@@ -236,8 +236,7 @@ void restoreBuiltInPoints()
 
 std::string emptyListText(int voltageMode)
 {
-    const std::string &why = voltageMode ? verificationState.emptyWhy_U : verificationState.emptyWhy_I;
-    return why.empty() ? "Список точек пуст." : why;
+    return voltageMode ? verificationState.emptyWhy_U : verificationState.emptyWhy_I;
 }
 
 double limitFor(int voltageMode, double setValue)

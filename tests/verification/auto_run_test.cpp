@@ -199,19 +199,23 @@ TEST_F(AutoRunTest, AStopLeftByAManualEntryEndsTheRunAtOnce)
     expectIdleButton();
 }
 
-TEST_F(AutoRunTest, AnEmptyListGoesStraightToTheVerdict)
+// An empty list starts no run: no cable question, nothing set or measured,
+// and no closing verdict that would claim a pass; the operator is told. A
+// fault an earlier run left stays for the next one.
+TEST_F(AutoRunTest, AnEmptyListStartsNoRun)
 {
     for (int earlierFault : {0, 1}) {
         points_U = 0;
         fault_pov = earlierFault;
         fake::bench().calls.clear();
+        const std::size_t lines = logLines().size();
         run(1);
         EXPECT_EQ(rows(PP_TABLE_U), 0);
-        EXPECT_EQ(fake::bench().calls, (std::vector<std::string>{"wait 0.05", "meter 5"}));
-        EXPECT_EQ(lastPopup(),
-                  earlierFault ? "ТАРВО|При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме."
-                               : "ТАРВО|Поверка напряжения завершена,\nнеисправностей не обнаружено.");
-        EXPECT_EQ(fault_pov, 0);
+        EXPECT_TRUE(fake::bench().calls.empty());
+        ASSERT_EQ(op_.seen.size(), 1u);
+        EXPECT_EQ(lastPopup(), "Автоповерка|Автоповерка напряжения не начата: список точек напряжения пуст.");
+        EXPECT_EQ(logLines().size(), lines);
+        EXPECT_EQ(fault_pov, earlierFault);
         expectIdleButton();
     }
 }

@@ -236,15 +236,15 @@ expect PP CHAN 1
     EXPECT_EQ(stop_pov, 0);
 }
 
-TEST(ProgramRun, AnEmptyPointListGoesStraightToTheVerdict)
+TEST(ProgramRun, AnEmptyPointListStartsNoRunAndSaysWhy)
 {
     prepareBench("ideal-hpe1412.yaml");
     writeFile("tarvopoints.ini", "[MAXDELTA]\ndU2 = 0.001\n");
     RunResult run = runProgram(automaticMode + R"(
 press PP SET
-expect-popup "Подключите кабель для измерения напряжения" yes
-expect-popup "Поверка напряжения завершена,\nнеисправностей не обнаружено."
+expect-popup "Автоповерка напряжения не начата: список точек напряжения пуст.\nВ файле точек поверки tarvopoints.ini нет раздела [U]."
 expect-rows PP TABLE_U 0
+expect-label PP SET "Старт"
 )" + quit);
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_EQ(points_U, 0);
