@@ -1,0 +1,205 @@
+#include "panel/lab/lab_settings.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/core/environment.h"
+#include "platform/core/ini.h"
+
+namespace lab {
+
+namespace {
+
+using uncertainty::AccuracyTable;
+using uncertainty::Function;
+using uncertainty::RangeAccuracy;
+
+constexpr char meterPrefix[] = "meter ";
+constexpr double percent = 0.01;
+
+std::string lower(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool startsWith(const std::string &text, const std::string &prefix) { return text.rfind(prefix, 0) == 0; }
+
+// YYYY-MM-DD with plausible month and day; compared as text once checked.
+bool isDate(const std::string &text)
+{
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    return text.size() == 10 && std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) == 3 && y >= 1900 &&
+        m >= 1 && m <= 12 && d >= 1 && d <= 31;
+}
+
+// "dcv 10" = "0.0035 0.0005": % of reading and % of range for 1 year,
+// optionally followed by the same for 90 days.
+bool tableEntry(const std::string &item, const std::string &value, RangeAccuracy *entry)
+{
+    const std::string name = lower(item);
+    Function function{};
+    if (startsWith(name, "dcv "))
+        function = Function::DcVoltage;
+    else if (startsWith(name, "dci "))
+        function = Function::DcCurrent;
+    else
+        return false;
+    char *end = nullptr;
+    const std::string rangeText = name.substr(4);
+    const double range = std::strtod(rangeText.c_str(), &end);
+    if (end == rangeText.c_str() || *end != '\0' || !std::isfinite(range) || range <= 0.0)
+        return false;
+    double f[4] = {};
+    int n = 0;
+    const char *p = value.c_str();
+    while (n < 4) {
+        const double v = std::strtod(p, &end);
+        if (end == p)
+            break;
+        if (!std::isfinite(v) || v < 0.0)
+            return false;
+        f[n++] = v;
+        p = end;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if ((n != 2 && n != 4) || *p != '\0')
+        return false;
+    if (n == 2) {
+        f[2] = f[0];
+        f[3] = f[1];
+    }
+    *entry = {function, range, f[2] * percent, f[3] * percent, f[0] * percent, f[1] * percent};
+    return true;
+}
+
+void readMeter(const tv::IniFile &ini, const std::string &section, Settings &s)
+{
+    ReferenceMeter m;
+    m.section = section;
+    auto get = [&](const char *item) { return ini.getString(section, item).value_or(""); };
+    auto problem = [&](const std::string &what) { s.problems.push_back(section + ": " + what); };
+    m.family = lower(get("family"));
+    m.resource = get("resource");
+    m.model = get("model");
+    m.serial = get("serial");
+    m.certificate = get("certificate");
+    m.calibrated = get("calibrated");
+    m.due = get("due");
+    if (m.family.empty()) {
+        problem("family: missing; the entry is not used");
+        return;
+    }
+    for (const char *item : {"calibrated", "due"}) {
+        const std::string value = get(item);
+        if (!value.empty() && !isDate(value))
+            problem(std::string(item) + ": \"" + value + "\" is not a date YYYY-MM-DD");
+    }
+    const std::string accuracy = lower(get("accuracy"));
+    if (accuracy.empty() || accuracy == "published specification, 1 year") {
+        m.interval = uncertainty::Interval::Year1;
+    } else if (accuracy == "published specification, 90 days") {
+        m.interval = uncertainty::Interval::Days90;
+    } else if (accuracy == "table") {
+        AccuracyTable table;
+        table.model = m.model;
+        table.source = "lab settings, [" + section + "]";
+        for (const std::string &item : ini.items(section)) {
+            const std::string name = lower(item);
+            if (!startsWith(name, "dcv") && !startsWith(name, "dci"))
+                continue;
+            RangeAccuracy entry;
+            if (tableEntry(item, get(item.c_str()), &entry))
+                table.ranges.push_back(entry);
+            else
+                problem(item + ": not \"<% of reading> <% of range>\" for a range in V or A");
+        }
+        // Figures of the lab's own are for the stated interval: both columns agree.
+        m.table = table;
+    } else {
+        problem("accuracy: \"" + accuracy +
+                "\" is none of \"published specification, 1 year\", \"published specification, 90 days\", \"table\"");
+    }
+    if (!m.table && !uncertainty::builtInTable(m.family))
+        problem("no accuracy: the family has no published specification built in; give a table");
+    s.meters.push_back(std::move(m));
+}
+
+} // namespace
+
+const uncertainty::AccuracyTable *ReferenceMeter::accuracy() const
+{
+    return table ? &*table : uncertainty::builtInTable(family);
+}
+
+const ReferenceMeter *Settings::meterFor(const std::string &family, const std::string &resource) const
+{
+    const ReferenceMeter *any = nullptr;
+    for (const ReferenceMeter &m : meters) {
+        if (m.family != family)
+            continue;
+        if (!m.resource.empty() && m.resource == resource)
+            return &m;
+        if (m.resource.empty() && !any)
+            any = &m;
+    }
+    return any;
+}
+
+std::string settingsPath()
+{
+    namespace fs = std::filesystem;
+    const auto config = tv::environment("XDG_CONFIG_HOME");
+    if (config && !config->empty() && fs::path(*config).is_absolute())
+        return (fs::path(*config) / "tarvo" / "lab.ini").string();
+    const auto home = tv::environment("HOME");
+    return (fs::path(home.value_or("")) / ".config" / "tarvo" / "lab.ini").string();
+}
+
+Settings readSettings(const std::string &path)
+{
+    Settings s;
+    s.path = path;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return s;
+    tv::IniError error;
+    std::optional<tv::IniFile> ini = tv::IniFile::read(path, &error);
+    if (!ini) {
+        s.problems.push_back(path + ": " + error.text);
+        return s;
+    }
+    s.present = true;
+    auto get = [&](const char *item) { return ini->getString("laboratory", item).value_or(""); };
+    s.laboratory = get("name");
+    s.address = get("address");
+    s.accreditation = get("accreditation");
+    s.customer = get("customer");
+    s.approvedBy = get("approved_by");
+    const std::string rule = lower(get("decision_rule"));
+    if (rule == "guarded")
+        s.rule = uncertainty::Rule::Guarded;
+    else if (!rule.empty() && rule != "simple")
+        s.problems.push_back("laboratory: decision_rule: \"" + rule + "\" is neither simple nor guarded; simple applies");
+    if (ini->strayLine() > 0)
+        s.problems.push_back("line " + std::to_string(ini->strayLine()) + ": not a section, an item or a comment");
+    for (const std::string &section : ini->sections())
+        if (startsWith(lower(section), meterPrefix))
+            readMeter(*ini, section, s);
+    return s;
+}
+
+CalibrationState calibrationState(const ReferenceMeter *meter, const std::string &today)
+{
+    if (!meter || !isDate(meter->due))
+        return CalibrationState::Unknown;
+    return meter->due < today ? CalibrationState::Overdue : CalibrationState::Valid;
+}
+
+} // namespace lab

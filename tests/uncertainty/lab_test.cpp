@@ -1,0 +1,160 @@
+// The lab's settings file and the report number counter.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "panel/lab/lab_settings.h"
+#include "panel/lab/report_number.h"
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+using namespace lab;
+
+TEST(LabSettings, TheExampleFileReadsWhole)
+{
+    const Settings s = readSettings(std::string(PROJECT_DIR) + "/examples/lab.ini");
+    ASSERT_TRUE(s.present);
+    EXPECT_TRUE(s.problems.empty()) << s.problems.front();
+    EXPECT_EQ(s.laboratory, "Калибровочная лаборатория ООО «Пример»");
+    EXPECT_EQ(s.accreditation, "RA.RU.000000");
+    EXPECT_EQ(s.rule, uncertainty::Rule::Guarded);
+    ASSERT_EQ(s.meters.size(), 3u);
+    const ReferenceMeter *e1412 = s.meterFor("hpe1412", "VXI0::16::INSTR");
+    ASSERT_NE(e1412, nullptr);
+    EXPECT_EQ(e1412->serial, "MY41000123");
+    EXPECT_EQ(e1412->accuracy(), uncertainty::builtInTable("hpe1412"));
+    EXPECT_EQ(s.meterFor("hp3458a", "")->interval, uncertainty::Interval::Days90);
+    const uncertainty::AccuracyTable *dmm = s.meterFor("voltra", "")->accuracy();
+    ASSERT_NE(dmm, nullptr);
+    const uncertainty::RangeAccuracy *ten = dmm->find(uncertainty::Function::DcVoltage, 10.0);
+    ASSERT_NE(ten, nullptr);
+    EXPECT_DOUBLE_EQ(ten->ofReading1y, 35e-6);
+    EXPECT_DOUBLE_EQ(ten->ofRange90, 5e-6);
+    EXPECT_EQ(s.meterFor("voltrix", ""), nullptr);
+}
+
+TEST(LabSettings, NoFileIsNoLaboratoryAndSimpleAcceptance)
+{
+    TempDir dir;
+    const Settings s = readSettings(dir.file("lab.ini"));
+    EXPECT_FALSE(s.present);
+    EXPECT_TRUE(s.problems.empty());
+    EXPECT_EQ(s.rule, uncertainty::Rule::Simple);
+}
+
+TEST(LabSettings, ItemsThatCannotBeUsedAreNamedAndTheRestCounts)
+{
+    TempDir dir;
+    writeBytes(dir.file("lab.ini"), "[laboratory]\nname = L\ndecision_rule = strict\n"
+                                    "[meter a]\nfamily = hpe1412\ndue = 31.12.2026\n"
+                                    "[meter b]\nmodel = no family\n"
+                                    "[meter c]\nfamily = voltrix\naccuracy = table\ndcv 10 = 0.01\ndcv x = 1 2\n"
+                                    "[meter d]\nfamily = voltra\n"
+                                    "[meter e]\nfamily = hp3458a\nresource = GPIB0::22::INSTR\naccuracy = 2 years\n");
+    const Settings s = readSettings(dir.file("lab.ini"));
+    EXPECT_TRUE(s.present);
+    EXPECT_EQ(s.laboratory, "L");
+    EXPECT_EQ(s.rule, uncertainty::Rule::Simple);
+    const std::vector<std::string> expected = {
+        "laboratory: decision_rule: \"strict\" is neither simple nor guarded; simple applies",
+        "meter a: due: \"31.12.2026\" is not a date YYYY-MM-DD",
+        "meter b: family: missing; the entry is not used",
+        "meter c: dcv 10: not \"<% of reading> <% of range>\" for a range in V or A",
+        "meter c: dcv x: not \"<% of reading> <% of range>\" for a range in V or A",
+        "meter d: no accuracy: the family has no published specification built in; give a table",
+        "meter e: accuracy: \"2 years\" is none of \"published specification, 1 year\", \"published "
+        "specification, 90 days\", \"table\"",
+    };
+    EXPECT_EQ(s.problems, expected);
+    EXPECT_EQ(calibrationState(s.meterFor("hpe1412", ""), "2026-12-15"), CalibrationState::Unknown);
+    // A meter of its own resource goes before the family's.
+    EXPECT_EQ(s.meterFor("hp3458a", "GPIB0::22::INSTR")->section, "meter e");
+}
+
+TEST(LabSettings, CalibrationIsOverdueTheDayAfterItsDueDate)
+{
+    ReferenceMeter m;
+    m.due = "2026-12-15";
+    EXPECT_EQ(calibrationState(&m, "2026-12-14"), CalibrationState::Valid);
+    EXPECT_EQ(calibrationState(&m, "2026-12-15"), CalibrationState::Valid);
+    EXPECT_EQ(calibrationState(&m, "2026-12-16"), CalibrationState::Overdue);
+    EXPECT_EQ(calibrationState(nullptr, "2026-12-16"), CalibrationState::Unknown);
+    m.due.clear();
+    EXPECT_EQ(calibrationState(&m, "2026-12-16"), CalibrationState::Unknown);
+}
+
+TEST(ReportNumber, CountsUpWithinAYearAndStartsAgainInTheNext)
+{
+    TempDir dir;
+    const std::string folder = dir.file("state/deeper");
+    std::string problem;
+    EXPECT_EQ(nextReportNumber(folder, 2026, &problem), "TARVO-2026-0001") << problem;
+    EXPECT_EQ(nextReportNumber(folder, 2026, &problem), "TARVO-2026-0002");
+    writeBytes(folder + "/" + counterFileName, "2026 41\n");
+    EXPECT_EQ(nextReportNumber(folder, 2026, &problem), "TARVO-2026-0042");
+    EXPECT_EQ(nextReportNumber(folder, 2027, &problem), "TARVO-2027-0001");
+    EXPECT_EQ(readBytes(folder + "/" + counterFileName), "2027 1\n");
+}
+
+TEST(ReportNumber, ACounterThatIsNotOneIsRefusedAndKept)
+{
+    TempDir dir;
+    for (const char *text : {"forty-two\n", "2026 -3\n", "2026 7 extra\n"}) {
+        writeBytes(dir.file(counterFileName), text);
+        std::string problem;
+        EXPECT_FALSE(nextReportNumber(dir.path().string(), 2026, &problem).has_value()) << text;
+        EXPECT_NE(problem.find("not a report counter"), std::string::npos);
+        EXPECT_EQ(readBytes(dir.file(counterFileName)), text);
+    }
+}
+
+TEST(ReportNumber, TwoProgramsAtOnceNeverTakeTheSameNumber)
+{
+    TempDir dir;
+    constexpr int each = 50;
+    int pipes[2];
+    ASSERT_EQ(::pipe(pipes), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(pipes[0]);
+            for (int i = 0; i < each; ++i) {
+                std::string problem;
+                const std::string number = nextReportNumber(dir.path().string(), 2026, &problem).value_or("none");
+                const std::string line = number + "\n";
+                if (::write(pipes[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(pipes[1]);
+    std::string all;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipes[0], buffer, sizeof buffer)) > 0;)
+        all.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipes[0]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> numbers;
+    std::size_t lines = 0;
+    for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
+        numbers.insert(all.substr(at, end - at));
+    EXPECT_EQ(lines, 2u * each);
+    EXPECT_EQ(numbers.size(), 2u * each);
+    EXPECT_EQ(numbers.count("none"), 0u);
+    EXPECT_EQ(*numbers.rbegin(), "TARVO-2026-0100");
+}
+
+} // namespace
