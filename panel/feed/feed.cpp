@@ -44,6 +44,10 @@ void result(int voltageMode, int channel, double setValue, double reading, doubl
     row.measured = reading;
     row.error = error;
     row.verdict = fault ? results::Verdict::Fail : results::Verdict::Pass;
+    const results::Series *open = results::journal().openSeries();
+    const bool automatic =
+        open && open->origin == results::Origin::Automatic && open->quantity == quantityOf(voltageMode);
+    assess(voltageMode != 0, automatic, row);
     results::journal().addRow(quantityOf(voltageMode), row);
 }
 
@@ -52,6 +56,7 @@ void notMeasured(int voltageMode, int channel, double setValue, double limit, co
     results::Row row = rowAt(channel, setValue, limit);
     row.verdict = results::Verdict::NotMeasured;
     row.whyNotMeasured = why;
+    assess(voltageMode != 0, false, row);
     results::journal().addRow(quantityOf(voltageMode), row);
 }
 

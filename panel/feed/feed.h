@@ -12,6 +12,10 @@
 
 struct InstrRecord;
 
+namespace lab {
+struct Settings;
+}
+
 namespace feed {
 
 // A fresh job at program start: clock, date, the limits in force, the
@@ -49,5 +53,22 @@ void notMeasured(int voltageMode, int channel, double setValue, double limit, co
 void calibrationPoint(results::CalibrationOrigin origin, int channel, int range, int point, double nominal,
                       double measured, unsigned code, bool stored, const std::string &whySkipped = {});
 void flashWrite(bool written, long status);
+
+// The lab's settings file, read at the start of each job into its certificate.
+void readLabSettings();
+const lab::Settings &labSettings();
+
+// The reference meter open now (at resource), as the lab's settings know it,
+// noted in the job; whether its calibration is overdue or unknown.
+struct CalibrationNote {
+    bool overdue = false;
+    bool unknown = false;
+    std::string due;
+};
+CalibrationNote referenceMeterNoted(const std::string &resource);
+
+// A row's expanded uncertainty and decision: from the meter open now, as the
+// multimeter layer set it, where the reading was the meter's (automatic).
+void assess(bool voltage, bool automatic, results::Row &row);
 
 } // namespace feed

@@ -56,8 +56,10 @@ void noteMeter()
         meter.resource = record->Address;
         meter.description = record->Description;
     }
-    if (!meter.kind.empty())
+    if (!meter.kind.empty()) {
         results::journal().meterInUse(meter);
+        referenceMeterNoted(meter.resource);
+    }
 }
 
 } // namespace
@@ -75,6 +77,7 @@ void beginJob(const results::Limits &limits, const char *protocolFile, const std
     job.startedOn = wallClock("%Y-%m-%dT%H:%M:%S");
     job.pointsFile = pointsFile.empty() ? "встроенные значения" : pointsFile;
     job.limits = limits;
+    readLabSettings();
     protocolChosen(protocolFile);
     lastResults.clear();
     lastCalibration.clear();

@@ -94,6 +94,9 @@ int measureR(double *result) { return measure(resistance, result); }
 ViStatus measSetURange(double u)
 {
     const double range = voltageRange(u);
+    // The 3458A stays on autorange; every other kind takes the fixed range.
+    if (!viHP3458 && hasMultimeter())
+        multimeterState.setting.voltage = {false, range};
     if (viHP1412)
         return runDmmSteps({{"p_hpe1412_voltDcRang (viHP1412, 0, range)",
                              [=] { return p_hpe1412_voltDcRang(viHP1412, fixedRange, range); }}});
@@ -137,6 +140,10 @@ void configMultimeter(int function)
 {
     const auto code = static_cast<ViInt16>(function);
     double discarded = 0.0;
+    if (viDMM1 || viM_DMM1) {
+        multimeterState.setting.voltage = {false, 10.0};
+        multimeterState.setting.current = {false, 0.01};
+    }
     // The statuses are not looked at: a failure shows at the next reading.
     if (viDMM1) {
         p_voltrix_measure_Q(viDMM1, code, &discarded);

@@ -45,6 +45,7 @@ int SelectHP1412()
         msgpHide();
         return -1;
     }
+    multimeterState.setting = {"hpe1412", {false, 10.0}, {false, 0.01}, 100.0};
     const ViStatus result = runDmmSteps({
         {"p_hpe1412_init (hp1412->Address, VI_ON, VI_ON, &viHP1412)",
          [] { return p_hpe1412_init(hp1412->Address, VI_ON, VI_ON, &viHP1412); }},
@@ -77,6 +78,7 @@ int SelectHP3458()
         return dmmStatus = 1;
 
     msgpDisplay("\nПодождите,\n\nидет открытие инструмента HP3458\n");
+    multimeterState.setting = {"hp3458a", {true, 10.0}, {true, 0.01}, 10.0};
     result = runDmmSteps({
         {"p_hp3458a_init (resource, VI_ON, VI_ON, &viHP3458)",
          [&resource] { return p_hp3458a_init(resource, VI_ON, VI_ON, &viHP3458); }},
@@ -99,6 +101,7 @@ int SelectDMM()
         return dmmStatus = 1;
 
     msgpDisplay("\nПодождите,\n\nидет открытие инструмента DMM\n");
+    multimeterState.setting = {"voltra", {true, 10.0}, {false, 0.01}, 100.0};
     const ViStatus result = runDmmSteps({
         {"p_voltra_init (dmm->Address, VI_ON, VI_ON, &viDMM)",
          [] { return p_voltra_init(dmm->Address, VI_ON, VI_ON, &viDMM); }},
@@ -122,6 +125,7 @@ int SelectDMM1()
         return 1;
 
     msgpDisplay("\nПодождите,\n\nидет открытие инструмента ЦMM1\n");
+    multimeterState.setting = {"voltrix", {false, 10.0}, {false, 0.01}, 100.0};
     // Whether it opened shows in viDMM1; the set-up is made per measurement.
     p_voltrix_init(dmm->Address, VI_ON, VI_ON, &viDMM1);
     msgpHide();
@@ -139,6 +143,7 @@ int SelectM_DMM1()
         return 1;
 
     msgpDisplay("\nПодождите,\n\nидет открытие инструмента МЦMM\n");
+    multimeterState.setting = {"mvoltrix", {false, 10.0}, {false, 0.01}, 100.0};
     // The carrier is opened anew; the handle of an earlier one would be lost.
     closeSession(viNM, p_korbus_close);
     const ViStatus result = runDmmSteps({
@@ -152,6 +157,8 @@ int SelectM_DMM1()
     msgpHide();
     return result;
 }
+
+MeterSetting meterSetting() { return hasMultimeter() ? multimeterState.setting : MeterSetting{}; }
 
 int hasMultimeter() { return viHP1412 || viHP3458 || viDMM || viDMM1 || viM_DMM1 ? 1 : 0; }
 

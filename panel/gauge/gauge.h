@@ -9,6 +9,18 @@
 
 struct InstrRecord;
 
+// How the layer set the open meter for one quantity: what an uncertainty of
+// its readings is worked from.
+struct MeterRange {
+    bool autoRange = false;
+    double range = 0.0; // V or A; with autoRange the range it was given
+};
+struct MeterSetting {
+    const char *family = ""; // driver family: "hpe1412", "hp3458a", "voltra", "voltrix", "mvoltrix"
+    MeterRange voltage, current;
+    double nplc = 0.0; // integration time, power-line cycles
+};
+
 // The multimeter layer's program-wide state, in one place: a new program run
 // starts from a fresh one (resetMultimeterState).
 struct MultimeterState {
@@ -17,6 +29,7 @@ struct MultimeterState {
     InstrRecord *hp1412 = nullptr;
     InstrRecord *dmm = nullptr;
     ViStatus dmmStatus = 0;
+    MeterSetting setting; // of the meter open now
 };
 
 extern MultimeterState multimeterState;
@@ -51,6 +64,9 @@ void closeMultimeter();
 // driver bound. Sessions of an earlier run are forgotten, never closed: they
 // belonged to a run that is over. The program calls it at start.
 void resetMultimeterState();
+
+// The open meter's setting; family "" with none open.
+MeterSetting meterSetting();
 
 int measureI(double *result);
 int measureU(double *result);

@@ -186,7 +186,8 @@ Settings readSettings(const std::string &path)
     if (rule == "guarded")
         s.rule = uncertainty::Rule::Guarded;
     else if (!rule.empty() && rule != "simple")
-        s.problems.push_back("laboratory: decision_rule: \"" + rule + "\" is neither simple nor guarded; simple applies");
+        s.problems.push_back("laboratory: decision_rule: \"" + rule +
+                             "\" is neither simple nor guarded; simple applies");
     if (ini->strayLine() > 0)
         s.problems.push_back("line " + std::to_string(ini->strayLine()) + ": not a section, an item or a comment");
     for (const std::string &section : ini->sections())

@@ -10,6 +10,7 @@
 
 #include "panel/feed/feed.h"
 #include "panel/p_tarvo/command_line.h"
+#include "panel/lab/report_number.h"
 #include "panel/report/report.h"
 #include "panel/results/report_writer.h"
 #include "panel/results/results_file.h"
@@ -132,6 +133,9 @@ int main(int argc, char **argv)
         std::cout << "p_tarvo " << programVersion() << std::endl;
         return 0;
     }
+    // The report number counter lives beside the simulated modules' state.
+    if (!options.stateDir.empty())
+        lab::overrideStateFolder(options.stateDir);
     std::string visaProblem;
     if (!applyStartOptions(options, visaProblem))
         std::cerr << "p_tarvo: " << visaProblem << "; no instrument can be reached" << std::endl;

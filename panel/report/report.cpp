@@ -4,14 +4,52 @@
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
 
+#include "panel/lab/report_number.h"
 #include "panel/report/chart_object.h"
 #include "panel/report/report_html.h"
 
 namespace report {
+
+namespace {
+
+// Below each page's content: the report's number and "стр. x из y".
+constexpr int footerHeight = 24;
+
+void printPages(QTextDocument &document, QPdfWriter &pdf, const QString &number)
+{
+    QPainter painter(&pdf);
+    const QRectF area = pdf.pageLayout().paintRectPixels(pdf.resolution());
+    const double scale = area.width() / pageWidth;
+    painter.scale(scale, scale);
+    const double bodyHeight = document.pageSize().height();
+    const int pages = document.pageCount();
+    QFont footer("DejaVu Sans");
+    // In the document's pixels, as the page is scaled.
+    footer.setPixelSize(9);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            pdf.newPage();
+        painter.save();
+        painter.translate(0, -page * bodyHeight);
+        const QRectF clip(0, page * bodyHeight, pageWidth, bodyHeight);
+        painter.setClipRect(clip);
+        document.drawContents(&painter, clip);
+        painter.restore();
+        painter.setFont(footer);
+        painter.setPen(Qt::black);
+        const QRectF line(0, bodyHeight + footerHeight / 3.0, pageWidth, footerHeight);
+        painter.drawLine(QPointF(0, bodyHeight + 4), QPointF(pageWidth, bodyHeight + 4));
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignTop, "Отчёт о поверке № " + number);
+        painter.drawText(line, Qt::AlignRight | Qt::AlignTop, QString("стр. %1 из %2").arg(page + 1).arg(pages));
+    }
+}
+
+} // namespace
 
 bool writePdf(const results::Job &job, const std::string &path, std::string *problem)
 {
@@ -19,8 +57,15 @@ bool writePdf(const results::Job &job, const std::string &path, std::string *pro
         *problem = noResultsText;
         return false;
     }
-    const std::string createdOn = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
-    const Layout layout = layOut(job, createdOn);
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::string createdOn = now.toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    std::string why;
+    const std::optional<std::string> number = lab::nextReportNumber(lab::stateFolder(), now.date().year(), &why);
+    if (!number) {
+        *problem = "номер отчёта: " + why;
+        return false;
+    }
+    const Layout layout = layOut(job, *number, createdOn);
 
     QTextDocument document;
     QFont font("DejaVu Sans");
@@ -30,7 +75,7 @@ bool writePdf(const results::Job &job, const std::string &path, std::string *pro
     ChartObjects charts(document, layout.pictures);
     // Laid out in pages of the content's size, so charts span the width.
     document.setDocumentMargin(0);
-    document.setPageSize(QSizeF(pageWidth, pageHeight));
+    document.setPageSize(QSizeF(pageWidth, pageHeight - footerHeight));
 
     // A report is either there whole or not at all.
     QSaveFile file(QString::fromStdString(path));
@@ -40,11 +85,11 @@ bool writePdf(const results::Job &job, const std::string &path, std::string *pro
     }
     {
         QPdfWriter pdf(&file);
-        pdf.setTitle("Отчёт о поверке модуля ТАРВО");
+        pdf.setTitle(QString::fromStdString("Отчёт о поверке модуля ТАРВО № " + *number));
         pdf.setCreator("p_tarvo");
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 12, 12),
                                       QPageLayout::Millimeter));
-        document.print(&pdf);
+        printPages(document, pdf, QString::fromStdString(*number));
     }
     if (!file.commit()) {
         *problem = file.errorString().toStdString();

@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "panel/report/report_certificate.h"
+
 namespace report {
 
 namespace {
@@ -20,6 +22,10 @@ std::string escaped(const std::string &text) { return QString::fromStdString(tex
 
 std::string td(const std::string &text) { return "<td>" + escaped(text) + "</td>"; }
 std::string th(const std::string &text) { return "<th>" + escaped(text) + "</th>"; }
+std::string th(const std::string &text, int percent)
+{
+    return "<th width=\"" + std::to_string(percent) + "%\">" + escaped(text) + "</th>";
+}
 std::string paragraph(const std::string &text) { return "<p>" + escaped(text) + "</p>"; }
 
 // As the protocol prints values.
@@ -27,6 +33,13 @@ std::string fixed4(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+std::string fixed6(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", value);
     return text;
 }
 
@@ -103,15 +116,6 @@ std::string rowVerdict(const Row &row)
     return "<td></td>";
 }
 
-std::string headerRow(const std::string &name, const std::string &value)
-{
-    return "<tr><td><b>" + escaped(name) + "</b></td>" + td(value) + "</tr>";
-}
-
-std::string orNone(const std::string &text) { return text.empty() ? "—" : text; }
-
-std::string meterText(const MeterIdentity &meter) { return orNone(meter.name()); }
-
 // The instruments of a series where they are not the job's; empty otherwise.
 std::string instrumentsText(const Job &job, const Series &s)
 {
@@ -149,31 +153,17 @@ std::string seriesListRow(const Job &job, const Series &s)
         verdictCell(s) + td(notes) + "</tr>";
 }
 
-std::string jobHeader(const Job &job, const std::string &createdOn)
+std::string jobHeader(const Job &job, const std::string &number, const std::string &createdOn)
 {
-    const Limits &l = job.limits;
-    std::string html = "<h2>" + escaped("Отчёт о поверке модуля ТАРВО") + "</h2>";
-    html += tableStart;
-    html += headerRow("Модуль", orNone(job.module.model));
-    html += headerRow("Заводской номер", orNone(job.module.serial));
-    html += headerRow("Версия встроенного ПО", orNone(job.module.firmware));
-    html += headerRow("Ресурс VISA", orNone(job.module.resource));
-    html += headerRow("Мультиметр", meterText(job.meter));
-    html += headerRow("Допуск напряжения, |U| < 2.01 В", "± " + fixed4(l.voltageBelow2V) + " В");
-    html += headerRow("Допуск напряжения, |U| ≥ 2.01 В", "± " + fixed4(l.voltageFrom2V) + " В");
-    html += headerRow("Допуск тока", "± " + fixed4(l.current) + " мА");
-    html += headerRow("Файл точек поверки", orNone(job.pointsFile));
-    html += headerRow("Файл протокола", orNone(job.protocolFile));
-    html += headerRow("Начало работы программы", orNone(job.startedOn));
-    html += headerRow("Отчёт составлен", createdOn);
-    html += "</table>";
+    std::string html = certificateHeader(job, number, createdOn);
+    html += uncertaintyStatement(job);
 
     html += "<h3>" + escaped("Серии поверки") + "</h3>";
     if (job.series.empty())
         return html + paragraph("Поверка не проводилась.");
     html += tableStart;
-    html += "<tr>" + th("№") + th("Величина") + th("Вид") + th("Время программы") + th("Результатов") +
-        th("Как завершена") + th("Итог") + th("Примечание") + "</tr>";
+    html += "<thead><tr>" + th("№") + th("Величина") + th("Вид") + th("Время программы") + th("Результатов") +
+        th("Как завершена") + th("Итог") + th("Примечание") + "</tr></thead>";
     for (const Series &s : job.series)
         html += seriesListRow(job, s);
     return html + "</table>";
@@ -247,6 +237,24 @@ std::string image(int picture)
     return "<p><img src=\"chart:" + std::to_string(picture) + "\" width=\"" + std::to_string(pageWidth) + "\"></p>";
 }
 
+double smallestLimit(const Series &s)
+{
+    double smallest = 0.0;
+    for (const Row &row : s.rows)
+        if (row.limit > 0.0 && (smallest == 0.0 || row.limit < smallest))
+            smallest = row.limit;
+    return smallest;
+}
+
+std::string ratioCell(const Row &row)
+{
+    if (!row.decided.ratio)
+        return td("—");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", *row.decided.ratio);
+    return td(text);
+}
+
 std::string seriesPage(const Job &job, const Series &s, int chart)
 {
     std::string html = "<h3 style=\"page-break-before: always\">" + escaped(seriesTitle(s)) + "</h3>";
@@ -261,16 +269,20 @@ std::string seriesPage(const Job &job, const Series &s, int chart)
     html += image(chart);
     const std::string unit = unitText(s.quantity);
     html += tableStart;
-    html += "<tr>" + th("№") + th("канал") + th("заданное, " + unit) + th("измеренное, " + unit) +
-        th("погрешность, " + unit) + th("допуск, ± " + unit) + th("итог") + "</tr>";
+    const ErrorScale scale = errorScale(s.quantity, smallestLimit(s));
+    const std::string small = scale.unit;
+    html += "<thead><tr>" + th("№", 5) + th("канал", 6) + th("заданное, " + unit, 10) + th("измеренное, " + unit, 12) +
+        th("погрешность, " + small, 11) + th("допуск, ± " + small, 9) + th("U (k = 2), " + small, 9) +
+        th("допуск / U", 8) + th("протокол", 12) + th("решение", 18) + "</tr></thead>";
     std::size_t n = 0;
     auto adjustedAt = s.adjustedAfterRows.begin();
     for (const Row &row : s.rows) {
         for (; adjustedAt != s.adjustedAfterRows.end() && *adjustedAt == n; ++adjustedAt)
-            html += "<tr><td colspan=\"7\" style=\"color:#c00000\">" + escaped("коэффициенты изменены") + "</td></tr>";
+            html += "<tr><td colspan=\"10\" style=\"color:#c00000\">" + escaped("коэффициенты изменены") + "</td></tr>";
         html += "<tr>" + td(std::to_string(++n)) + td(std::to_string(row.channel)) + td(fixed4(row.setValue)) +
-            td(row.measured ? fixed4(*row.measured) : "—") + td(row.measured ? fixed4(row.error) : "—") +
-            td(fixed4(row.limit)) + rowVerdict(row) + "</tr>";
+            td(row.measured ? fixed6(*row.measured) : "—") + td(row.measured ? scaled(scale, row.error) : "—") +
+            td(scaled(scale, row.limit)) + td(row.expanded ? scaled(scale, *row.expanded) : "—") + ratioCell(row) +
+            rowVerdict(row) + decisionCell(job, row) + "</tr>";
     }
     return html + "</table>";
 }
@@ -353,11 +365,11 @@ std::vector<Comparison> comparisons(const Job &job)
     return found;
 }
 
-Layout layOut(const Job &job, const std::string &createdOn)
+Layout layOut(const Job &job, const std::string &number, const std::string &createdOn)
 {
     Layout layout;
     std::string &html = layout.html;
-    html = "<html><body style=\"font-size:8pt\">" + jobHeader(job, createdOn) + courseOfWork(job);
+    html = "<html><body style=\"font-size:8pt\">" + jobHeader(job, number, createdOn) + courseOfWork(job);
 
     for (const Comparison &c : comparisons(job)) {
         const std::string quantity = c.asFound->quantity == Quantity::Voltage ? "Напряжение" : "Ток";
@@ -371,7 +383,7 @@ Layout layOut(const Job &job, const std::string &createdOn)
         layout.pictures.push_back({chartOf(s)});
         html += seriesPage(job, s, static_cast<int>(layout.pictures.size()) - 1);
     }
-    html += "</body></html>";
+    html += certificateClosing(job) + "</body></html>";
     return layout;
 }
 

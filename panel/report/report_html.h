@@ -29,7 +29,7 @@ struct Comparison {
 };
 std::vector<Comparison> comparisons(const results::Job &job);
 
-// createdOn: the date and time the report is written.
-Layout layOut(const results::Job &job, const std::string &createdOn);
+// number: the report's own; createdOn: the date and time it is written.
+Layout layOut(const results::Job &job, const std::string &number, const std::string &createdOn);
 
 } // namespace report

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "panel/uncertainty/decision.h"
+
 namespace results {
 
 enum class Quantity { Current, Voltage };
@@ -54,6 +56,12 @@ struct Row {
     double limit = 0.0;
     Verdict verdict = Verdict::Pass;
     std::string whyNotMeasured;
+    // Expanded uncertainty (k = 2) of the reading, in the result's unit; none
+    // where it could not be evaluated (a value typed in, a meter of no
+    // known accuracy).
+    std::optional<double> expanded;
+    // Conformity by the job's decision rule; the verdict stays the protocol's.
+    uncertainty::Decided decided;
 };
 
 enum class Origin { Manual, Automatic };
@@ -111,6 +119,23 @@ struct FlashEvent {
     long status = 0;
 };
 
+// The reference meter as the lab's settings know it.
+struct ReferenceMeter {
+    std::string model, serial, certificate, calibrated, due;
+    std::string calibration; // "valid", "overdue", "unknown"
+    std::string accuracy;    // where its accuracy figures come from, and the interval
+};
+
+// Who issues the report, for whom and how: from the lab's settings and the
+// operator; empty where not given.
+struct Certificate {
+    bool labSettings = false; // a lab settings file was read
+    std::string laboratory, address, accreditation, customer, approvedBy;
+    uncertainty::Rule rule = uncertainty::Rule::Simple;
+    std::string operatorName, temperature, humidity;
+    ReferenceMeter meter;
+};
+
 struct Job {
     std::string startedOn; // wall-clock date and time of the program's start
     ModuleIdentity module; // the first module and multimeter of the run
@@ -124,6 +149,7 @@ struct Job {
 
     // Any series row, calibration point or flash write at all.
     bool hasResults() const;
+    Certificate certificate;
 };
 
 // Told of every change as it happens; a results file writes from here.

@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const char *const resultsHeader[] = {
-    "run_started", "series", "quantity", "origin", "series_started_s", "channel",    "set_value", "measured", "error",
-    "limit",       "unit",   "verdict",  "note",   "module",           "multimeter", nullptr};
+    "run_started", "series", "quantity", "origin", "series_started_s", "channel", "set_value", "measured", "error",
+    "limit", "unit", "verdict", "note", "module", "multimeter", "expanded_uncertainty", "uncertainty_ratio", "decision",
+    nullptr};
 
 const char *const calibrationHeader[] = {"run_started", "time_s",   "event", "channel", "range", "point",
                                          "nominal",     "measured", "code",  "stored",  "note",  nullptr};
@@ -130,7 +131,7 @@ bool ResultsFiles::ready(const Job &job, File &file, const char *kind, const cha
         failed(file, errno);
         return false;
     }
-    std::string fields[16];
+    std::string fields[24];
     std::size_t count = 0;
     for (; header[count]; ++count)
         fields[count] = header[count];
@@ -177,6 +178,9 @@ void ResultsFiles::rowAdded(const Job &job, const Series &series, const Row &row
         row.whyNotMeasured,
         series.module.name(),
         series.meter.name(),
+        row.expanded ? numberText(*row.expanded) : std::string(),
+        row.decided.ratio ? numberText(*row.decided.ratio) : std::string(),
+        row.verdict == Verdict::NotMeasured ? std::string() : uncertainty::decisionName(row.decided.decision),
     };
     writeRow(results_, fields, std::size(fields));
 }
@@ -203,6 +207,9 @@ void ResultsFiles::seriesEnded(const Job &job, const Series &series)
         endNote(series),
         series.module.name(),
         series.meter.name(),
+        "",
+        "",
+        "",
     };
     writeRow(results_, fields, std::size(fields));
 }

@@ -9,6 +9,7 @@
 #include "panel/gauge/gauge.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/si/bounded_text.h"
 #include "panel/si/si.h"
 #include "panel/verification/verification.h"
 #include "platform/ui/ui.h"
@@ -16,6 +17,18 @@
 namespace {
 
 constexpr ViUInt16 kSourceModel = TARVODRV_MODEL_CODE;
+
+// A register-based module has no identification reply: its revision comes
+// from the driver, which reads it from the module.
+void noteRevision(InstrRecord &record)
+{
+    if (record.Firmware[0] != '\0')
+        return;
+    ViChar driver[TARVODRV_TEXT_LEN] = {};
+    ViChar module[TARVODRV_TEXT_LEN] = {};
+    if (tarvodrv_revision_query(vi, driver, module) >= 0)
+        si::copyField(record.Firmware, sizeof record.Firmware, module);
+}
 constexpr const char kSessionTitle[] = "Панель внешней калибровки ТАРВО";
 constexpr const char kOpeningNotice[] = "\nПодождите,\n\nидет открытие инструмента ТАРВО\n";
 constexpr const char kInitFailed[] = "          Ошибка инициализации.\nУстройство занято либо не сконфигурировано\n"
@@ -152,6 +165,7 @@ int SelectTARVO()
         changeTable();
         offerAdcRange();
         tarvo->Session = vi;
+        noteRevision(*tarvo);
         feed::moduleOpened(*tarvo);
         ui::SetCtrlVal(hMP, MP_I, unsigned{tarvo->IntfNum});
         ui::SetCtrlVal(hMP, MP_K, unsigned{tarvo->CrateLA});

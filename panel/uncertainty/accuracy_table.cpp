@@ -13,8 +13,7 @@ constexpr double ppm = 1e-6;
 // from the meter's settings and from text, never from arithmetic.
 bool sameRange(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::fabs(b); }
 
-RangeAccuracy inPercent(Function f, double range, double reading90, double range90, double reading1y,
-                        double range1y)
+RangeAccuracy inPercent(Function f, double range, double reading90, double range90, double reading1y, double range1y)
 {
     return {f, range, reading90 * percent, range90 * percent, reading1y * percent, range1y * percent};
 }
@@ -60,16 +59,11 @@ AccuracyTable hp3458()
     t.model = "HP 3458A";
     t.source = "HP 3458A Multimeter User's Guide, Appendix A, DC Voltage and DC Current accuracy";
     t.ranges = {
-        inPpm(F::DcVoltage, 0.1, 5.0, 3.0, 9.0, 3.0),
-        inPpm(F::DcVoltage, 1.0, 4.6, 0.3, 8.0, 0.3),
-        inPpm(F::DcVoltage, 10.0, 4.1, 0.05, 8.0, 0.05),
-        inPpm(F::DcVoltage, 100.0, 6.0, 0.3, 10.0, 0.3),
-        inPpm(F::DcVoltage, 1000.0, 6.0, 0.1, 10.0, 0.1),
-        inPpm(F::DcCurrent, 1e-4, 15.0, 8.0, 20.0, 8.0),
-        inPpm(F::DcCurrent, 1e-3, 15.0, 5.0, 20.0, 5.0),
-        inPpm(F::DcCurrent, 1e-2, 15.0, 5.0, 20.0, 5.0),
-        inPpm(F::DcCurrent, 1e-1, 30.0, 5.0, 35.0, 5.0),
-        inPpm(F::DcCurrent, 1.0, 100.0, 10.0, 110.0, 10.0),
+        inPpm(F::DcVoltage, 0.1, 5.0, 3.0, 9.0, 3.0),     inPpm(F::DcVoltage, 1.0, 4.6, 0.3, 8.0, 0.3),
+        inPpm(F::DcVoltage, 10.0, 4.1, 0.05, 8.0, 0.05),  inPpm(F::DcVoltage, 100.0, 6.0, 0.3, 10.0, 0.3),
+        inPpm(F::DcVoltage, 1000.0, 6.0, 0.1, 10.0, 0.1), inPpm(F::DcCurrent, 1e-4, 15.0, 8.0, 20.0, 8.0),
+        inPpm(F::DcCurrent, 1e-3, 15.0, 5.0, 20.0, 5.0),  inPpm(F::DcCurrent, 1e-2, 15.0, 5.0, 20.0, 5.0),
+        inPpm(F::DcCurrent, 1e-1, 30.0, 5.0, 35.0, 5.0),  inPpm(F::DcCurrent, 1.0, 100.0, 10.0, 110.0, 10.0),
     };
     t.integrations = {{100.0, 8.5, 0.0}, {10.0, 7.5, 0.0}, {1.0, 6.5, 0.0}, {0.0, 5.5, 0.0}};
     return t;

@@ -44,7 +44,7 @@ protected:
         journal.moduleInUse({"TARVO", "SN-1", "1.0", "VXI0::8::INSTR"});
         journal.meterInUse({"HP E1412", "VXI0::9::INSTR", ""});
     }
-    std::string html() const { return report::layOut(journal.job(), "2026-12-15 08:00:00").html; }
+    std::string html() const { return report::layOut(journal.job(), "TARVO-2026-0001", "2026-12-15 08:00:00").html; }
     Journal journal;
     double clock = 0.0;
 };
@@ -56,7 +56,7 @@ TEST_F(ReportTest, ASeriesStoppedAfterThreeStepsIsNeverReportedAsPassed)
         journal.addRow(Quantity::Voltage, passing(channel, 10.0));
     journal.endSeries(SeriesEnd::Stopped, "точка 10.0000 В, канал 4");
 
-    const report::Layout layout = report::layOut(journal.job(), "2026-12-15 08:00:00");
+    const report::Layout layout = report::layOut(journal.job(), "TARVO-2026-0001", "2026-12-15 08:00:00");
     EXPECT_EQ(layout.html.find("НОРМА"), std::string::npos) << layout.html;
     EXPECT_EQ(layout.html.find("#006000"), std::string::npos) << "nothing in the colour of a pass";
     EXPECT_EQ(countOf(layout.html, "серия не завершена: выполнено шагов 3 из 192"), 3) << layout.html;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "panel/lab/report_number.h"
 #include "panel/shell/operator_watches.h"
 #include "panel/shell/shell.h"
 #include "platform/core/clock.h"
@@ -50,6 +51,9 @@ std::string enterFreshFolder(const std::string &prefix)
         std::abort();
     stateFolder() = made;
     tv::visa::useSimulatedBench("", made);
+    // The run's own lab settings folder (none until a test writes one) and counter.
+    lab::overrideStateFolder(made);
+    setenv("XDG_CONFIG_HOME", (std::string(made) + "/config").c_str(), 1);
     return made;
 }
 

@@ -50,12 +50,13 @@ TEST(LabSettings, NoFileIsNoLaboratoryAndSimpleAcceptance)
 TEST(LabSettings, ItemsThatCannotBeUsedAreNamedAndTheRestCounts)
 {
     TempDir dir;
-    writeBytes(dir.file("lab.ini"), "[laboratory]\nname = L\ndecision_rule = strict\n"
-                                    "[meter a]\nfamily = hpe1412\ndue = 31.12.2026\n"
-                                    "[meter b]\nmodel = no family\n"
-                                    "[meter c]\nfamily = voltrix\naccuracy = table\ndcv 10 = 0.01\ndcv x = 1 2\n"
-                                    "[meter d]\nfamily = voltra\n"
-                                    "[meter e]\nfamily = hp3458a\nresource = GPIB0::22::INSTR\naccuracy = 2 years\n");
+    writeBytes(dir.file("lab.ini"),
+               "[laboratory]\nname = L\ndecision_rule = strict\n"
+               "[meter a]\nfamily = hpe1412\ndue = 31.12.2026\n"
+               "[meter b]\nmodel = no family\n"
+               "[meter c]\nfamily = voltrix\naccuracy = table\ndcv 10 = 0.01\ndcv x = 1 2\n"
+               "[meter d]\nfamily = voltra\n"
+               "[meter e]\nfamily = hp3458a\nresource = GPIB0::22::INSTR\naccuracy = 2 years\n");
     const Settings s = readSettings(dir.file("lab.ini"));
     EXPECT_TRUE(s.present);
     EXPECT_EQ(s.laboratory, "L");

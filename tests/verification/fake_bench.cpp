@@ -98,4 +98,6 @@ ViStatus measSetURange(double u)
 ViStatus measSetResRange(double) { return 0; }
 void configMultimeter(int function) { bench().calls.push_back(fake::text("meter %g", function)); }
 int hasMultimeter() { return bench().meterOpen ? 1 : 0; }
+// A meter of no known accuracy: its results carry no uncertainty.
+MeterSetting meterSetting() { return {}; }
 std::string dmmStatusText(ViStatus) { return "meter error"; }

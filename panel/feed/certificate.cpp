@@ -1,0 +1,121 @@
+// What the report needs beyond the results: the lab's settings, the
+// reference meter's calibration, and each reading's uncertainty and decision.
+#include "panel/feed/feed.h"
+
+#include <ctime>
+
+#include "panel/gauge/gauge.h"
+#include "panel/lab/lab_settings.h"
+#include "panel/uncertainty/budget.h"
+
+namespace feed {
+
+namespace {
+
+constexpr double milliamperesPerAmpere = 1000.0;
+
+lab::Settings &settings()
+{
+    static lab::Settings read;
+    return read;
+}
+
+std::string today()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+const char *stateName(lab::CalibrationState state)
+{
+    switch (state) {
+    case lab::CalibrationState::Valid: return "valid";
+    case lab::CalibrationState::Overdue: return "overdue";
+    case lab::CalibrationState::Unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+// The resource of the meter in use, as last noted.
+std::string &meterResource()
+{
+    static std::string resource;
+    return resource;
+}
+
+// The lab's entry for the meter open now; null when it has none.
+const lab::ReferenceMeter *labMeter() { return settings().meterFor(meterSetting().family, meterResource()); }
+
+} // namespace
+
+const lab::Settings &labSettings() { return settings(); }
+
+void readLabSettings()
+{
+    settings() = lab::readSettings(lab::settingsPath());
+    const lab::Settings &s = settings();
+    results::Certificate &c = results::journal().header().certificate;
+    c.labSettings = s.present;
+    c.laboratory = s.laboratory;
+    c.address = s.address;
+    c.accreditation = s.accreditation;
+    c.customer = s.customer;
+    c.approvedBy = s.approvedBy;
+    c.rule = s.rule;
+}
+
+CalibrationNote referenceMeterNoted(const std::string &resource)
+{
+    meterResource() = resource;
+    const MeterSetting setting = meterSetting();
+    const lab::ReferenceMeter *meter = labMeter();
+    results::ReferenceMeter &r = results::journal().header().certificate.meter;
+    r = {};
+    const uncertainty::AccuracyTable *table = meter ? meter->accuracy() : uncertainty::builtInTable(setting.family);
+    if (meter) {
+        r.model = meter->model;
+        r.serial = meter->serial;
+        r.certificate = meter->certificate;
+        r.calibrated = meter->calibrated;
+        r.due = meter->due;
+    } else if (table) {
+        r.model = table->model;
+    }
+    const lab::CalibrationState state = lab::calibrationState(meter, today());
+    r.calibration = stateName(state);
+    if (table)
+        r.accuracy = table->source + (meter && meter->table
+                                          ? std::string()
+                                          : std::string(", ") +
+                                              uncertainty::intervalText(meter ? meter->interval
+                                                                              : uncertainty::Interval::Year1));
+    return {state == lab::CalibrationState::Overdue, state == lab::CalibrationState::Unknown, r.due};
+}
+
+void assess(bool voltage, bool automatic, results::Row &row)
+{
+    const results::Certificate &c = results::journal().job().certificate;
+    const MeterSetting setting = meterSetting();
+    std::optional<double> expanded;
+    if (automatic && row.measured && setting.family[0] != '\0') {
+        const lab::ReferenceMeter *meter = labMeter();
+        const uncertainty::AccuracyTable *table =
+            meter ? meter->accuracy() : uncertainty::builtInTable(setting.family);
+        const uncertainty::Interval interval = meter ? meter->interval : uncertainty::Interval::Year1;
+        const MeterRange &range = voltage ? setting.voltage : setting.current;
+        const double scale = voltage ? 1.0 : milliamperesPerAmpere;
+        const uncertainty::Setting used{voltage ? uncertainty::Function::DcVoltage : uncertainty::Function::DcCurrent,
+                                        range.autoRange, range.range, setting.nplc};
+        if (table)
+            if (auto budget = uncertainty::budgetOf(*table, interval, used, *row.measured / scale))
+                expanded = budget->expanded * scale;
+    }
+    row.expanded = expanded;
+    row.decided = uncertainty::decide(c.rule, row.error, row.limit, row.verdict == results::Verdict::Pass, expanded);
+}
+
+} // namespace feed

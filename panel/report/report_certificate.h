@@ -1,0 +1,33 @@
+// The parts that make the report a certificate a laboratory can sign: who
+// issued it for whom, the item, method, reference meter and its
+// traceability, conditions, uncertainty, decision rule, and the signatures.
+#pragma once
+
+#include <string>
+
+#include "panel/results/journal.h"
+
+namespace report {
+
+// The first page's particulars, under the title with the report's number.
+std::string certificateHeader(const results::Job &job, const std::string &number, const std::string &createdOn);
+// The statements on uncertainty and the decision rule.
+std::string uncertaintyStatement(const results::Job &job);
+// Signatures and the end of the report.
+std::string certificateClosing(const results::Job &job);
+
+// Errors, limits and U of a quantity in µV or µA, to a resolution of at
+// most 1/100 of the limit.
+struct ErrorScale {
+    double factor = 1.0; // result unit -> shown unit
+    int decimals = 0;
+    std::string unit;
+};
+ErrorScale errorScale(results::Quantity quantity, double smallestLimit);
+std::string scaled(const ErrorScale &scale, double value);
+
+// "соответствует", "не соответствует", "не решено", with "*" when the
+// ratio of the limit to U is below 4:1 under simple acceptance.
+std::string decisionCell(const results::Job &job, const results::Row &row);
+
+} // namespace report
