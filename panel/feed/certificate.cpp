@@ -88,11 +88,10 @@ CalibrationNote referenceMeterNoted(const std::string &resource)
     const lab::CalibrationState state = lab::calibrationState(meter, today());
     r.calibration = stateName(state);
     if (table)
-        r.accuracy = table->source + (meter && meter->table
-                                          ? std::string()
-                                          : std::string(", ") +
-                                              uncertainty::intervalText(meter ? meter->interval
-                                                                              : uncertainty::Interval::Year1));
+        r.accuracy = table->source +
+            (meter && meter->table ? std::string()
+                                   : std::string(", ") +
+                     uncertainty::intervalText(meter ? meter->interval : uncertainty::Interval::Year1));
     return {state == lab::CalibrationState::Overdue, state == lab::CalibrationState::Unknown, r.due};
 }
 
@@ -103,8 +102,7 @@ void assess(bool voltage, bool automatic, results::Row &row)
     std::optional<double> expanded;
     if (automatic && row.measured && setting.family[0] != '\0') {
         const lab::ReferenceMeter *meter = labMeter();
-        const uncertainty::AccuracyTable *table =
-            meter ? meter->accuracy() : uncertainty::builtInTable(setting.family);
+        const uncertainty::AccuracyTable *table = meter ? meter->accuracy() : uncertainty::builtInTable(setting.family);
         const uncertainty::Interval interval = meter ? meter->interval : uncertainty::Interval::Year1;
         const MeterRange &range = voltage ? setting.voltage : setting.current;
         const double scale = voltage ? 1.0 : milliamperesPerAmpere;

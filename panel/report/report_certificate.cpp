@@ -20,12 +20,12 @@ std::string orDash(const std::string &text) { return text.empty() ? "—" : text
 
 std::string row(const std::string &name, const std::string &value)
 {
-    return "<tr><td width=\"32%\"><b>" + name + "</b></td><td>" + escaped(value) + "</td></tr>";
+    return "<tr><td width=\"32%\"><b>" + escaped(name) + "</b></td><td>" + escaped(value) + "</td></tr>";
 }
 
 std::string htmlRow(const std::string &name, const std::string &html)
 {
-    return "<tr><td width=\"32%\"><b>" + name + "</b></td><td>" + html + "</td></tr>";
+    return "<tr><td width=\"32%\"><b>" + escaped(name) + "</b></td><td>" + html + "</td></tr>";
 }
 
 std::string number(double value, int decimals)
@@ -59,10 +59,10 @@ std::string limitsText(const Limits &l)
 
 } // namespace
 
-std::string certificateHeader(const Job &job, const std::string &number, const std::string &createdOn)
+std::string certificateHeader(const Job &job, const std::string &reportNumber, const std::string &createdOn)
 {
     const Certificate &c = job.certificate;
-    std::string html = "<h2>Отчёт о поверке модуля ТАРВО № " + escaped(number) + "</h2>";
+    std::string html = "<h2>Отчёт о поверке модуля ТАРВО № " + escaped(reportNumber) + "</h2>";
     html += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">";
     html += row("Лаборатория", orNotGiven(c.laboratory) + (c.address.empty() ? "" : ", " + c.address));
     html += row("Аттестат аккредитации", orDash(c.accreditation));
@@ -78,17 +78,22 @@ std::string certificateHeader(const Job &job, const std::string &number, const s
                     "ток измеряется эталонным мультиметром, погрешность (измеренное − заданное) сравнивается с "
                     "допуском. Точки и допуски: " +
                         escaped(orDash(job.pointsFile)) + "; допуски " + escaped(limitsText(job.limits)) + ".");
+    html += row("Допуск напряжения, |U| < 2.01 В", "± " + number(job.limits.voltageBelow2V, 4) + " В");
+    html += row("Допуск напряжения, |U| ≥ 2.01 В", "± " + number(job.limits.voltageFrom2V, 4) + " В");
+    html += row("Допуск тока", "± " + number(job.limits.current, 4) + " мА");
+    html += row("Мультиметр", orDash(job.meter.name()));
     const ReferenceMeter &m = c.meter;
-    html += row("Эталон", orDash(m.model.empty() ? job.meter.kind : m.model) + ", зав. № " + orDash(m.serial) +
-                              (job.meter.resource.empty() ? "" : ", " + job.meter.resource));
+    html += row("Эталон",
+                orDash(m.model.empty() ? job.meter.kind : m.model) + ", зав. № " + orDash(m.serial) +
+                    (job.meter.resource.empty() ? "" : ", " + job.meter.resource));
     html += row("Свидетельство о калибровке эталона",
                 orDash(m.certificate) + ", от " + orDash(m.calibrated) + ", действительно до " + orDash(m.due));
     html += htmlRow("Прослеживаемость", traceability(c));
     html += row("Точность эталона", orDash(m.accuracy));
     html += row("Программа", "p_tarvo " TARVO_PROGRAM_VERSION);
-    html += row("Условия окружающей среды", "температура " + orNotGiven(c.temperature) +
-                                                (c.temperature.empty() ? "" : " °C") + ", относительная влажность " +
-                                                orNotGiven(c.humidity) + (c.humidity.empty() ? "" : " %"));
+    html += row("Условия окружающей среды",
+                "температура " + orNotGiven(c.temperature) + (c.temperature.empty() ? "" : " °C") +
+                    ", относительная влажность " + orNotGiven(c.humidity) + (c.humidity.empty() ? "" : " %"));
     html += row("Поверитель", orNotGiven(c.operatorName));
     html += row("Файл протокола", orDash(job.protocolFile));
     return html + "</table>";
@@ -149,10 +154,11 @@ std::string decisionCell(const Job &job, const Row &r)
     std::string text = uncertainty::decisionText(d.decision);
     if (job.certificate.rule == uncertainty::Rule::Simple && d.lowRatio)
         text += " *";
-    const char *colour = d.decision == uncertainty::Decision::Conforms
-        ? "#006000"
-        : (d.decision == uncertainty::Decision::NotDecided ? "#a06000" : "#c00000");
-    return std::string("<td style=\"color:") + colour + "\">" + escaped(text) + "</td>";
+    // Plain when it conforms: only a whole series that passed is shown in green.
+    if (d.decision == uncertainty::Decision::Conforms)
+        return "<td>" + escaped(text) + "</td>";
+    const char *colour = d.decision == uncertainty::Decision::NotDecided ? "#a06000" : "#c00000";
+    return std::string("<td style=\"color:") + colour + "\"><b>" + escaped(text) + "</b></td>";
 }
 
 } // namespace report

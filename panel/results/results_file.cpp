@@ -19,10 +19,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char *const resultsHeader[] = {
-    "run_started", "series", "quantity", "origin", "series_started_s", "channel", "set_value", "measured", "error",
-    "limit", "unit", "verdict", "note", "module", "multimeter", "expanded_uncertainty", "uncertainty_ratio", "decision",
-    nullptr};
+const char *const resultsHeader[] = {"run_started",
+                                     "series",
+                                     "quantity",
+                                     "origin",
+                                     "series_started_s",
+                                     "channel",
+                                     "set_value",
+                                     "measured",
+                                     "error",
+                                     "limit",
+                                     "unit",
+                                     "verdict",
+                                     "note",
+                                     "module",
+                                     "multimeter",
+                                     "expanded_uncertainty",
+                                     "uncertainty_ratio",
+                                     "decision",
+                                     nullptr};
 
 const char *const calibrationHeader[] = {"run_started", "time_s",   "event", "channel", "range", "point",
                                          "nominal",     "measured", "code",  "stored",  "note",  nullptr};

@@ -13,6 +13,7 @@ poppler's pdftotext) has a page for every series and holds every row.
 Usage: check_unattended_results.py PROGRAM SCRIPT
 """
 import csv
+import math
 import os
 import re
 import subprocess
@@ -21,7 +22,7 @@ import tempfile
 
 COLUMNS = ["run_started", "series", "quantity", "origin", "series_started_s", "channel",
            "set_value", "measured", "error", "limit", "unit", "verdict", "note", "module",
-           "multimeter"]
+           "multimeter", "expanded_uncertainty", "uncertainty_ratio", "decision"]
 UNITS = {"мА": "mA", "В": "V"}
 VERDICTS = {"норма": "pass", "не норма": "fail"}
 RESULT_LINE = re.compile(
@@ -38,7 +39,9 @@ def fail(message):
 def run_program(program, script, folder):
     env = {k: v for k, v in os.environ.items()
            if k not in ("TARVO_BENCH", "DISPLAY", "WAYLAND_DISPLAY")}
+    # No lab settings of the user's: the run's own, empty, configuration folder.
     env.update(TARVO_SCRIPT=script, TARVO_STATE_DIR=os.path.join(folder, "state"),
+               XDG_CONFIG_HOME=os.path.join(folder, "config"),
                TARVO_CLOCK="virtual", QT_QPA_PLATFORM="offscreen")
     done = subprocess.run([program], cwd=folder, env=env, capture_output=True, text=True,
                           timeout=240)
@@ -83,6 +86,12 @@ def check_csv(path, protocol, closings):
     if ends != closings:
         fail("series end rows %s, protocol closings %s" % (ends, closings))
     rows = [r for r in every_row if r["channel"]]
+    # Without lab settings the decision is simple acceptance: the verdict as it is.
+    decisions = {"pass": "conforms", "fail": "does not conform", "not measured": ""}
+    for row in rows:
+        if row["decision"] != decisions[row["verdict"]]:
+            fail("decision %r beside verdict %r" % (row["decision"], row["verdict"]))
+    rows = [r for r in every_row if r["channel"]]
     if len(rows) != len(protocol):
         fail("%d CSV rows against %d protocol result lines" % (len(rows), len(protocol)))
     for n, (row, line) in enumerate(zip(rows, protocol), 1):
@@ -124,17 +133,30 @@ def check_pdf(path, rows):
         first_pages.append(found[0])
     if len(set(first_pages)) != len(series) or pages < len(series) + 1:
         fail("%d pages, series begin on %s" % (pages, first_pages))
+    # The report's number and "стр. x из y" on every page.
+    number = re.search(r"Отчёт о поверке модуля ТАРВО № (TARVO-\d{4}-\d{4})", page_texts[0])
+    if not number:
+        fail("no report number on the first page")
+    for i, page in enumerate(page_texts[:pages], 1):
+        if not re.search(r"Отчёт о поверке № %s\s+стр\. %d из %d\s*$" % (number.group(1), i, pages), page):
+            fail("page %d does not end with the report number and 'стр. %d из %d'" % (i, i, pages))
     lines = text.splitlines()
     position = 0
     for n, row in enumerate(rows, 1):
         number = sum(1 for r in rows[:n] if r["series"] == row["series"])
-        measured = row["measured"] and "%.4f" % float(row["measured"])
-        error = row["error"] and "%.4f" % float(row["error"])
+        # Errors, limits and U in µV or µA, to at most 1/100 of the series' smallest limit.
+        factor = 1e6 if row["unit"] == "V" else 1e3
+        smallest = min(float(r["limit"]) for r in rows if r["series"] == row["series"])
+        decimals = max(0, math.ceil(-math.log10(smallest * factor / 100) - 1e-9))
+        small = lambda value: "%.*f" % (decimals, float(value) * factor)
+        measured = row["measured"] and "%.6f" % float(row["measured"])
+        error = row["error"] and small(row["error"])
+        expanded = row["expanded_uncertainty"] and small(row["expanded_uncertainty"])
         verdict = {"pass": "норма", "fail": "не норма", "not measured": "не измерено"}[row["verdict"]]
-        pattern = re.compile(r"^\s*%d\s+%s\s+%s\s+%s\s+%s\s+%s\s+%s" % (
+        pattern = re.compile(r"^\s*%d\s+%s\s+%s\s+%s\s+%s\s+%s\s+%s\s+\S+\s+%s" % (
             number, row["channel"], re.escape("%.4f" % float(row["set_value"])),
             re.escape(measured or "—"), re.escape(error or "—"),
-            re.escape("%.4f" % float(row["limit"])), verdict))
+            re.escape(small(row["limit"])), re.escape(expanded or "—"), verdict))
         while position < len(lines) and not pattern.match(lines[position]):
             position += 1
         if position == len(lines):
