@@ -117,7 +117,7 @@ TEST(ReportNumber, ACounterThatIsNotOneIsRefusedAndKept)
 TEST(ReportNumber, TwoProgramsAtOnceNeverTakeTheSameNumber)
 {
     TempDir dir;
-    constexpr int each = 50;
+    constexpr int each = 400;
     int pipes[2];
     ASSERT_EQ(::pipe(pipes), 0);
     std::vector<pid_t> children;
@@ -155,7 +155,7 @@ TEST(ReportNumber, TwoProgramsAtOnceNeverTakeTheSameNumber)
     EXPECT_EQ(lines, 2u * each);
     EXPECT_EQ(numbers.size(), 2u * each);
     EXPECT_EQ(numbers.count("none"), 0u);
-    EXPECT_EQ(*numbers.rbegin(), "TARVO-2026-0100");
+    EXPECT_EQ(*numbers.rbegin(), "TARVO-2026-0800");
 }
 
 } // namespace
