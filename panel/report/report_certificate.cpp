@@ -150,7 +150,7 @@ std::string decisionCell(const Job &job, const Row &r)
 {
     if (r.verdict == Verdict::NotMeasured)
         return "<td>—</td>";
-    const uncertainty::Decided &d = r.decided;
+    const uncertainty::Decided d = r.decision();
     std::string text = uncertainty::decisionText(d.decision);
     if (job.certificate.rule == uncertainty::Rule::Simple && d.lowRatio)
         text += " *";

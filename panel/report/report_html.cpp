@@ -248,10 +248,11 @@ double smallestLimit(const Series &s)
 
 std::string ratioCell(const Row &row)
 {
-    if (!row.decided.ratio)
+    const std::optional<double> ratio = row.decision().ratio;
+    if (!ratio)
         return td("—");
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", *row.decided.ratio);
+    std::snprintf(text, sizeof text, "%.1f", *ratio);
     return td(text);
 }
 

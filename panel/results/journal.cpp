@@ -36,6 +36,13 @@ bool Job::hasResults() const
         std::any_of(series.begin(), series.end(), [](const Series &s) { return !s.rows.empty(); });
 }
 
+uncertainty::Decided Row::decision() const
+{
+    if (decided)
+        return *decided;
+    return uncertainty::decide(uncertainty::Rule::Simple, error, limit, verdict == Verdict::Pass, std::nullopt);
+}
+
 Series *Journal::open()
 {
     if (job_.series.empty() || job_.series.back().end != SeriesEnd::Open)

@@ -60,8 +60,12 @@ struct Row {
     // where it could not be evaluated (a value typed in, a meter of no
     // known accuracy).
     std::optional<double> expanded;
-    // Conformity by the job's decision rule; the verdict stays the protocol's.
-    uncertainty::Decided decided;
+    // Conformity by the job's decision rule; none until assessed. The
+    // verdict stays the protocol's.
+    std::optional<uncertainty::Decided> decided;
+
+    // As assessed; a row never assessed by its verdict alone (simple acceptance, no U).
+    uncertainty::Decided decision() const;
 };
 
 enum class Origin { Manual, Automatic };

@@ -194,8 +194,8 @@ void ResultsFiles::rowAdded(const Job &job, const Series &series, const Row &row
         series.module.name(),
         series.meter.name(),
         row.expanded ? numberText(*row.expanded) : std::string(),
-        row.decided.ratio ? numberText(*row.decided.ratio) : std::string(),
-        row.verdict == Verdict::NotMeasured ? std::string() : uncertainty::decisionName(row.decided.decision),
+        row.decision().ratio ? numberText(*row.decision().ratio) : std::string(),
+        row.verdict == Verdict::NotMeasured ? std::string() : uncertainty::decisionName(row.decision().decision),
     };
     writeRow(results_, fields, std::size(fields));
 }

@@ -217,10 +217,10 @@ TEST_F(Accidents, AFullDiskLeavesWholeLinesAndIsToldOncePerFile)
               1)
         << r.out;
 
-    // The results file: header, 192 rows and the series end row, 15 fields each.
+    // The results file: header, 192 rows and the series end row, 18 fields each.
     const std::vector<std::string> rows = linesOf(readFile(r.saved / results.filename()));
     for (const std::string &row : rows)
-        EXPECT_EQ(std::count(row.begin(), row.end(), '"'), 30) << row;
+        EXPECT_EQ(std::count(row.begin(), row.end(), '"'), 36) << row;
     const int rowsLost = 194 - static_cast<int>(rows.size());
     ASSERT_GT(rowsLost, 0);
     EXPECT_EQ(countOf(r.out,
@@ -393,8 +393,8 @@ TEST_F(Accidents, TwoModulesInOneRunAreToldApart)
                           "two-modules.yaml", Accident::none, [] { writePoints("[U]\np0 = 1.0\n"); });
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string csv = readFile(fileStarting(r.saved, "tarvo-results-"));
-    EXPECT_EQ(countOf(csv, "\"VXI0::8::INSTR\",\"HP E1412 VXI0::24::INSTR\"\r\n"), 17) << csv;
-    EXPECT_EQ(countOf(csv, "\"VXI0::16::INSTR\",\"HP E1412 VXI0::24::INSTR\"\r\n"), 17) << csv;
+    EXPECT_EQ(countOf(csv, "\"VXI0::8::INSTR\",\"HP E1412 VXI0::24::INSTR\","), 17) << csv;
+    EXPECT_EQ(countOf(csv, "\"VXI0::16::INSTR\",\"HP E1412 VXI0::24::INSTR\","), 17) << csv;
     const std::string text = pdfText(fileStarting(r.saved, "tarvo-report-"));
     EXPECT_GE(countOf(text, "модуль VXI0::16::INSTR"), 2) << text;
     EXPECT_EQ(countOf(text, "модуль VXI0::8::INSTR"), 0) << text;

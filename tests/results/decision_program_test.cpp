@@ -25,8 +25,8 @@ void prepare(const std::string &rule)
     folder = testsupport::enterFreshFolder("tarvo-decision");
     testsupport::useBench(std::string(RESULTS_TEST_DIR) + "/benches/e1412-seeded.yaml");
     fs::create_directories(folder + "/config/tarvo");
-    std::ofstream(folder + "/config/tarvo/lab.ini") << "[laboratory]\nname = Лаборатория\ndecision_rule = " << rule
-                                                    << "\n";
+    std::ofstream(folder + "/config/tarvo/lab.ini")
+        << "[laboratory]\nname = Лаборатория\ndecision_rule = " << rule << "\n";
     std::ofstream(folder + "/tarvopoints.ini") << "[MAXDELTA]\ndU2 = 0.002\ndU10 = 0.002\ndI = 0.02\n[I]\np0 = 10.0\n";
 }
 
@@ -76,10 +76,10 @@ TEST(DecisionRule, GuardedAcceptanceLeavesUndecidedWhatSimpleAcceptancePasses)
         EXPECT_NEAR(row.error, 0.019089, 1e-6);
         ASSERT_TRUE(row.expanded.has_value());
         EXPECT_NEAR(*row.expanded, 0.00809, 1e-5);
-        EXPECT_NEAR(*row.decided.ratio, 2.47, 0.01);
+        ASSERT_TRUE(row.decided.has_value());
+        EXPECT_NEAR(*row.decided->ratio, 2.47, 0.01);
         const bool guarded = rule == "guarded";
-        EXPECT_EQ(row.decided.decision,
-                  guarded ? uncertainty::Decision::NotDecided : uncertainty::Decision::Conforms);
+        EXPECT_EQ(row.decided->decision, guarded ? uncertainty::Decision::NotDecided : uncertainty::Decision::Conforms);
 
         const std::string csv = readFile(feed::resultsFile());
         const std::size_t at = csv.find(R"("5","10","10.019)");
@@ -87,8 +87,8 @@ TEST(DecisionRule, GuardedAcceptanceLeavesUndecidedWhatSimpleAcceptancePasses)
         const std::string line = csv.substr(at);
         EXPECT_EQ(line.substr(0, line.find("\r\n")).substr(line.find(R"("pass")")),
                   std::string(R"("pass","","VXI0::8::INSTR","HP E1412 VXI0::32::INSTR",)") +
-                      R"("0.008093926867100644","2.470988474246528",")" +
-                      (guarded ? "not decided" : "conforms") + "\"");
+                      R"("0.008093926867100644","2.470988474246528",")" + (guarded ? "not decided" : "conforms") +
+                      "\"");
 
         const std::string html = report::layOut(job, "TARVO-2026-0001", "2026-12-15 08:00:00").html;
         EXPECT_NE(html.find("<td>19.1</td><td>20.0</td><td>8.1</td><td>2.5</td><td>норма</td>"), std::string::npos)

@@ -255,8 +255,13 @@ TEST(ResultsFilesTest, ASeriesEndRowTellsAStoppedSeriesFromAPassedOne)
     journal.removeListener(&files);
 
     const std::string text = readFile(files.resultsPath());
-    EXPECT_NE(text.find("\"note\",\"module\",\"multimeter\"\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"pass\",\"\",\"SN-1\",\"HP E1412 VXI0::9::INSTR\"\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"note\",\"module\",\"multimeter\",\"expanded_uncertainty\",\"uncertainty_ratio\","
+                        "\"decision\"\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"pass\",\"\",\"SN-1\",\"HP E1412 VXI0::9::INSTR\",\"\",\"\",\"conforms\"\r\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("\"1\",\"voltage\",\"automatic\",\"0\",\"\",\"\",\"\",\"\",\"\",\"V\",\"series "
                         "incomplete\",\"stopped: точка 1.0000 В, канал 4; 3 of 192 steps\""),
               std::string::npos)
@@ -299,11 +304,11 @@ TEST(ResultsFilesTest, AFullDiskLeavesWholeRowsAndCountsTheRest)
             return 11;
         if (files.results().rowsLost == 0 || files.results().problem != "No space left on device")
             return 12;
-        // Every line whole: 15 quoted fields and a CR LF.
+        // Every line whole: 18 quoted fields and a CR LF.
         std::size_t lines = 0;
         for (std::size_t at = 0; at < text.size(); ++lines) {
             const std::size_t end = text.find("\r\n", at);
-            if (end == std::string::npos || std::count(text.begin() + at, text.begin() + end, '"') != 30)
+            if (end == std::string::npos || std::count(text.begin() + at, text.begin() + end, '"') != 36)
                 return 13;
             at = end + 2;
         }
