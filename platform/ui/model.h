@@ -28,6 +28,14 @@ constexpr int kTabMargin = 2;        // and this far in from its other edges
 constexpr int kScreenWidth = 1280;   // the screen panels are centred on
 constexpr int kScreenHeight = 1024;
 
+// The edges of its panel a control keeps its distance to when the panel's
+// window is made larger than the panel: both of a pair and the control
+// grows; neither and it stays centred in the room. The panel's own size is
+// the smallest its window gets, and at that size every control sits where
+// its geometry says.
+enum Anchor : unsigned { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
+constexpr unsigned kAnchorDefault = AnchorLeft | AnchorTop;
+
 // Numeric data types of numeric controls.
 enum class NumType { Int16, UInt16, Int32, UInt32, Double };
 
@@ -131,6 +139,7 @@ struct Control {
     int textBgColor = 0xFFFFFF;
     bool bold = false;
     int top = 0, left = 0, height = 20, width = 80;
+    unsigned anchor = kAnchorDefault;
     int tabPosition = 0;
     std::string font;  // "" = the window's default; "monospace" for fixed pitch
     std::string image; // pictures: a name the front end may draw

@@ -176,6 +176,27 @@ public:
         return out;
     }
 
+    unsigned anchor(const YAML::Node &node, const std::string &where) const
+    {
+        YAML::Node a = node["anchor"];
+        if (!a)
+            return kAnchorDefault;
+        const char *form = "field 'anchor' must be a list of left, top, right, bottom";
+        if (!a.IsSequence())
+            fail(where, form);
+        static const std::pair<const char *, Anchor> edges[] = {
+            {"left", AnchorLeft}, {"top", AnchorTop}, {"right", AnchorRight}, {"bottom", AnchorBottom}};
+        unsigned out = 0;
+        for (const auto &e : a) {
+            const std::string name = as<std::string>(e, "anchor", where);
+            auto it = std::find_if(std::begin(edges), std::end(edges), [&](auto &x) { return name == x.first; });
+            if (it == std::end(edges))
+                fail(where, form);
+            out |= it->second;
+        }
+        return out;
+    }
+
     static ControlKind kindOf(const std::string &name, bool *ok)
     {
         static const std::pair<const char *, ControlKind> kinds[] = {
@@ -213,7 +234,7 @@ public:
                   "range",    "step",     "precision", "scientific", "indicator",   "dimmed", "visible",
                   "callback", "at",       "items",     "columns",    "row_labels",  "rows",   "row_height",
                   "cells",    "on_text",  "off_text",  "opaque",     "zplane",      "bold",   "color",
-                  "bgcolor",  "on_color", "font",      "image",      "scroll_bars", "tab"});
+                  "bgcolor",  "on_color", "font",      "image",      "scroll_bars", "tab",    "anchor"});
         c->constant = get<std::string>(node, "constant", panelWhere + ", control");
         std::string where = panelWhere + ", control " + c->constant;
         c->id = get<int>(node, "id", where);
@@ -238,6 +259,7 @@ public:
         c->image = opt<std::string>(node, "image", where, "");
         c->opaque = opt<bool>(node, "opaque", where, false);
         c->tabPosition = opt<int>(node, "tab", where, c->id - 2);
+        c->anchor = anchor(node, where);
         if (std::string z = opt<std::string>(node, "zplane", where, "front"); z == "back")
             backIds->push_back(c->id);
         else if (z != "front")

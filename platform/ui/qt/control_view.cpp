@@ -133,7 +133,8 @@ void ControlView::showLook(const Control &c)
 
 void ControlView::showGeometry(const Control &c)
 {
-    widget_->setGeometry(c.left, c.top, std::max(1, c.width), std::max(1, c.height));
+    widget_->setGeometry(owner_.placed(c));
+    showSize(c);
     widget_->setEnabled(!c.dimmed);
     widget_->setVisible(c.visible);
     if (label_) {
@@ -150,12 +151,13 @@ void ControlView::showLabel(const Control &c)
         return;
     label_->setText(mnemonicText(c.label));
     const int width = label_->sizeHint().width();
+    const QRect at = owner_.placed(c);
     if (labelPlace() == LabelPlace::Above) {
         label_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        label_->setGeometry(c.left, c.top - kLabelHeight, width, kLabelHeight - 1);
+        label_->setGeometry(at.left(), at.top() - kLabelHeight, width, kLabelHeight - 1);
     } else {
         label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label_->setGeometry(c.left + c.width + kLabelGap, c.top, width, std::max(c.height, kLabelHeight));
+        label_->setGeometry(at.right() + 1 + kLabelGap, at.top(), width, std::max(at.height(), kLabelHeight));
     }
     label_->setEnabled(!c.dimmed);
     label_->setVisible(c.visible && !label_->text().isEmpty());

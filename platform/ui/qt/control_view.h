@@ -48,6 +48,9 @@ protected:
     virtual void showLook(const Control &control);
     // Label texts that live inside the widget (buttons, check boxes).
     virtual void showInsideLabel(const Control &) {}
+    // The widget has been given its place; kinds whose inside follows the
+    // size (table columns) show it here.
+    virtual void showSize(const Control &) {}
     // Item lists, text lines, table rows: default is showValue.
     virtual void showContent(const Control &control) { showValue(control); }
 

@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace ui::qt {
 
@@ -35,6 +37,34 @@ private:
     int handle_;
 };
 
+// The panel's surface: when it is given more room than the panel, the
+// anchored controls follow its edges.
+class PanelSurface : public QWidget {
+public:
+    explicit PanelSurface(std::function<void()> resized) : resized_(std::move(resized)) {}
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        resized_();
+    }
+
+private:
+    std::function<void()> resized_;
+};
+
+// Where one extent of a control goes when the surface grows by `room`.
+void stretch(bool nearEdge, bool farEdge, int room, int *start, int *size)
+{
+    if (nearEdge && farEdge)
+        *size += room;
+    else if (farEdge)
+        *start += room;
+    else if (!nearEdge)
+        *start += room / 2;
+}
+
 // A window without a title and without a close control is a notice: no
 // frame controls, and it never takes the focus from the panel at work.
 Qt::WindowFlags windowFlags(const Panel &p)
@@ -50,7 +80,7 @@ Qt::WindowFlags windowFlags(const Panel &p)
 
 PanelView::PanelView(Projection &projection, int handle) : projection_(projection), handle_(handle)
 {
-    canvas_ = new QWidget;
+    canvas_ = new PanelSurface([this] { placeControls(); });
     canvas_->setAutoFillBackground(true);
     canvas_->setProperty("tarvoPanel", handle);
     refreshPanel();
@@ -64,6 +94,50 @@ PanelView::~PanelView()
     controls_.clear();
     delete window_.data();
     delete canvas_.data();
+}
+
+QSize PanelView::growth() const
+{
+    const Panel *p = Model::instance().panel(handle_);
+    if (!p || !canvas_)
+        return {0, 0};
+    // A sheet grows as much as its tab control does: the page around it is
+    // the style's business and may be a few pixels larger at any size.
+    if (p->hostPanel != 0) {
+        PanelView *host = projection_.view(p->hostPanel);
+        const Control *tab = Model::instance().control(p->hostPanel, p->hostTab);
+        if (!host || !tab)
+            return {0, 0};
+        const QRect at = host->placed(*tab);
+        return {std::max(0, at.width() - std::max(1, tab->width)), std::max(0, at.height() - std::max(1, tab->height))};
+    }
+    return {std::max(0, canvas_->width() - std::max(1, p->width)),
+            std::max(0, canvas_->height() - std::max(1, p->height))};
+}
+
+QRect PanelView::placed(const Control &c) const
+{
+    int left = c.left, top = c.top, width = std::max(1, c.width), height = std::max(1, c.height);
+    if (c.anchor != kAnchorDefault) {
+        const QSize room = growth();
+        stretch(c.anchor & AnchorLeft, c.anchor & AnchorRight, room.width(), &left, &width);
+        stretch(c.anchor & AnchorTop, c.anchor & AnchorBottom, room.height(), &top, &height);
+    }
+    return {left, top, width, height};
+}
+
+bool PanelView::resizable() const
+{
+    const Panel *p = Model::instance().panel(handle_);
+    return p && std::any_of(p->controls.begin(), p->controls.end(), [](const auto &c) {
+               return (c->anchor & (AnchorRight | AnchorBottom)) != 0;
+           });
+}
+
+void PanelView::placeControls()
+{
+    for (const auto &[id, view] : controls_)
+        view->refresh(Change::Geometry);
 }
 
 bool PanelView::isSheet() const
@@ -92,7 +166,20 @@ void PanelView::refreshPanel()
     const Panel *p = Model::instance().panel(handle_);
     if (!p || !canvas_)
         return;
-    canvas_->setFixedSize(std::max(1, p->width), std::max(1, p->height));
+    // A sheet fills its tab page and a resizable window may be made larger;
+    // the panel's size is the least either gets.
+    const QSize least(std::max(1, p->width), std::max(1, p->height));
+    if (isSheet() || resizable()) {
+        canvas_->setMinimumSize(least);
+        canvas_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // A new widget's size is Qt's default, not the panel's.
+        if (!canvas_->testAttribute(Qt::WA_Resized))
+            canvas_->resize(least);
+        else if (canvas_->width() < least.width() || canvas_->height() < least.height())
+            canvas_->resize(canvas_->size().expandedTo(least));
+    } else {
+        canvas_->setFixedSize(least);
+    }
     QPalette pal = canvas_->palette();
     pal.setColor(QPalette::Window, rgbColor(p->backColor));
     canvas_->setPalette(pal);
@@ -110,7 +197,7 @@ void PanelView::refreshPanel()
         canvas_->move(p->left, p->top);
         return;
     }
-    if (!window_ || window_->windowFlags() != windowFlags(*p))
+    if (!window_ || window_->windowFlags() != windowFlags(*p) || resizableWindow_ != resizable())
         buildWindow();
     window_->setWindowTitle(fromUtf8(p->title));
     if (p->menuBar != shownMenuBar_)
@@ -120,7 +207,16 @@ void PanelView::refreshPanel()
         window_->move(at);
         placedAt_ = at;
     }
-    window_->adjustSize();
+    if (resizableWindow_ && window_->testAttribute(Qt::WA_Resized)) {
+        // Grown by the operator, it keeps its size; below what it needs now
+        // (a taller panel, the progress strip) it grows, and it never
+        // shrinks by itself, so the strip coming and going moves nothing.
+        window_->resize(window_->size().expandedTo(window_->minimumSizeHint()));
+    } else if (resizableWindow_) {
+        window_->resize(window_->minimumSizeHint());
+    } else {
+        window_->adjustSize();
+    }
 }
 
 void PanelView::buildWindow()
@@ -134,8 +230,9 @@ void PanelView::buildWindow()
     auto *layout = new QVBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(canvas_);
+    resizableWindow_ = resizable();
+    layout->setSizeConstraint(resizableWindow_ ? QLayout::SetMinimumSize : QLayout::SetFixedSize);
+    layout->addWidget(canvas_, 1);
     canvas_->show();
     shownMenuBar_ = 0;
     placedAt_ = QPoint(-1, -1);

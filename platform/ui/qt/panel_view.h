@@ -30,6 +30,13 @@ public:
     int handle() const { return handle_; }
     Projection &projection() const { return projection_; }
     QWidget *canvas() const { return canvas_; }
+    // How much larger than the panel its surface is now: the room anchored
+    // controls take.
+    QSize growth() const;
+    // A control's rectangle on the surface, with that room taken.
+    QRect placed(const Control &control) const;
+    // Whether the window may be made larger than the panel.
+    bool resizable() const;
     QWidget *window() const { return window_; }
     // What a picture of the panel shows: the window, or the sheet's surface.
     QWidget *pictureWidget() const;
@@ -54,6 +61,7 @@ private:
     void dropWindow();
     void buildMenuBar(const Panel &panel);
     void syncControls();
+    void placeControls();
     void ensureControl(const Control &control);
     void refreshTabOrder();
 
@@ -68,6 +76,7 @@ private:
     int shownMenuBar_ = 0;
     QPoint placedAt_{-1, -1};
     bool sheet_ = false;
+    bool resizableWindow_ = false;
     std::map<int, std::unique_ptr<ControlView>> controls_;
 };
 

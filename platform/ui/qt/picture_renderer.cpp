@@ -1,5 +1,6 @@
 #include "platform/ui/qt/picture_renderer.h"
 
+#include "platform/ui/qt/panel_view.h"
 #include "platform/ui/qt/projection.h"
 #include "platform/ui/qt/text_format.h"
 
@@ -25,9 +26,20 @@ bool WidgetPictureRenderer::renderPanel(int panel, const std::string &pngPath, s
     w->ensurePolished();
     if (QLayout *layout = w->layout())
         layout->activate();
-    if (!w->isVisible())
-        w->adjustSize();
-    const QPixmap picture = w->grab();
+    PanelView *view = projection_.view(panel);
+    const Panel *p = Model::instance().panel(panel);
+    QRect area;
+    if (view && p && view->isSheet()) {
+        // A sheet: the panel and the room its tab control gave it, not the
+        // style's page around it.
+        area = QRect(QPoint(0, 0), QSize(p->width, p->height) + view->growth());
+    } else if (!w->isVisible()) {
+        if (view && view->resizable())
+            w->resize(w->minimumSizeHint());
+        else
+            w->adjustSize();
+    }
+    const QPixmap picture = area.isNull() ? w->grab() : w->grab(area);
     if (picture.isNull())
         return fail("the panel has no area to draw");
     // Written beside and renamed, so a picture is there whole or not at all.

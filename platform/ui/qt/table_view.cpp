@@ -17,6 +17,10 @@ namespace ui::qt {
 
 namespace {
 
+// How much narrower than its columns a table may be and still show them
+// all: about a scroll bar's width.
+constexpr int kScrollBarRoom = 24;
+
 // The model's table as Qt item data. rowCount follows what the view was
 // told, so rows reach the view only through insertions it hears of.
 class CellSource : public QAbstractTableModel {
@@ -127,8 +131,10 @@ public:
         else if (what == Change::Cells)
             source_->rowsChanged(where);
         showing_ = false;
-        if (what == Change::Rows)
+        if (what == Change::Rows) {
             showRowLabels(*c);
+            showSize(*c);
+        }
         showValue(*c);
     }
 
@@ -170,11 +176,7 @@ protected:
         showing_ = true;
         const Table &t = c.table;
         source_->reload();
-        for (int x = 0; x < t.numColumns(); ++x) {
-            const int width = t.columns[static_cast<std::size_t>(x)].width;
-            if (table_->columnWidth(x) != width)
-                table_->setColumnWidth(x, width);
-        }
+        showSize(c);
         fitHeadings(t);
         table_->verticalHeader()->setDefaultSectionSize(t.rowHeight);
         table_->verticalHeader()->setMinimumSectionSize(std::min(t.rowHeight, 12));
@@ -199,6 +201,41 @@ protected:
             }
         }
         showing_ = false;
+    }
+
+    // The columns fill the table's width in their own proportions: a table
+    // grown with its window shares the extra room among them, and a long
+    // table gives up the room of its scroll bar rather than showing a
+    // second one for a few pixels. At its own size with no scroll bar each
+    // column has the width the model gives it.
+    void showSize(const Control &c) override
+    {
+        const Table &t = c.table;
+        int total = 0;
+        for (const TableColumn &col : t.columns)
+            total += col.width;
+        int extra = std::max(0, table_->width() - std::max(1, c.width));
+        if (table_->verticalHeader()->isHidden()) {
+            const int inside = table_->height() - 2 * table_->frameWidth() - table_->horizontalHeader()->height();
+            const bool scrolls = t.numRows() * t.rowHeight > inside;
+            const int room = table_->width() - 2 * table_->frameWidth() -
+                (scrolls ? table_->verticalScrollBar()->sizeHint().width() : 0);
+            if (room - total > extra || (room < total && total - room <= kScrollBarRoom))
+                extra = room - total;
+        }
+        int given = 0;
+        for (int x = 0; x < t.numColumns(); ++x) {
+            const int own = t.columns[static_cast<std::size_t>(x)].width;
+            int width = own;
+            if (extra != 0 && total > 0) {
+                // The last column takes what rounding left over.
+                const int share = x + 1 == t.numColumns() ? extra - given : extra * own / total;
+                given += share;
+                width += share;
+            }
+            if (table_->columnWidth(x) != width)
+                table_->setColumnWidth(x, width);
+        }
     }
 
 private:
