@@ -1,5 +1,6 @@
 // Numerics, strings, text boxes, rings and list boxes.
 #include "platform/ui/qt/control_kinds.h"
+#include "platform/ui/qt/fitting_text.h"
 #include "platform/ui/qt/numeric_box.h"
 #include "platform/ui/qt/text_box_edit.h"
 #include "platform/ui/qt/text_format.h"
@@ -82,7 +83,7 @@ public:
 protected:
     QWidget *build(QWidget *canvas) override
     {
-        edit_ = new QLineEdit(canvas);
+        edit_ = new FittingLineEdit(canvas);
         QObject::connect(edit_, &QLineEdit::editingFinished, edit_, [this] {
             const Control *c = control();
             const QByteArray typed = edit_->text().toUtf8();
@@ -271,6 +272,12 @@ protected:
     {
         list_ = new QListWidget(canvas);
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
+        // An entry wider than the list wraps onto a second line: all of it
+        // shows, and there is no sideways scrolling to find its end.
+        list_->setWordWrap(true);
+        list_->setTextElideMode(Qt::ElideNone);
+        list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list_->setResizeMode(QListView::Adjust);
         QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int row) {
             if (row >= 0)
                 act(model().operatorPick(panel(), id(), row));
@@ -293,6 +300,8 @@ protected:
             const QSignalBlocker block(list_);
             list_->clear();
             list_->addItems(labels);
+            for (int i = 0; i < list_->count(); ++i)
+                list_->item(i)->setToolTip(labels[i]);
         }
     }
     void showValue(const Control &c) override

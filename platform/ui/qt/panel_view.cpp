@@ -1,6 +1,7 @@
 #include "platform/ui/qt/panel_view.h"
 
 #include "platform/ui/qt/control_view.h"
+#include "platform/ui/qt/fitting_text.h"
 #include "platform/ui/qt/projection.h"
 #include "platform/ui/qt/text_format.h"
 
@@ -426,7 +427,7 @@ void PanelView::showProgress(const Progress *progress)
         progressBar_ = new QProgressBar(progressStrip_);
         progressBar_->setFixedWidth(140);
         progressBar_->setFormat(QStringLiteral("%p %"));
-        progressText_ = new QLabel(progressStrip_);
+        progressText_ = new FittingLabel(progressStrip_);
         // The text changes with every step; the window's width must not.
         progressText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(progressBar_);
