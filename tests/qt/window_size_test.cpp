@@ -4,6 +4,7 @@
 // puts it. The progress strip coming and going does not move the window.
 #include "qt_fixture.h"
 
+#include "panel/msgp/msgp.h"
 #include "program_panels.h"
 
 #include <QApplication>
@@ -124,6 +125,34 @@ TEST_F(WindowSizeTest, TheProgressStripComingAndGoingLeavesTheWindowsHeight)
         QApplication::processEvents();
         EXPECT_EQ(window->size(), grown);
     }
+}
+
+TEST_F(WindowSizeTest, TheWaitNoticeLiesCentredInsideTheMainWindowAndFollowsIt)
+{
+    const int notice = program::buildNotice("\nПодождите,\n\nидет открытие инструмента ТАРВО\n");
+    QApplication::processEvents();
+    QWidget *shown = app->projection().view(notice)->canvas();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->window(), window) << "inside the main window, not a window of its own";
+    const auto centred = [&] {
+        const QRect inside = shown->geometry();
+        EXPECT_TRUE(window->rect().contains(inside));
+        EXPECT_LE(std::abs(inside.center().x() - window->rect().center().x()), 1);
+        EXPECT_LE(std::abs(inside.center().y() - window->rect().center().y()), 1);
+    };
+    centred();
+    EXPECT_EQ(shown->size(), QSize(400, 5 * kTextBoxLineHeight + kTextBoxPadding));
+
+    resizeTo(window->size() + QSize(300, 200));
+    centred();
+    // A new text, a new height: still centred.
+    program::buildNotice("Подождите");
+    QApplication::processEvents();
+    centred();
+    msgpHide();
+    QApplication::processEvents();
+    EXPECT_FALSE(shown->isVisible());
 }
 
 } // namespace

@@ -198,6 +198,8 @@ void PanelView::refreshPanel()
         canvas_->move(p->left, p->top);
         return;
     }
+    if (isNotice() && placeNotice())
+        return;
     if (!window_ || window_->windowFlags() != windowFlags(*p) || resizableWindow_ != resizable())
         buildWindow();
     window_->setWindowTitle(fromUtf8(p->title));
@@ -218,6 +220,45 @@ void PanelView::refreshPanel()
     } else {
         window_->adjustSize();
     }
+}
+
+bool PanelView::isNotice() const
+{
+    const Panel *p = Model::instance().panel(handle_);
+    return p && p->closeCtrl == 0 && p->title.empty() && p->parent == 0 && !isSheet() && p->menuBar == 0;
+}
+
+bool PanelView::placeNotice()
+{
+    QWidget *host = projection_.noticeHost();
+    if (!host || host == window_)
+        return false;
+    dropWindow();
+    if (canvas_->parentWidget() != host) {
+        const bool shown = Model::instance().panel(handle_)->visible;
+        canvas_->setParent(host);
+        canvas_->setVisible(shown);
+    }
+    if (noticeHost_ != host) {
+        // Centred again whenever the main window changes its size.
+        struct Watch : QObject {
+            std::function<void()> moved;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Resize)
+                    moved();
+                return false;
+            }
+        };
+        auto watch = std::make_unique<Watch>();
+        watch->moved = [this] { placeNotice(); };
+        host->installEventFilter(watch.get());
+        hostWatch_ = std::move(watch);
+        noticeHost_ = host;
+    }
+    canvas_->move((host->width() - canvas_->width()) / 2, (host->height() - canvas_->height()) / 2);
+    canvas_->raise();
+    return true;
 }
 
 void PanelView::buildWindow()
@@ -378,6 +419,10 @@ void PanelView::setShown(bool shown)
         return;
     const Panel *p = Model::instance().panel(handle_);
     if (p && p->parent != 0) {
+        canvas_->setVisible(shown);
+        return;
+    }
+    if (isNotice() && placeNotice()) {
         canvas_->setVisible(shown);
         return;
     }

@@ -58,6 +58,9 @@ public:
 
 private:
     void buildWindow();
+    // A notice lies inside the main window, centred, while that is shown.
+    bool isNotice() const;
+    bool placeNotice();
     void dropWindow();
     void buildMenuBar(const Panel &panel);
     void syncControls();
@@ -69,6 +72,8 @@ private:
     int handle_;
     QPointer<QWidget> canvas_;
     QPointer<QWidget> window_;
+    QPointer<QWidget> noticeHost_;
+    std::unique_ptr<QObject> hostWatch_;
     QPointer<QMenuBar> menuBar_;
     QPointer<QWidget> progressStrip_;
     QPointer<QProgressBar> progressBar_;

@@ -116,6 +116,18 @@ QWidget *Projection::dialogParent()
     return nullptr;
 }
 
+QWidget *Projection::noticeHost()
+{
+    if (!showWindows_)
+        return nullptr;
+    for (const auto &[handle, v] : views_) {
+        const Panel *p = Model::instance().panel(handle);
+        if (p && p->menuBar != 0 && v->window() && v->window()->isVisible())
+            return v->window();
+    }
+    return dialogParent();
+}
+
 void Projection::panelCreated(int panel) { view(panel); }
 
 void Projection::panelChanged(int panel)

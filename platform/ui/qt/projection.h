@@ -34,6 +34,9 @@ public:
     // The window dialogs should sit over: the topmost pop-up, else the
     // active or first visible panel window.
     QWidget *dialogParent();
+    // The window a notice shows inside: the shown window with a menu bar
+    // (the main window), else the dialogs' parent; null when none is shown.
+    QWidget *noticeHost();
 
     void panelCreated(int panel) override;
     void panelChanged(int panel) override;
