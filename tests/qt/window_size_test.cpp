@@ -127,24 +127,27 @@ TEST_F(WindowSizeTest, TheProgressStripComingAndGoingLeavesTheWindowsHeight)
     }
 }
 
-TEST_F(WindowSizeTest, TheWaitNoticeLiesCentredInsideTheMainWindowAndFollowsIt)
+TEST_F(WindowSizeTest, TheWaitNoticeLiesCentredOverTheMainWindowAndFollowsIt)
 {
     const int notice = program::buildNotice("\nПодождите,\n\nидет открытие инструмента ТАРВО\n");
     QApplication::processEvents();
-    QWidget *shown = app->projection().view(notice)->canvas();
+    QWidget *shown = app->projection().pictureWidget(notice);
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisible());
-    EXPECT_EQ(shown->window(), window) << "inside the main window, not a window of its own";
     const auto centred = [&] {
-        const QRect inside = shown->geometry();
-        EXPECT_TRUE(window->rect().contains(inside));
-        EXPECT_LE(std::abs(inside.center().x() - window->rect().center().x()), 1);
-        EXPECT_LE(std::abs(inside.center().y() - window->rect().center().y()), 1);
+        const QRect over = shown->geometry();
+        const QRect main = window->geometry();
+        EXPECT_TRUE(main.contains(over)) << "inside the main window";
+        EXPECT_LE(std::abs(over.center().x() - main.center().x()), 1);
+        EXPECT_LE(std::abs(over.center().y() - main.center().y()), 1);
     };
     centred();
     EXPECT_EQ(shown->size(), QSize(400, 5 * kTextBoxLineHeight + kTextBoxPadding));
 
     resizeTo(window->size() + QSize(300, 200));
+    centred();
+    window->move(window->pos() + QPoint(37, 21));
+    QApplication::processEvents();
     centred();
     // A new text, a new height: still centred.
     program::buildNotice("Подождите");

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -198,8 +199,6 @@ void PanelView::refreshPanel()
         canvas_->move(p->left, p->top);
         return;
     }
-    if (isNotice() && placeNotice())
-        return;
     if (!window_ || window_->windowFlags() != windowFlags(*p) || resizableWindow_ != resizable())
         buildWindow();
     window_->setWindowTitle(fromUtf8(p->title));
@@ -220,6 +219,8 @@ void PanelView::refreshPanel()
     } else {
         window_->adjustSize();
     }
+    if (isNotice())
+        placeNotice();
 }
 
 bool PanelView::isNotice() const
@@ -228,24 +229,18 @@ bool PanelView::isNotice() const
     return p && p->closeCtrl == 0 && p->title.empty() && p->parent == 0 && !isSheet() && p->menuBar == 0;
 }
 
-bool PanelView::placeNotice()
+void PanelView::placeNotice()
 {
     QWidget *host = projection_.noticeHost();
-    if (!host || host == window_)
-        return false;
-    dropWindow();
-    if (canvas_->parentWidget() != host) {
-        const bool shown = Model::instance().panel(handle_)->visible;
-        canvas_->setParent(host);
-        canvas_->setVisible(shown);
-    }
+    if (!host || !window_ || host == window_)
+        return;
     if (noticeHost_ != host) {
-        // Centred again whenever the main window changes its size.
+        // Centred again whenever the main window moves or changes its size.
         struct Watch : QObject {
             std::function<void()> moved;
             bool eventFilter(QObject *, QEvent *e) override
             {
-                if (e->type() == QEvent::Resize)
+                if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
                     moved();
                 return false;
             }
@@ -256,9 +251,10 @@ bool PanelView::placeNotice()
         hostWatch_ = std::move(watch);
         noticeHost_ = host;
     }
-    canvas_->move((host->width() - canvas_->width()) / 2, (host->height() - canvas_->height()) / 2);
-    canvas_->raise();
-    return true;
+    const QRect inside = host->geometry();
+    const QPoint at = inside.center() - QPoint(window_->width() / 2, window_->height() / 2) + QPoint(1, 1);
+    window_->move(at);
+    placedAt_ = at;
 }
 
 void PanelView::buildWindow()
@@ -422,16 +418,14 @@ void PanelView::setShown(bool shown)
         canvas_->setVisible(shown);
         return;
     }
-    if (isNotice() && placeNotice()) {
-        canvas_->setVisible(shown);
-        return;
-    }
     if (!window_ || !projection_.showsWindows())
         return;
     if (!shown) {
         window_->hide();
         return;
     }
+    if (isNotice())
+        placeNotice();
     window_->show();
     // The offscreen platform has no stacking and says so on every call.
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))

@@ -58,9 +58,9 @@ public:
 
 private:
     void buildWindow();
-    // A notice lies inside the main window, centred, while that is shown.
+    // A notice lies over the main window, centred, while that is shown.
     bool isNotice() const;
-    bool placeNotice();
+    void placeNotice();
     void dropWindow();
     void buildMenuBar(const Panel &panel);
     void syncControls();
