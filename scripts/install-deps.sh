@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libyaml-cpp-dev libinih-dev libcsv-dev
-  qt6-base-dev libgl-dev fonts-dejavu-core fonts-urw-base35
+  qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core fonts-urw-base35
   xvfb xauth xdotool
   clang-14 libclang-rt-14-dev clang-format clang-tidy
   python3 poppler-utils

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -155,6 +157,14 @@ answer ok
     installReportWriter(nullptr);
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_NE(run.transcript.find("Отчёт о поверке записан: chosen/report.pdf"), std::string::npos) << run.transcript;
+    // The menu offers a name: the module and the day, in the protocol's folder.
+    const std::regex offered(
+        R"(file selection pop-up "Отчёт о поверке": "tarvo-report-([A-Za-z0-9._-]+)-(\d{4}-\d{2}-\d{2})\.pdf")");
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(run.transcript, named, offered)) << run.transcript;
+    std::string module = job().module.name();
+    std::replace(module.begin(), module.end(), ':', '_');
+    EXPECT_EQ(named[1].str(), module);
     std::ifstream pdf(folder + "/chosen/report.pdf", std::ios::binary);
     std::string magic(5, '\0');
     pdf.read(magic.data(), 5);

@@ -70,10 +70,13 @@ Application::Application(int &argc, char **argv, Mode mode) : mode_(mode)
         }
         ownApp_ = std::make_unique<QApplication>(argc, argv);
         app = ownApp_.get();
-        // Standard dialogs (the file chooser) in the operator's language.
+        // Standard dialogs (the file chooser, the buttons of a question) in
+        // the desktop's language; where Qt has no words for it (C, English),
+        // in Russian, the panel's own language, so no dialog mixes the two.
         translator_ = std::make_unique<QTranslator>();
-        if (translator_->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (translator_->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+            translator_->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
             QCoreApplication::installTranslator(translator_.get());
     }
     setLook(*app);
