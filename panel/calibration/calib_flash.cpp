@@ -16,7 +16,7 @@ ViStatus offerFlashWrite()
     if (!ui::ConfirmPopup("Калибровка ТАРВО", "Записать данные в флэш-ППЗУ?"))
         return VI_SUCCESS;
     ViStatus failure = VI_SUCCESS;
-    calib::showMessage("Идет запись коэффициентов во флэш");
+    calib::showMessage("Идет запись коэффициентов во флэш", StatusKind::News);
     ui::SetWaitCursor(1);
 
     ViStatus shown = VI_SUCCESS;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "interfaces/visa.h"
+#include "panel/shell_state/shell_state.h"
 #include "platform/core/clock.h"
 
 namespace calib {
@@ -25,7 +26,7 @@ int selectedPoint();   // 1..4, the column of the active cell
 double nominal(int chanIndex, int range, int pointIndex);
 
 // Status line of the main panel.
-void showMessage(const char *text);
+void showMessage(const char *text, StatusKind kind = StatusKind::Warning);
 // prefix followed by the driver's text for the status.
 void showDriverMessage(const char *prefix, ViStatus code);
 

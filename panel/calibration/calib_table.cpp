@@ -66,7 +66,7 @@ double nominal(int chanIndex, int range, int pointIndex)
     return calibr_in[chanIndex][range][pointIndex];
 }
 
-void showMessage(const char *text) { ui::SetCtrlVal(hMP, MP_MSG, text); }
+void showMessage(const char *text, StatusKind kind) { showStatusLine(text, kind); }
 
 void showDriverMessage(const char *prefix, ViStatus code) { showMessage((prefix + driverText(code)).c_str()); }
 

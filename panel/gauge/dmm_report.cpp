@@ -62,7 +62,7 @@ void reportDmmError(const char *label, ViStatus status)
     used += taken;
     line[used] = '\0';
 
-    ui::SetCtrlVal(hMP, MP_MSG, line);
+    showStatusLine(line);
 }
 
 ViStatus runDmmSteps(std::initializer_list<DmmStep> steps)

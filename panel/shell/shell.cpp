@@ -84,7 +84,7 @@ void tellStoredCalibration(const StoredCalibrationNote &note)
     if (note.needsPopup)
         ui::MessagePopup(kSessionTitle, note.text);
     else if (!note.text.empty())
-        ui::SetCtrlVal(hMP, MP_MSG, note.text);
+        showStatusLine(note.text);
 }
 
 // Leaving with the calibration not stored is the operator's choice, never

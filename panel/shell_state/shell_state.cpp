@@ -31,4 +31,16 @@ std::string driverText(ViStatus code)
     return text;
 }
 
-void error(ViStatus code) { ui::SetCtrlVal(hMP, MP_MSG, code == 0 ? std::string() : driverText(code)); }
+void error(ViStatus code) { showStatusLine(code == 0 ? std::string() : driverText(code)); }
+
+void showStatusLine(const std::string &text, StatusKind kind)
+{
+    // The warning colour is the one the panel file gives the line.
+    static int warning = -1;
+    if (warning < 0 && ui::GetCtrlAttribute(hMP, MP_MSG, ui::ATTR_TEXT_COLOR, &warning) < 0)
+        warning = -1;
+    const int colour = kind == StatusKind::News ? 0x000000 : warning;
+    if (colour >= 0)
+        ui::SetCtrlAttribute(hMP, MP_MSG, ui::ATTR_TEXT_COLOR, colour);
+    ui::SetCtrlVal(hMP, MP_MSG, text);
+}

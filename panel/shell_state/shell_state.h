@@ -84,3 +84,9 @@ const char *uirPath();
 std::string driverText(ViStatus code);
 // Writes the driver's text for a status into the status line, or clears it for 0.
 void error(ViStatus code);
+
+// The status line: a warning in the panel file's dark red; news that asks
+// nothing of the operator (a report written, work under way) in the neutral
+// colour of text, so that red keeps meaning trouble.
+enum class StatusKind { Warning, News };
+void showStatusLine(const std::string &text, StatusKind kind = StatusKind::Warning);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "panel/shell_state/shell_state.h"
+
 namespace verify {
 
 // Limit a result is judged against: current always uses MaxDeltaI, voltage
@@ -46,7 +48,7 @@ void restoreBuiltInPoints();
 std::string emptyListText(int voltageMode);
 
 // Status line of the main panel.
-void showStatus(const std::string &text);
+void showStatus(const std::string &text, StatusKind kind = StatusKind::Warning);
 
 // Puts a channel into the mode with the set value and the full-scale limit of
 // the set value's sign; the driver's status.

@@ -82,7 +82,7 @@ void manualSet()
 
 namespace verify {
 
-void showStatus(const std::string &text) { ui::SetCtrlVal(hMP, MP_MSG, text); }
+void showStatus(const std::string &text, StatusKind kind) { showStatusLine(text, kind); }
 
 int configureChannel(int voltageMode, int channel, double setValue)
 {

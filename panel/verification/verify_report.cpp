@@ -64,7 +64,7 @@ void writeReport(int, int, void *, int)
         path += ".pdf";
     std::string problem;
     if (writeReportTo(path, &problem))
-        verify::showStatus("Отчёт о поверке записан: " + path);
+        verify::showStatus("Отчёт о поверке записан: " + path, StatusKind::News);
     else
         ui::MessagePopup(reportTitle, "Отчёт не записан:\n" + problem);
 }

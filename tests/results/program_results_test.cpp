@@ -157,6 +157,10 @@ answer ok
     installReportWriter(nullptr);
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_NE(run.transcript.find("Отчёт о поверке записан: chosen/report.pdf"), std::string::npos) << run.transcript;
+    // Good news is not shown in the warnings' dark red.
+    const ui::Model &m = ui::Model::instance();
+    const int mp = m.findPanel("MP");
+    EXPECT_EQ(m.control(mp, m.findControl(mp, "MSG"))->textColor, 0x000000);
     // The menu offers a name: the module and the day, in the protocol's folder.
     const std::regex offered(
         R"(file selection pop-up "Отчёт о поверке": "tarvo-report-([A-Za-z0-9._-]+)-(\d{4}-\d{2}-\d{2})\.pdf")");
