@@ -7,11 +7,12 @@ namespace results {
 
 namespace {
 
-// Sixteen colours told apart on screen and on paper; no pure red, which
-// marks results out of tolerance.
-constexpr int channelColours[16] = {
-    0x1F77B4, 0xFF7F0E, 0x2CA02C, 0x9467BD, 0x8C564B, 0xE377C2, 0x7F7F7F, 0xBCBD22,
-    0x17BECF, 0x393B79, 0x637939, 0x8C6D31, 0x843C39, 0x7B4173, 0x3182BD, 0x31A354,
+// Sixteen channels told apart on screen and on paper: eight colours of a
+// qualitative palette far from each other (no red, which marks results out
+// of tolerance; none too pale for white paper), solid lines for channels 1
+// to 8 and dashed ones for 9 to 16.
+constexpr int channelColours[8] = {
+    0x0072B2, 0xE69F00, 0x009E73, 0x6A3D9A, 0x56B4E9, 0x8C564B, 0xCC79A7, 0x404040,
 };
 constexpr int limitColour = 0xC00000;
 constexpr int outColour = 0xFF0000;
@@ -27,7 +28,7 @@ void addLimitLines(const Series &series, Chart &chart)
         limitAt[row.setValue] = row.limit;
     if (limitAt.empty())
         return;
-    Curve upper{Curve::Kind::Limit, "± допуск", limitColour, false, {}, {}};
+    Curve upper{Curve::Kind::Limit, "± допуск", limitColour, false, false, {}, {}};
     auto previous = limitAt.begin();
     upper.x.push_back(previous->first);
     upper.y.push_back(previous->second);
@@ -65,7 +66,7 @@ Chart chartOf(const Series &series)
     chart.yName = "погрешность, " + unitText(series.quantity);
 
     std::map<int, std::vector<const Row *>> byChannel;
-    Curve out{Curve::Kind::OutOfTolerance, "", outColour, false, {}, {}};
+    Curve out{Curve::Kind::OutOfTolerance, "", outColour, false, false, {}, {}};
     for (const Row &row : series.rows) {
         if (!row.measured)
             continue;
@@ -79,7 +80,9 @@ Chart chartOf(const Series &series)
         std::stable_sort(rows.begin(), rows.end(),
                          [](const Row *a, const Row *b) { return a->setValue < b->setValue; });
         Curve curve;
-        curve.color = channelColours[(channel - 1 + 16) % 16];
+        const int index = ((channel - 1) % 16 + 16) % 16;
+        curve.color = channelColours[index % 8];
+        curve.dashed = index >= 8;
         curve.emphasised =
             std::any_of(rows.begin(), rows.end(), [](const Row *r) { return r->verdict == Verdict::Fail; });
         curve.name = "канал " + std::to_string(channel) + (curve.emphasised ? " — не норма" : "");

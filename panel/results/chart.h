@@ -16,6 +16,7 @@ struct Curve {
     std::string name;        // empty: not in the legend
     int color = 0;           // 0xRRGGBB
     bool emphasised = false; // a channel with a result out of tolerance
+    bool dashed = false;     // channels 9 to 16: the colours of 1 to 8, dashed
     std::vector<double> x, y;
 };
 

@@ -7,10 +7,10 @@
 
 namespace results {
 
-inline ui::PlotStyle plotStyleOf(Curve::Kind kind)
+inline ui::PlotStyle plotStyleOf(const Curve &curve)
 {
-    switch (kind) {
-    case Curve::Kind::Channel: return ui::PLOT_LINE_AND_DOTS;
+    switch (curve.kind) {
+    case Curve::Kind::Channel: return curve.dashed ? ui::PLOT_DASHES_AND_DOTS : ui::PLOT_LINE_AND_DOTS;
     case Curve::Kind::Limit: return ui::PLOT_DASHED_LINE;
     case Curve::Kind::OutOfTolerance: return ui::PLOT_CROSSES;
     }
@@ -27,7 +27,7 @@ inline ui::Graph graphOf(const Chart &chart)
         plot.x = curve.x;
         plot.y = curve.y;
         plot.color = curve.color;
-        plot.style = plotStyleOf(curve.kind);
+        plot.style = plotStyleOf(curve);
         plot.name = curve.name;
         plot.emphasised = curve.emphasised;
         graph.plots.push_back(std::move(plot));

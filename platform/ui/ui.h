@@ -199,9 +199,10 @@ int GetActiveTableCell(int panel, int control, Point *cell);
 // ---- graphs -------------------------------------------------------------------
 // A graph shows plots of y against x; the axes span whatever the plots hold.
 enum PlotStyle {
-    PLOT_LINE_AND_DOTS, // points joined by a line, each point marked
-    PLOT_DASHED_LINE,   // a reference line, no marks
-    PLOT_CROSSES,       // large crosses, no line: points to be seen
+    PLOT_LINE_AND_DOTS,   // points joined by a line, each point marked
+    PLOT_DASHED_LINE,     // a reference line, no marks
+    PLOT_CROSSES,         // large crosses, no line: points to be seen
+    PLOT_DASHES_AND_DOTS, // as PLOT_LINE_AND_DOTS with a dashed line: a second set of colours
 };
 // Returns the plot's handle (> 0). A plot with a name appears in the legend;
 // an emphasised one is drawn thicker and named in bold.

@@ -83,4 +83,31 @@ TEST(GraphAxis, PaintingAGraphOfNearlyEqualValuesEnds)
     SUCCEED();
 }
 
+// An empty graph says there is nothing yet in the middle of its plot area;
+// a graph with points does not.
+TEST(GraphAxis, AnEmptyGraphSaysItHasNoResults)
+{
+    const auto wordPixels = [](const ui::Graph &graph) {
+        QImage image(600, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        ui::qt::paintGraph(painter, QRectF(0, 0, 600, 400), graph);
+        painter.end();
+        int count = 0;
+        for (int y = 150; y < 250; ++y)
+            for (int x = 150; x < 450; ++x)
+                count += image.pixelColor(x, y) == QColor(0x60, 0x60, 0x60);
+        return count;
+    };
+    ui::Graph empty;
+    EXPECT_GT(wordPixels(empty), 20);
+    ui::Graph shown;
+    ui::GraphPlot plot;
+    plot.x = {1.0, 2.0};
+    plot.y = {0.001, -0.001};
+    plot.color = 0x0000FF;
+    shown.plots.push_back(plot);
+    EXPECT_EQ(wordPixels(shown), 0);
+}
+
 } // namespace

@@ -52,4 +52,32 @@ TEST(ChartTest, ChannelsSortedBySetValueFailuresMarkedAndTheLimitSteps)
     EXPECT_EQ(out.y, std::vector<double>{0.009});
 }
 
+TEST(ChartTest, SixteenChannelsAreSixteenDistinguishableLines)
+{
+    Series series;
+    for (int channel = 1; channel <= 16; ++channel)
+        series.rows.push_back(row(channel, 1.0, 0.0001, 0.002, Verdict::Pass));
+    const Chart chart = chartOf(series);
+    std::vector<const Curve *> channels;
+    for (const Curve &c : chart.curves)
+        if (c.kind == Curve::Kind::Channel)
+            channels.push_back(&c);
+    ASSERT_EQ(channels.size(), 16u);
+    for (std::size_t a = 0; a < 16; ++a) {
+        EXPECT_EQ(channels[a]->dashed, a >= 8) << "channel " << a + 1;
+        for (std::size_t b = a + 1; b < 16; ++b) {
+            if (channels[a]->dashed != channels[b]->dashed)
+                continue;
+            // Two lines of the same kind differ plainly in colour.
+            const auto channel = [](int rgb, int shift) { return (rgb >> shift) & 0xFF; };
+            int distance = 0;
+            for (int shift : {16, 8, 0})
+                distance += std::abs(channel(channels[a]->color, shift) - channel(channels[b]->color, shift));
+            EXPECT_GE(distance, 90) << "channels " << a + 1 << " and " << b + 1;
+        }
+        // Red is for results out of tolerance only.
+        EXPECT_NE(channels[a]->color, 0xFF0000);
+    }
+}
+
 } // namespace

@@ -47,6 +47,18 @@ QString tickText(double value, double step)
 
 bool named(const GraphPlot &plot) { return !plot.name.empty(); }
 
+// A limit line in even dashes; a channel's dashes long, so the two never
+// look alike.
+QPen plotPen(const GraphPlot &plot, double width)
+{
+    QPen pen(rgbColor(plot.color), width);
+    if (plot.style == PLOT_DASHED_LINE)
+        pen.setStyle(Qt::DashLine);
+    else if (plot.style == PLOT_DASHES_AND_DOTS)
+        pen.setDashPattern({6.0, 2.5});
+    return pen;
+}
+
 } // namespace
 
 Axis axisOf(const std::vector<const std::vector<double> *> &values, int wanted)
@@ -151,6 +163,17 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
     painter.drawText(QPointF(-metrics.horizontalAdvance(yName) / 2, 0), yName);
     painter.restore();
 
+    // A graph with nothing to show says so, rather than leave bare axes.
+    if (std::all_of(graph.plots.begin(), graph.plots.end(), [](const GraphPlot &p) { return p.x.empty(); })) {
+        painter.save();
+        QFont word = painter.font();
+        word.setPointSizeF(word.pointSizeF() * 1.5);
+        painter.setFont(word);
+        painter.setPen(QColor(0x60, 0x60, 0x60));
+        painter.drawText(plotArea, Qt::AlignCenter, QStringLiteral("нет результатов"));
+        painter.restore();
+    }
+
     // Plots, clipped to their area.
     painter.save();
     painter.setClipRect(plotArea.adjusted(-line, -line, line, line));
@@ -168,10 +191,7 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
             }
             continue;
         }
-        QPen pen(colour, width);
-        if (plot.style == PLOT_DASHED_LINE)
-            pen.setStyle(Qt::DashLine);
-        painter.setPen(pen);
+        painter.setPen(plotPen(plot, width));
         QPainterPath path;
         for (std::size_t i = 0; i < n; ++i) {
             const QPointF c(toX(plot.x[i]), toY(plot.y[i]));
@@ -181,7 +201,7 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
                 path.lineTo(c);
         }
         painter.drawPath(path);
-        if (plot.style == PLOT_LINE_AND_DOTS) {
+        if (plot.style == PLOT_LINE_AND_DOTS || plot.style == PLOT_DASHES_AND_DOTS) {
             painter.setBrush(colour);
             const double r = plot.emphasised ? line * 0.22 : line * 0.14;
             for (std::size_t i = 0; i < n; ++i)
@@ -197,10 +217,7 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
     for (const GraphPlot &plot : graph.plots) {
         if (!named(plot))
             continue;
-        QPen pen(rgbColor(plot.color), plot.emphasised ? line * 0.2 : line * 0.1);
-        if (plot.style == PLOT_DASHED_LINE)
-            pen.setStyle(Qt::DashLine);
-        painter.setPen(pen);
+        painter.setPen(plotPen(plot, plot.emphasised ? line * 0.2 : line * 0.1));
         const double mid = y + line / 2;
         if (plot.style == PLOT_CROSSES) {
             const double r = line * 0.3;
