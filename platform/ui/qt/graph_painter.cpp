@@ -167,7 +167,10 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
     if (std::all_of(graph.plots.begin(), graph.plots.end(), [](const GraphPlot &p) { return p.x.empty(); })) {
         painter.save();
         QFont word = painter.font();
-        word.setPointSizeF(word.pointSizeF() * 1.5);
+        if (word.pixelSize() > 0)
+            word.setPixelSize(word.pixelSize() * 3 / 2);
+        else
+            word.setPointSizeF(word.pointSizeF() * 1.5);
         painter.setFont(word);
         painter.setPen(QColor(0x60, 0x60, 0x60));
         painter.drawText(plotArea, Qt::AlignCenter, QStringLiteral("нет результатов"));
