@@ -10,28 +10,20 @@ namespace tv {
 
 namespace {
 
-std::atomic<int> requested{0};
+std::atomic<int> firstSignal{0};
+std::atomic<int> signalCount{0};
 int pipeEnds[2] = {-1, -1};
 
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-void setDisposition(void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // Blocking calls go on after the handler; the loops see the request.
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free counters");
 
 extern "C" void onTerminationSignal(int signal)
 {
     const int savedErrno = errno;
-    requested.store(signal, std::memory_order_relaxed);
-    // Only sigaction and write here: both are async-signal-safe.
-    setDisposition(SIG_DFL);
+    int none = 0;
+    firstSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
+    signalCount.fetch_add(1, std::memory_order_relaxed);
+    // Only write here: it is async-signal-safe. The handler stays in force,
+    // so no signal short of SIGKILL ends the process before its shut-down.
     if (pipeEnds[1] >= 0) {
         const char byte = 1;
         // A full pipe already says enough.
@@ -46,10 +38,18 @@ void watchTerminationSignals()
 {
     if (pipeEnds[0] < 0 && pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
         pipeEnds[0] = pipeEnds[1] = -1;
-    setDisposition(onTerminationSignal);
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    // Blocking calls go on after the handler; the loops see the request.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
-int terminationSignal() { return requested.load(std::memory_order_relaxed); }
+int terminationSignal() { return firstSignal.load(std::memory_order_relaxed); }
+
+int terminationSignalCount() { return signalCount.load(std::memory_order_relaxed); }
 
 int terminationNotifier() { return pipeEnds[0]; }
 

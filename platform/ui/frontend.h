@@ -30,6 +30,11 @@ public:
     // screen up to date here without taking operator input.
     virtual void whileBusy(double /*secondsLeft*/) {}
 
+    // The outermost long operation is about to end: input the operator gave
+    // meanwhile, which the window system still holds, is taken in now, while
+    // what the operation refused is still refused.
+    virtual void takeInputGivenMeanwhile() {}
+
     virtual void setWaitCursor(bool /*on*/) {}
     // QuitUserInterface was called.
     virtual void quit(int /*code*/) {}

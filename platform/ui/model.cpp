@@ -222,12 +222,249 @@ int Model::checkInput(int panelHandle, int id, const Control **out)
     if (c->indicator || c->kind == CTRL_TEXT_MSG || c->kind == CTRL_DECORATION || c->kind == CTRL_LED ||
         c->kind == CTRL_PICTURE || c->kind == CTRL_CANVAS)
         return setError(UIE_BAD_CONTROL, "operator input refused: " + describe(p, c) + " is an indicator");
+    if (int rc = checkBusy(panelHandle, id))
+        return rc;
     if (out)
         *out = c;
     return 0;
 }
 
-void Model::enqueue(const QueuedEvent &event) { queue_.push_back(event); }
+// ---- one operation at a time -------------------------------------------------------
+
+bool Model::allowedByFrame(const BusyFrame &frame, int panelHandle, int control) const
+{
+    for (const auto &[allowedPanel, allowedControl] : frame.allowed) {
+        if (allowedControl != 0) {
+            if (allowedPanel == panelHandle && allowedControl == control)
+                return true;
+            continue;
+        }
+        // A whole panel: its controls, and the panels it hosts or parents.
+        for (int h = panelHandle; h;) {
+            if (h == allowedPanel)
+                return true;
+            const Panel *p = panel(h);
+            h = p ? (p->hostPanel ? p->hostPanel : p->parent) : 0;
+        }
+    }
+    return false;
+}
+
+bool Model::isExitInput(int panelHandle, int control) const
+{
+    return std::find(exitControls_.begin(), exitControls_.end(), std::make_pair(panelHandle, control)) !=
+        exitControls_.end();
+}
+
+bool Model::isExitMenuItem(int bar, int item) const
+{
+    return std::find(exitMenuItems_.begin(), exitMenuItems_.end(), std::make_pair(bar, item)) != exitMenuItems_.end();
+}
+
+bool Model::refusedWhileBusy(int panelHandle, int control) const
+{
+    if (busy_.empty() || (control != 0 && isExitInput(panelHandle, control)))
+        return false;
+    return !allowedByFrame(busy_.back(), panelHandle, control);
+}
+
+bool Model::menuItemRefusedWhileBusy(int bar, int item) const
+{
+    if (busy_.empty() || isExitMenuItem(bar, item))
+        return false;
+    const MenuBar *mb = menuBar(bar);
+    return !mb || !allowedByFrame(busy_.back(), mb->panel, 0);
+}
+
+void Model::setExitControl(int panelHandle, int control)
+{
+    if (!isExitInput(panelHandle, control))
+        exitControls_.emplace_back(panelHandle, control);
+    notifyBusyChanged();
+}
+
+void Model::setExitMenuItem(int bar, int item)
+{
+    if (!isExitMenuItem(bar, item))
+        exitMenuItems_.emplace_back(bar, item);
+    notifyBusyChanged();
+}
+
+void Model::setStatusLine(int panelHandle, int control)
+{
+    statusPanel_ = panelHandle;
+    statusControl_ = control;
+}
+
+std::string Model::nameForOperator(int panelHandle, int control) const
+{
+    const Control *c = this->control(panelHandle, control);
+    if (!c)
+        return describe(panel(panelHandle), nullptr);
+    std::string label = c->kind == CTRL_TEXT_MSG ? c->text : c->label;
+    for (std::size_t at; (at = label.find("__")) != std::string::npos;)
+        label.erase(at, 2);
+    std::replace(label.begin(), label.end(), '\n', ' ');
+    return label.empty() ? c->constant : label;
+}
+
+void Model::setStatusText(const std::string &text)
+{
+    Control *c = controlMut(statusPanel_, statusControl_);
+    if (!c || (c->kind != CTRL_STRING && c->kind != CTRL_TEXT_MSG))
+        return;
+    c->text = text;
+    notifyControlChanged(statusPanel_, statusControl_, Change::Value);
+}
+
+void Model::tellRefused(const std::string &what)
+{
+    if (!busy_.empty())
+        setStatusText("«" + what + "»: недоступно, пока идёт " + busy_.back().operation + ".");
+}
+
+int Model::checkBusy(int panelHandle, int id)
+{
+    if (!refusedWhileBusy(panelHandle, id))
+        return 0;
+    tellRefused(nameForOperator(panelHandle, id));
+    const Panel *p = panel(panelHandle);
+    return setError(UIE_BAD_CONTROL,
+                    "operator input refused: " + describe(p, p ? p->control(id) : nullptr) + " («" +
+                        nameForOperator(panelHandle, id) + "») is not available while «" + busy_.back().operation +
+                        "» is under way");
+}
+
+int Model::beginBusy(const std::string &operation, bool finishes, const std::string &interruption)
+{
+    BusyFrame frame;
+    frame.serial = nextBusySerial_++;
+    frame.operation = operation;
+    frame.finishes = finishes;
+    frame.interruption = interruption;
+    busy_.push_back(std::move(frame));
+    notifyBusyChanged();
+    return busy_.back().serial;
+}
+
+void Model::allowDuringBusy(int serial, int panelHandle, int control)
+{
+    for (BusyFrame &frame : busy_)
+        if (frame.serial == serial)
+            frame.allowed.emplace_back(panelHandle, control);
+    notifyBusyChanged();
+}
+
+void Model::requestStop()
+{
+    if (!busy_.empty())
+        stopRequested_ = true;
+}
+
+void Model::endBusy(int serial)
+{
+    auto it = std::find_if(busy_.begin(), busy_.end(), [serial](const BusyFrame &f) { return f.serial == serial; });
+    if (it == busy_.end())
+        return;
+    const int outermost = busy_.front().serial;
+    busy_.erase(it, busy_.end());
+    if (busy_.empty()) {
+        // What was given for the operation and not taken by it has no one
+        // left to take it; an exit waits for its turn, first.
+        std::deque<QueuedEvent> kept;
+        for (const QueuedEvent &e : queue_) {
+            if (e.busySerial != outermost)
+                kept.push_back(e);
+            else if (e.exit)
+                deferredExits_.push_back(e);
+            else
+                putValuesBack(e.group);
+        }
+        queue_ = std::move(kept);
+        for (auto e = deferredExits_.rbegin(); e != deferredExits_.rend(); ++e) {
+            QueuedEvent again = *e;
+            again.busySerial = 0;
+            queue_.push_front(again);
+        }
+        deferredExits_.clear();
+        stopRequested_ = false;
+    }
+    notifyBusyChanged();
+}
+
+void Model::notifyBusyChanged()
+{
+    for (auto *o : std::vector<ModelObserver *>(observers_))
+        o->busyChanged();
+}
+
+// ---- queueing -------------------------------------------------------------------------
+
+int Model::beginInput(int panelHandle, int target)
+{
+    currentGroup_ = nextGroup_++;
+    currentTarget_ = target;
+    (void)panelHandle;
+    return currentGroup_;
+}
+
+void Model::enqueue(QueuedEvent event)
+{
+    event.group = currentGroup_;
+    event.target = currentTarget_;
+    event.busySerial = busy_.empty() ? 0 : busy_.front().serial;
+    event.exit = event.menu
+        ? isExitMenuItem(event.menuBar, event.control)
+        : !event.tabChoice && event.event == EVENT_COMMIT && isExitInput(event.panel, event.control);
+    // The operation stops at its next step; the exit itself waits for its end.
+    if (event.exit && !busy_.empty())
+        stopRequested_ = true;
+    queue_.push_back(event);
+}
+
+void Model::rememberValue(int panelHandle, int id)
+{
+    const Control *c = control(panelHandle, id);
+    if (!c)
+        return;
+    ValueBefore before;
+    before.group = currentGroup_;
+    before.panel = panelHandle;
+    before.control = id;
+    before.number = c->number;
+    before.text = c->text;
+    before.lines = c->lines;
+    before.index = c->index;
+    valuesBefore_.push_back(std::move(before));
+}
+
+void Model::putValuesBack(int group)
+{
+    for (auto it = valuesBefore_.begin(); it != valuesBefore_.end();) {
+        if (it->group != group) {
+            ++it;
+            continue;
+        }
+        if (Control *c = controlMut(it->panel, it->control)) {
+            c->number = it->number;
+            c->text = it->text;
+            c->index = it->index;
+            const bool lines = c->kind == CTRL_TEXT_BOX;
+            if (lines)
+                c->replaceLines(it->lines);
+            notifyControlChanged(it->panel, it->control, lines ? Change::Lines : Change::Value);
+        }
+        it = valuesBefore_.erase(it);
+    }
+}
+
+void Model::dropGroup(int group)
+{
+    putValuesBack(group);
+    queue_.erase(
+        std::remove_if(queue_.begin(), queue_.end(), [group](const QueuedEvent &e) { return e.group == group; }),
+        queue_.end());
+}
 
 int Model::operatorPress(int panelHandle, int id)
 {
@@ -238,6 +475,7 @@ int Model::operatorPress(int panelHandle, int id)
         return setError(UIE_BAD_TYPE,
                         "operator press refused: " + describe(panel(panelHandle), c) + " is a " + kindName(c->kind) +
                             ", not a command button");
+    beginInput(panelHandle, id);
     enqueue({false, panelHandle, id, EVENT_COMMIT, 0, 0, 0});
     return 0;
 }
@@ -251,6 +489,8 @@ int Model::operatorSetValue(int panelHandle, int id, double value)
         return setError(UIE_BAD_TYPE,
                         "operator value refused: " + describe(panel(panelHandle), cc) + " is a " + kindName(cc->kind) +
                             " and takes no number");
+    beginInput(panelHandle, id);
+    rememberValue(panelHandle, id);
     Control *c = controlMut(panelHandle, id);
     c->number = coerceNumber(*c, value);
     notifyControlChanged(panelHandle, id, Change::Value);
@@ -268,6 +508,8 @@ int Model::operatorSetText(int panelHandle, int id, const std::string &text)
         return setError(UIE_BAD_TYPE,
                         "operator text refused: " + describe(panel(panelHandle), cc) + " is a " + kindName(cc->kind) +
                             " and takes no typed text");
+    beginInput(panelHandle, id);
+    rememberValue(panelHandle, id);
     Control *c = controlMut(panelHandle, id);
     if (c->kind == CTRL_TEXT_BOX) {
         c->replaceLines(splitLines(text));
@@ -294,6 +536,8 @@ int Model::operatorPick(int panelHandle, int id, int index, bool doubleClick)
         return setError(UIE_OUT_OF_RANGE,
                         "operator pick refused: " + describe(panel(panelHandle), cc) + " has no item " +
                             std::to_string(index) + " (it has " + std::to_string(cc->items.size()) + ")");
+    beginInput(panelHandle, id);
+    rememberValue(panelHandle, id);
     Control *c = controlMut(panelHandle, id);
     bool changed = c->index != index;
     c->index = index;
@@ -314,6 +558,7 @@ int Model::operatorFocus(int panelHandle, int id)
     int old = p->activeCtrl;
     if (old == id)
         return 0;
+    beginInput(panelHandle, id);
     p->activeCtrl = id;
     notifyActiveControl(panelHandle, id);
     if (old && p->control(old))
@@ -352,6 +597,15 @@ int Model::operatorChooseTab(int panelHandle, int id, int sheetIndex)
         return setError(UIE_BAD_CONTROL, "operator tab refused: the tab control is dimmed or hidden");
     if (sheetIndex < 0 || sheetIndex >= static_cast<int>(c->tab.sheets.size()))
         return setError(UIE_OUT_OF_RANGE, "operator tab refused: no sheet " + std::to_string(sheetIndex));
+    if (sheetIndex != c->tab.shown && refusedWhileBusy(panelHandle, id)) {
+        const Panel *sheet = panel(c->tab.sheets[sheetIndex]);
+        const std::string title = sheet ? sheet->title : std::to_string(sheetIndex);
+        tellRefused(title);
+        return setError(UIE_BAD_CONTROL,
+                        "operator tab refused: the sheet " + (sheet ? sheet->constant : title) + " («" + title +
+                            "») is not available while «" + busy_.back().operation + "» is under way");
+    }
+    beginInput(panelHandle, id);
     const int old = c->tab.shown;
     if (old != sheetIndex) {
         c->tab.shown = sheetIndex;
@@ -379,7 +633,19 @@ int Model::operatorChooseMenu(int barHandle, int item)
     if (int rc = checkInput(mb->panel, 0, nullptr))
         return rc;
     for (auto &menu : mb->menus) {
+        const auto busyRefusal = [&](const std::string &constant, const std::string &text) {
+            std::string name = text;
+            for (std::size_t at; (at = name.find("__")) != std::string::npos;)
+                name.erase(at, 2);
+            tellRefused(name);
+            return setError(UIE_BAD_CONTROL,
+                            "operator menu refused: " + constant + " («" + name + "») is not available while «" +
+                                busy_.back().operation + "» is under way");
+        };
         if (menu.id == item && menu.items.empty()) {
+            if (menuItemRefusedWhileBusy(barHandle, item))
+                return busyRefusal(menu.constant, menu.text);
+            beginInput(mb->panel, item);
             enqueue({true, mb->panel, item, EVENT_COMMIT, 0, 0, barHandle});
             return 0;
         }
@@ -387,6 +653,9 @@ int Model::operatorChooseMenu(int barHandle, int item)
             if (mi.id == item) {
                 if (mi.dimmed)
                     return setError(UIE_BAD_CONTROL, "operator menu refused: " + mi.constant + " is dimmed");
+                if (menuItemRefusedWhileBusy(barHandle, item))
+                    return busyRefusal(mi.constant, mi.text);
+                beginInput(mb->panel, item);
                 enqueue({true, mb->panel, item, EVENT_COMMIT, 0, 0, barHandle});
                 return 0;
             }
@@ -438,8 +707,73 @@ bool Model::dispatchNext()
         return false;
     const QueuedEvent e = queue_.front();
     queue_.pop_front();
+    if (e.exit && !busy_.empty()) {
+        deferredExits_.push_back(e);
+        stopRequested_ = true;
+        return true;
+    }
+    if (e.group != checkedGroup_) {
+        checkedGroup_ = e.group;
+        if (!stillAccepted(e)) {
+            dropGroup(e.group);
+            return true;
+        }
+        valuesBefore_.erase(std::remove_if(valuesBefore_.begin(), valuesBefore_.end(),
+                                           [&](const ValueBefore &v) { return v.group == e.group; }),
+                            valuesBefore_.end());
+    }
     dispatch(e);
     return true;
+}
+
+// What was checked when the input was given is checked again now: the
+// program may have dimmed or hidden its target, covered it with a pop-up,
+// or begun an operation since.
+bool Model::stillAccepted(const QueuedEvent &e)
+{
+    if (e.menu) {
+        const MenuBar *mb = menuBar(e.menuBar);
+        if (!mb || checkInput(mb->panel, 0, nullptr) != 0)
+            return false;
+        for (auto &menu : mb->menus)
+            for (auto &mi : menu.items)
+                if (mi.id == e.control && mi.dimmed)
+                    return false;
+        if (menuItemRefusedWhileBusy(e.menuBar, e.control)) {
+            for (auto &menu : mb->menus) {
+                if (menu.id == e.control && menu.items.empty())
+                    tellRefused(menu.text);
+                for (auto &mi : menu.items)
+                    if (mi.id == e.control)
+                        tellRefused(mi.text);
+            }
+            return false;
+        }
+        return true;
+    }
+    if (e.tabChoice) {
+        Control *c = controlMut(e.panel, e.control);
+        if (!c || c->kind != CTRL_TAB)
+            return false;
+        const bool refused = checkInput(e.panel, 0, nullptr) != 0 || c->dimmed || !c->visible ||
+            (e.data1 != c->tab.active && refusedWhileBusy(e.panel, e.control));
+        if (!refused)
+            return true;
+        if (e.data1 != c->tab.active && refusedWhileBusy(e.panel, e.control) && e.data1 >= 0 &&
+            e.data1 < static_cast<int>(c->tab.sheets.size()))
+            if (const Panel *sheet = panel(c->tab.sheets[e.data1]))
+                tellRefused(sheet->title);
+        // The sheet the program works on comes back on screen.
+        if (c->tab.shown != c->tab.active && c->tab.active < static_cast<int>(c->tab.sheets.size())) {
+            const int shown = c->tab.sheets[c->tab.shown];
+            c->tab.shown = c->tab.active;
+            notifyControlChanged(e.panel, e.control, Change::Tab);
+            notifyPanelHidden(shown);
+            notifyPanelShown(c->tab.sheets[c->tab.active]);
+        }
+        return false;
+    }
+    return checkInput(e.panel, e.target, nullptr) == 0;
 }
 
 void Model::dispatch(const QueuedEvent &e)
@@ -553,11 +887,42 @@ void Model::setWaitCursor(bool on)
         o->waitCursorChanged(on);
 }
 
-void Model::setProgress(const Progress &progress)
+const Progress &Model::progress() const
 {
-    progress_ = progress;
+    static const Progress none;
+    return progress_.empty() ? none : progress_.back();
+}
+
+void Model::pushProgress(const Progress &progress)
+{
+    progress_.push_back(progress);
     for (auto *o : std::vector<ModelObserver *>(observers_))
         o->progressChanged();
+}
+
+void Model::setProgress(const Progress &progress)
+{
+    if (progress_.empty())
+        return;
+    progress_.back() = progress;
+    for (auto *o : std::vector<ModelObserver *>(observers_))
+        o->progressChanged();
+}
+
+void Model::popProgress()
+{
+    if (progress_.empty())
+        return;
+    progress_.pop_back();
+    for (auto *o : std::vector<ModelObserver *>(observers_))
+        o->progressChanged();
+}
+
+void Model::discardPendingInput()
+{
+    queue_.clear();
+    deferredExits_.clear();
+    valuesBefore_.clear();
 }
 
 void Model::clear()
@@ -569,10 +934,16 @@ void Model::clear()
     order_.clear();
     menuBars_.clear();
     popups_.clear();
-    queue_.clear();
+    discardPendingInput();
     waitCursor_ = false;
-    progress_ = Progress{};
+    progress_.clear();
     quit_ = false;
+    busy_.clear();
+    stopRequested_ = false;
+    exitControls_.clear();
+    exitMenuItems_.clear();
+    statusPanel_ = statusControl_ = 0;
+    operatorGone_ = false;
 }
 
 void Model::notifyPanelCreated(int p)

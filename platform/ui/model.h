@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -272,6 +273,8 @@ public:
     virtual void popupsChanged() {} // a modal pop-up was installed or removed
     virtual void waitCursorChanged(bool /*on*/) {}
     virtual void progressChanged() {} // started, advanced or ended
+    // An operation began or ended: what is refused (and shown dimmed) changed.
+    virtual void busyChanged() {}
 };
 
 // One queued piece of operator input.
@@ -283,6 +286,34 @@ struct QueuedEvent {
     int data1 = 0, data2 = 0; // a tab choice: data1 is the chosen sheet's index
     int menuBar = 0;
     bool tabChoice = false; // no callback: the tab's active sheet changes when it runs
+    // Set by the model: the events of one operator action share a group,
+    // checked again as a whole when its first event is dispatched. target is
+    // what the action was given to (control 0: the panel, or the menu item).
+    int group = 0;
+    int target = 0;
+    bool exit = false;  // an exit input (see setExitControl)
+    int busySerial = 0; // the operation under way when it was given; 0 = none
+};
+
+// A value the operator changed before the events of the change were queued,
+// put back when the model refuses the change at its dispatch.
+struct ValueBefore {
+    int group = 0;
+    int panel = 0;
+    int control = 0;
+    double number = 0.0;
+    std::string text;
+    std::vector<std::string> lines;
+    int index = -1;
+};
+
+// A long operation under way (ui::BusyScope).
+struct BusyFrame {
+    int serial = 0;
+    std::string operation;                    // as the operator reads it: "автоматическая поверка"
+    bool finishes = false;                    // always runs to its end: a stop waits for it
+    std::string interruption;                 // what breaking it off would do, for the notice
+    std::vector<std::pair<int, int>> allowed; // (panel, control); control 0 = the whole panel
 };
 
 class Model {
@@ -309,8 +340,37 @@ public:
     // Whether a control lies behind an opaque decoration that is in front of it.
     bool covered(int panel, int id) const;
     bool waitCursor() const { return waitCursor_; }
-    const Progress &progress() const { return progress_; }
+    // The innermost long work under way; an inactive Progress when none.
+    const Progress &progress() const;
+    int progressDepth() const { return static_cast<int>(progress_.size()); }
     bool quitRequested() const { return quit_; }
+
+    // ---- one operation at a time ----------------------------------------------------
+    bool busy() const { return !busy_.empty(); }
+    // The innermost operation under way; null when none.
+    const BusyFrame *busyFrame() const { return busy_.empty() ? nullptr : &busy_.back(); }
+    int outermostBusySerial() const { return busy_.empty() ? 0 : busy_.front().serial; }
+    // Whether input to this control (0: the panel itself, a tab choice, its
+    // close) is refused now because an operation runs. Exit inputs never are.
+    bool refusedWhileBusy(int panel, int control) const;
+    bool menuItemRefusedWhileBusy(int menuBar, int item) const;
+    bool isExitInput(int panel, int control) const;
+    bool isExitMenuItem(int menuBar, int item) const;
+    bool stopRequested() const { return stopRequested_; }
+    // The operator's way out: operated during an operation it stops the
+    // operation and runs only after the outermost one has ended.
+    void setExitControl(int panel, int control);
+    void setExitMenuItem(int menuBar, int item);
+    // Where a refusal is told to the operator: a string control, the status line.
+    void setStatusLine(int panel, int control);
+    // The operator tried to use something refused while an operation runs
+    // (what: how the window names it); the status line says so.
+    void tellRefused(const std::string &what);
+    // Writes a text of the run-time into the status line (when there is one).
+    void setStatusText(const std::string &text);
+    // The operator is gone (the script stopped): nobody answers from now on.
+    bool operatorGone() const { return operatorGone_; }
+    void setOperatorGone(bool gone) { operatorGone_ = gone; }
 
     void addObserver(ModelObserver *observer);
     void removeObserver(ModelObserver *observer);
@@ -343,7 +403,7 @@ public:
 
     bool hasPendingInput() const { return !queue_.empty(); }
     // Drops input nobody will handle (a new operator starts a new run).
-    void discardPendingInput() { queue_.clear(); }
+    void discardPendingInput();
     // Runs every queued event through its callback (ProcessSystemEvents).
     void dispatchPending();
     // Runs the oldest queued event; false when none was queued (ProcessNextEvent).
@@ -359,8 +419,19 @@ public:
     void pushPopup(int handle);
     int popPopup(int handle); // 0 = topmost; returns it or 0
     void setWaitCursor(bool on);
-    void setProgress(const Progress &progress);
+    // Long work nests: the innermost is shown, and the outer comes back when it ends.
+    void pushProgress(const Progress &progress);
+    void setProgress(const Progress &progress); // the innermost
+    void popProgress();
     void setQuit(bool quit) { quit_ = quit; }
+    // Returns the serial of the new operation.
+    int beginBusy(const std::string &operation, bool finishes, const std::string &interruption);
+    void allowDuringBusy(int serial, int panel, int control);
+    // Ends the operation of that serial (and any left inside it). When the
+    // outermost ends, input given meanwhile that it did not take is dropped,
+    // and an exit given meanwhile is queued first.
+    void endBusy(int serial);
+    void requestStop();
     void clear(); // forget everything (tests)
 
     void notifyPanelCreated(int panel);
@@ -377,9 +448,21 @@ public:
 private:
     Model() = default;
     int checkInput(int panel, int id, const Control **out);
-    void enqueue(const QueuedEvent &event);
+    // The refusal of input to the panel (and control) for an operation under way, or 0.
+    int checkBusy(int panel, int id);
+    // One operator action: its events are queued as one group.
+    int beginInput(int panel, int target);
+    void enqueue(QueuedEvent event);
+    void rememberValue(int panel, int id);
+    void putValuesBack(int group);
+    void dropGroup(int group);
+    // Whether the action of this first event may still run; false drops it.
+    bool stillAccepted(const QueuedEvent &event);
     void dispatch(const QueuedEvent &event);
     void activateSheet(int panel, int id, int sheetIndex);
+    bool allowedByFrame(const BusyFrame &frame, int panel, int control) const;
+    std::string nameForOperator(int panel, int control) const;
+    void notifyBusyChanged();
 
     std::map<int, std::unique_ptr<Panel>> panels_;
     std::map<int, std::unique_ptr<MenuBar>> menuBars_;
@@ -390,8 +473,21 @@ private:
     int nextHandle_ = 1;
     int nextMenuBar_ = 1;
     bool waitCursor_ = false;
-    Progress progress_;
+    std::vector<Progress> progress_;
     bool quit_ = false;
+    int nextGroup_ = 1;
+    int currentGroup_ = 0;  // of the action being queued
+    int currentTarget_ = 0; // what it was given to
+    int checkedGroup_ = 0;  // the group whose first event passed its check
+    std::vector<ValueBefore> valuesBefore_;
+    std::vector<BusyFrame> busy_;
+    int nextBusySerial_ = 1;
+    bool stopRequested_ = false;
+    std::deque<QueuedEvent> deferredExits_;
+    std::vector<std::pair<int, int>> exitControls_;  // (panel, control)
+    std::vector<std::pair<int, int>> exitMenuItems_; // (menu bar, item)
+    int statusPanel_ = 0, statusControl_ = 0;
+    bool operatorGone_ = false;
 };
 
 // Sets the text lastErrorText() returns; returns code.

@@ -65,7 +65,7 @@ int StartProgress(int panel, const std::string &what, const std::string &unit, i
     p.unit = unit;
     p.total = total;
     p.started = p.now = tv::currentClock().now();
-    m.setProgress(p);
+    m.pushProgress(p);
     return 0;
 }
 
@@ -84,8 +84,7 @@ int SetProgress(int done)
 int EndProgress()
 {
     Model &m = Model::instance();
-    if (m.progress().active())
-        m.setProgress(Progress{});
+    m.popProgress();
     return 0;
 }
 

@@ -213,6 +213,9 @@ void ScriptedOperator::stop(int line, const std::string &why)
     std::string where = name_ + (line ? " line " + std::to_string(line) : std::string(" (after its last line)"));
     std::string text = where + ": " + why;
     record("stopped: " + text);
+    // Nobody answers from now on: the program ends in order without its operator.
+    stopped_ = true;
+    Model::instance().setOperatorGone(true);
     throw ScriptStopped(text);
 }
 
@@ -287,13 +290,17 @@ void ScriptedOperator::panelShown(int panel)
 // Long work gets a line at every tenth of the way, never one a step.
 void ScriptedOperator::progressChanged()
 {
-    const Progress &p = Model::instance().progress();
+    const Model &m = Model::instance();
+    const Progress &p = m.progress();
+    // One count for each piece of nested work: the outer goes on where it was.
+    progressTenths_.resize(static_cast<std::size_t>(m.progressDepth()) + 1, 0);
+    int &tenths = progressTenths_.back();
     if (!p.active() || p.done == 0) {
-        progressTenths_ = 0;
+        tenths = 0;
         return;
     }
-    if (p.tenths() > progressTenths_) {
-        progressTenths_ = p.tenths();
+    if (p.tenths() > tenths) {
+        tenths = p.tenths();
         record("progress: " + progressText(p));
     }
 }
@@ -305,7 +312,7 @@ bool ScriptedOperator::waitForInput(double /*timeoutSeconds*/)
     Model &m = Model::instance();
     if (m.hasPendingInput())
         return true;
-    if (quit_)
+    if (quit_ || stopped_)
         return false;
     // A released line that no event pass took is simply the next one now.
     released_ = false;
@@ -321,7 +328,7 @@ bool ScriptedOperator::waitForInput(double /*timeoutSeconds*/)
 // held back, once its text has appeared.
 void ScriptedOperator::pumpInput()
 {
-    if (!released_ || quit_)
+    if (!released_ || quit_ || stopped_)
         return;
     released_ = false;
     if (next_ < actions_.size())

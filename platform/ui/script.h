@@ -114,9 +114,10 @@ private:
     std::string lastStatus_;
     int protocolPanel_ = 0;
     std::size_t protocolLines_ = 0;
-    bool released_ = false;  // the line after a `when` is due at the next event pass
-    int progressTenths_ = 0; // of the long work under way, already in the transcript
+    bool released_ = false;           // the line after a `when` is due at the next event pass
+    std::vector<int> progressTenths_; // of each long work under way, already in the transcript
     bool quit_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace ui

@@ -293,13 +293,120 @@ void registerMenuCallback(const std::string &n, MenuCallback fn) { menuCallbacks
 
 namespace {
 
+// Signals seen so far by an operation that always finishes.
+int signalsAcknowledged = 0;
+
+// A signal during work that must finish is told at once, on the terminal
+// and in the status line, with what is left of the work; the program ends
+// after it.
+void acknowledgeSignals()
+{
+    const int signals = tv::terminationSignalCount();
+    if (signals <= signalsAcknowledged)
+        return;
+    const BusyFrame *frame = model().busyFrame();
+    if (!frame || !frame->finishes)
+        return;
+    signalsAcknowledged = signals;
+    const Progress &p = model().progress();
+    std::string text;
+    if (p.active()) {
+        text = p.what + " завершается: осталось " + std::to_string(p.total - p.done);
+        if (!p.unit.empty())
+            text += " " + p.unit;
+        if (p.left() >= 0.0)
+            text += ", ≈ " + durationText(p.left());
+    } else {
+        text = "Завершается " + frame->operation;
+    }
+    if (!frame->interruption.empty())
+        text += "; " + frame->interruption;
+    std::cerr << text << std::endl;
+    model().setStatusText(text);
+}
+
 void busyWaiting(double secondsLeft)
 {
+    acknowledgeSignals();
     if (currentFrontend)
         currentFrontend->whileBusy(secondsLeft);
 }
 
 } // namespace
+
+// ---- one operation at a time -----------------------------------------------------------
+
+BusyScope::BusyScope(const std::string &operation, BusyEnd end, const std::string &interruption)
+    : serial_(model().beginBusy(operation, end == BusyEnd::Always, interruption))
+{
+    if (end == BusyEnd::Always)
+        signalsAcknowledged = tv::terminationSignalCount();
+}
+
+BusyScope::~BusyScope()
+{
+    try {
+        if (currentFrontend && model().busy() && model().outermostBusySerial() == serial_)
+            currentFrontend->takeInputGivenMeanwhile();
+    } catch (...) {
+        // Whatever the window had to say, the operation ends here.
+    }
+    model().endBusy(serial_);
+}
+
+void BusyScope::allow(int panel, int control) { model().allowDuringBusy(serial_, panel, control); }
+
+bool Busy() { return model().busy(); }
+
+std::string BusyOperation()
+{
+    const BusyFrame *frame = model().busyFrame();
+    return frame ? frame->operation : std::string();
+}
+
+bool StopRequested() { return model().stopRequested() || tv::terminationSignal() != 0; }
+
+void RequestStop() { model().requestStop(); }
+
+int SetStatusLine(int panel, int control)
+{
+    Panel *p;
+    Control *c;
+    if (int rc = find("SetStatusLine", panel, control, &p, &c))
+        return rc;
+    if (c->kind != CTRL_STRING && c->kind != CTRL_TEXT_MSG)
+        return badType("SetStatusLine", p, c, "cannot be a status line");
+    model().setStatusLine(panel, control);
+    return 0;
+}
+
+int SetExitControl(int panel, int control)
+{
+    Panel *p;
+    Control *c;
+    if (int rc = find("SetExitControl", panel, control, &p, &c))
+        return rc;
+    model().setExitControl(panel, control);
+    return 0;
+}
+
+int SetExitMenuItem(int menuBar, int item)
+{
+    const MenuBar *mb = model().menuBar(menuBar);
+    if (!mb)
+        return setError(UIE_BAD_PANEL, "SetExitMenuItem: unknown menu bar " + std::to_string(menuBar));
+    bool found = false;
+    for (const Menu &menu : mb->menus) {
+        found = found || (menu.id == item && menu.items.empty());
+        for (const MenuItem &mi : menu.items)
+            found = found || mi.id == item;
+    }
+    if (!found)
+        return setError(UIE_BAD_CONTROL,
+                        "SetExitMenuItem: menu bar " + mb->constant + " has no operable item " + std::to_string(item));
+    model().setExitMenuItem(menuBar, item);
+    return 0;
+}
 
 // A new operator starts a new run: the end of the last run and its unhandled
 // input do not carry over.
@@ -307,6 +414,7 @@ void setFrontend(Frontend *f)
 {
     if (f && f != currentFrontend) {
         model().setQuit(false);
+        model().setOperatorGone(false);
         model().discardPendingInput();
     }
     currentFrontend = f;
@@ -1224,7 +1332,7 @@ int GetPanelMenuBar(int panel)
 // the end must not wait for anyone: a message goes to standard error, every
 // question is answered no, a file selection chooses none.
 namespace {
-bool ending() { return tv::terminationSignal() != 0; }
+bool ending() { return tv::terminationSignal() != 0 || model().operatorGone(); }
 } // namespace
 
 int MessagePopup(const std::string &title, const std::string &message)

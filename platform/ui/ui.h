@@ -224,9 +224,9 @@ int SetActiveTabSheet(int panel, int tab, int sheet);
 int GetPanelMenuBar(int panel); // handle of the menu bar loaded with the panel, 0 if none
 
 // ---- pop-ups (answered by the operator: a dialog in the window, the script headless)
-// Once a signal has asked the program to end (platform/core/termination.h)
-// none is shown: a message goes to standard error, a question gets no, a file
-// selection none.
+// Once a signal has asked the program to end (platform/core/termination.h),
+// or the operator's script has stopped, none is shown: a message goes to
+// standard error, a question gets no, a file selection none.
 int MessagePopup(const std::string &title, const std::string &message);
 // 1 = yes, 0 = no.
 int ConfirmPopup(const std::string &title, const std::string &message);
@@ -254,22 +254,82 @@ int GetWaitCursorState();
 // along the bottom of the panel's window, hiding none of its controls, and a
 // scripted run's transcript gets a line at every tenth. Times are on the
 // program's clock. unit is what is counted, as it reads after "из N".
+// Progress nests: work started inside other work is shown until it ends,
+// then the outer work is shown again.
 int StartProgress(int panel, const std::string &what, const std::string &unit, int total);
-int SetProgress(int done);
-int EndProgress(); // also when none is under way
+int SetProgress(int done); // of the innermost work
+int EndProgress();         // the innermost; also when none is under way
 
-// Ends the progress however the work ends.
+// Ends its own progress however the work ends.
 class ProgressScope {
 public:
     ProgressScope(int panel, const std::string &what, const std::string &unit, int total)
+        : started_(StartProgress(panel, what, unit, total) >= 0)
     {
-        StartProgress(panel, what, unit, total);
     }
-    ~ProgressScope() { EndProgress(); }
+    ~ProgressScope()
+    {
+        if (started_)
+            EndProgress();
+    }
     ProgressScope(const ProgressScope &) = delete;
     ProgressScope &operator=(const ProgressScope &) = delete;
-    void set(int done) { SetProgress(done); }
+    void set(int done)
+    {
+        if (started_)
+            SetProgress(done);
+    }
+
+private:
+    bool started_;
 };
+
+// ---- one operation at a time ------------------------------------------------------
+// A long operation holds a busy scope while it runs. Meanwhile only what it
+// allows reaches the program: the controls and panels it names (its stop
+// control, its dialog), the pop-ups it raises, and the operator's way out;
+// windows still move and paint. Every other control, tab sheet and menu item
+// is refused and shown dimmed, and the status line (SetStatusLine) tells the
+// operator why. Input queued before is checked again when it is dispatched.
+// Scopes nest; the innermost says what is allowed.
+//
+// An exit (SetExitControl, SetExitMenuItem) given during an operation asks it
+// to stop (StopRequested) and runs once the outermost scope has ended. Other
+// input given for the operation and not taken by it is dropped at that end.
+enum class BusyEnd {
+    AtStop, // stops at its next step once a stop is asked for
+    Always, // runs to its end whatever comes (a signal is acknowledged, not obeyed)
+};
+class BusyScope {
+public:
+    // operation is how the operator reads it after "идёт": "автоматическая
+    // поверка". interruption, for BusyEnd::Always: what breaking the work off
+    // would do, told when a signal comes meanwhile.
+    explicit BusyScope(const std::string &operation, BusyEnd end = BusyEnd::AtStop,
+                       const std::string &interruption = "");
+    ~BusyScope();
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+    // control 0: the whole panel (and the panels it hosts).
+    void allow(int panel, int control = 0);
+
+private:
+    int serial_;
+};
+// Whether an operation is under way, and the innermost one's name ("" when none).
+bool Busy();
+std::string BusyOperation();
+// The operation should stop at its next step: an exit asked for it, the
+// program asked (RequestStop), or a signal asked the program to end.
+bool StopRequested();
+// A stop of the operations under way; nothing when none is.
+void RequestStop();
+// The string control where refusals are told: the program's status line.
+int SetStatusLine(int panel, int control);
+// The operator's ways out of the program: a button (also operated by closing
+// its panel's window) and a menu item.
+int SetExitControl(int panel, int control);
+int SetExitMenuItem(int menuBar, int item);
 
 // ---- event processing -------------------------------------------------------
 // Lets the operator's pending input run: every queued event is dispatched to

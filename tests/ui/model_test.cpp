@@ -277,10 +277,15 @@ TEST_F(Runtime, DimmedHiddenCoveredAndIndicatorControlsRefuseTheOperator)
     EXPECT_NE(lastErrorText().find("decoration"), std::string::npos);
     SetCtrlAttribute(panel, cover, ATTR_ZPLANE_POSITION, 100);
     EXPECT_EQ(m.operatorPress(panel, button), 0);
+    ProcessSystemEvents();
+    EXPECT_EQ(seen, (std::vector<Seen>{{button, EVENT_COMMIT}}));
 
     m.controlMut(panel, numeric)->indicator = true;
     EXPECT_EQ(m.operatorSetValue(panel, numeric, 1.0), UIE_BAD_CONTROL);
     EXPECT_EQ(m.operatorSetValue(panel, button, 1.0), UIE_BAD_TYPE);
+    // Input is checked again when it is dispatched: a press queued before
+    // its panel went away is refused then.
+    EXPECT_EQ(m.operatorPress(panel, button), 0);
     HidePanel(panel);
     EXPECT_EQ(m.operatorPress(panel, button), UIE_BAD_PANEL);
     ProcessSystemEvents();
