@@ -276,6 +276,31 @@ bool Model::menuItemRefusedWhileBusy(int bar, int item) const
     return !mb || !allowedByFrame(busy_.back(), mb->panel, 0);
 }
 
+bool Model::dimmedWhileBusy(int panelHandle, int id) const
+{
+    const Control *c = control(panelHandle, id);
+    if (!c || c->indicator || !refusedWhileBusy(panelHandle, id))
+        return false;
+    switch (c->kind) {
+    case CTRL_TEXT_MSG:
+    case CTRL_LED:
+    case CTRL_DECORATION:
+    case CTRL_PICTURE:
+    case CTRL_CANVAS:
+    case CTRL_GRAPH:
+    case CTRL_TABLE:
+    case CTRL_TEXT_BOX:
+    case CTRL_TAB: return false;
+    default: return true;
+    }
+}
+
+void Model::tellRefusedControl(int panelHandle, int id)
+{
+    if (refusedWhileBusy(panelHandle, id))
+        tellRefused(nameForOperator(panelHandle, id));
+}
+
 void Model::setExitControl(int panelHandle, int control)
 {
     if (!isExitInput(panelHandle, control))

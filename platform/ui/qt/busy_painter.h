@@ -44,6 +44,7 @@ public:
     void popupsChanged() override { paintNow(); }
     void waitCursorChanged(bool) override { changed(); }
     void progressChanged() override { changed(); }
+    void busyChanged() override { paintNow(); }
 
 private:
     bool busy() const { return enabled_ && ownLoops_ == 0 && !painting_; }

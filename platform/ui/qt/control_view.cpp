@@ -135,12 +135,21 @@ void ControlView::showGeometry(const Control &c)
 {
     widget_->setGeometry(owner_.placed(c));
     showSize(c);
-    widget_->setEnabled(!c.dimmed);
     widget_->setVisible(c.visible);
-    if (label_) {
-        label_->setEnabled(!c.dimmed);
+    if (label_)
         label_->setVisible(c.visible && !label_->text().isEmpty());
-    }
+    showEnabled();
+}
+
+void ControlView::showEnabled()
+{
+    const Control *c = control();
+    if (!c || !widget_)
+        return;
+    const bool enabled = !c->dimmed && !model().dimmedWhileBusy(panel(), id_);
+    widget_->setEnabled(enabled);
+    if (label_)
+        label_->setEnabled(enabled);
 }
 
 void ControlView::showLabel(const Control &c)
@@ -159,7 +168,7 @@ void ControlView::showLabel(const Control &c)
         label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label_->setGeometry(at.right() + 1 + kLabelGap, at.top(), width, std::max(at.height(), kLabelHeight));
     }
-    label_->setEnabled(!c.dimmed);
+    label_->setEnabled(widget_ && widget_->isEnabled());
     label_->setVisible(c.visible && !label_->text().isEmpty());
 }
 

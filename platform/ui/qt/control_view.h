@@ -33,6 +33,8 @@ public:
     // Some rows of a table changed; other kinds show it as a whole.
     virtual void refreshTable(Change what, TableRows /*where*/) { refresh(what); }
     void refreshAll();
+    // Dimmed by the program, or for the operation under way.
+    virtual void showEnabled();
     // Put label and widget in front of everything built so far.
     void raise();
 

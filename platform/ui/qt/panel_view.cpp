@@ -299,24 +299,52 @@ void PanelView::buildMenuBar(const Panel &p)
     if (!bar || !window_)
         return;
     menuBar_ = new QMenuBar(window_);
+    menuActions_.clear();
     const int barHandle = bar->handle;
     auto choose = [barHandle](int item) { Model::instance().operatorChooseMenu(barHandle, item); };
+    auto mark = [this, barHandle](QAction *action, int item) {
+        action->setProperty("tarvoMenuBar", barHandle);
+        action->setProperty("tarvoMenuItem", item);
+        menuActions_[item] = action;
+    };
     for (const Menu &menu : bar->menus) {
         if (menu.items.empty()) {
             QAction *action = menuBar_->addAction(mnemonicText(menu.text));
             const int item = menu.id;
+            mark(action, item);
             QObject::connect(action, &QAction::triggered, menuBar_, [choose, item] { choose(item); });
             continue;
         }
         QMenu *sub = menuBar_->addMenu(mnemonicText(menu.text));
         for (const MenuItem &entry : menu.items) {
             QAction *action = sub->addAction(mnemonicText(entry.text));
-            action->setEnabled(!entry.dimmed);
             const int item = entry.id;
+            mark(action, item);
             QObject::connect(action, &QAction::triggered, menuBar_, [choose, item] { choose(item); });
         }
     }
     static_cast<QVBoxLayout *>(window_->layout())->setMenuBar(menuBar_);
+    refreshBusy();
+}
+
+void PanelView::refreshBusy()
+{
+    for (const auto &[id, view] : controls_)
+        view->showEnabled();
+    const Model &m = Model::instance();
+    const MenuBar *bar = m.menuBar(shownMenuBar_);
+    if (!bar)
+        return;
+    for (const Menu &menu : bar->menus) {
+        if (menu.items.empty()) {
+            if (QAction *action = menuActions_[menu.id])
+                action->setEnabled(!m.menuItemRefusedWhileBusy(bar->handle, menu.id));
+            continue;
+        }
+        for (const MenuItem &entry : menu.items)
+            if (QAction *action = menuActions_[entry.id])
+                action->setEnabled(!entry.dimmed && !m.menuItemRefusedWhileBusy(bar->handle, entry.id));
+    }
 }
 
 void PanelView::syncControls()

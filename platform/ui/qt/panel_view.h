@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QMenuBar;
 class QProgressBar;
@@ -49,6 +50,8 @@ public:
     void refreshControl(int id, Change what);
     void refreshTable(int id, Change what, TableRows where);
     void refreshZOrder();
+    // An operation began or ended: dimmed controls and menu items follow.
+    void refreshBusy();
     void setShown(bool shown);
     void setModal(bool modal);
     void focusControl(int id);
@@ -83,6 +86,7 @@ private:
     bool sheet_ = false;
     bool resizableWindow_ = false;
     std::map<int, std::unique_ptr<ControlView>> controls_;
+    std::map<int, QPointer<QAction>> menuActions_; // by menu item (or operable menu) ID
 };
 
 } // namespace ui::qt

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -18,11 +21,21 @@ namespace {
 // opens, or that the program placed, is no operator input.
 class FocusWatcher : public QObject {
 public:
-    explicit FocusWatcher(std::function<void(QWidget *)> onFocus) : onFocus_(std::move(onFocus)) {}
+    FocusWatcher(std::function<void(QWidget *)> onFocus, std::function<void(QObject *, const QPoint &)> onPress)
+        : onFocus_(std::move(onFocus)), onPress_(std::move(onPress))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Clicks on what is dimmed reach no widget; the operator is told why.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const bool onMenu = qobject_cast<QMenu *>(watched) != nullptr;
+            if (mouse->button() == Qt::LeftButton && (onMenu == (event->type() == QEvent::MouseButtonRelease)))
+                onPress_(watched, mouse->position().toPoint());
+        }
         if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
             switch (static_cast<QFocusEvent *>(event)->reason()) {
             case Qt::MouseFocusReason:
@@ -37,6 +50,7 @@ protected:
 
 private:
     std::function<void(QWidget *)> onFocus_;
+    std::function<void(QObject *, const QPoint &)> onPress_;
 };
 
 } // namespace
@@ -48,7 +62,9 @@ Projection::Projection(bool showWindows) : showWindows_(showWindows)
     for (int handle : model.panelHandles())
         view(handle);
     popupsChanged();
-    focusWatcher_ = std::make_unique<FocusWatcher>([this](QWidget *now) { onFocusChanged(now); });
+    focusWatcher_ =
+        std::make_unique<FocusWatcher>([this](QWidget *now) { onFocusChanged(now); },
+                                       [this](QObject *watched, const QPoint &at) { onRefusedClick(watched, at); });
     QCoreApplication::instance()->installEventFilter(focusWatcher_.get());
 }
 
@@ -184,6 +200,46 @@ void Projection::progressChanged()
     const Progress &progress = Model::instance().progress();
     for (const auto &[handle, v] : views_)
         v->showProgress(progress.panel == handle ? &progress : nullptr);
+}
+
+void Projection::busyChanged()
+{
+    for (const auto &[handle, v] : views_)
+        v->refreshBusy();
+}
+
+void Projection::onRefusedClick(QObject *watched, const QPoint &at)
+{
+    Model &model = Model::instance();
+    if (!model.busy() || !watched->isWidgetType())
+        return;
+    if (auto *menu = qobject_cast<QMenu *>(watched)) {
+        const QAction *action = menu->actionAt(at);
+        if (action && !action->isEnabled() && action->property("tarvoMenuItem").isValid()) {
+            const int bar = action->property("tarvoMenuBar").toInt();
+            if (model.menuItemRefusedWhileBusy(bar, action->property("tarvoMenuItem").toInt()))
+                model.tellRefused(action->text().remove(u'&').toStdString());
+        }
+        return;
+    }
+    if (auto *tabs = qobject_cast<QTabBar *>(watched)) {
+        const int index = tabs->tabAt(at);
+        if (index >= 0 && !tabs->isTabEnabled(index))
+            model.tellRefused(tabs->tabText(index).remove(u'&').toStdString());
+        return;
+    }
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->isEnabled())
+        return;
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant control = w->property("tarvoControl");
+        if (control.isValid()) {
+            model.tellRefusedControl(w->property("tarvoPanel").toInt(), control.toInt());
+            return;
+        }
+        if (w->isWindow())
+            return;
+    }
 }
 
 void Projection::onFocusChanged(QWidget *now)

@@ -48,9 +48,12 @@ public:
     void activeControlChanged(int panel, int control) override;
     void popupsChanged() override;
     void progressChanged() override;
+    void busyChanged() override;
 
 private:
     void onFocusChanged(QWidget *now);
+    // A click the window refused because an operation is under way.
+    void onRefusedClick(QObject *watched, const QPoint &at);
 
     bool showWindows_;
     std::map<int, std::unique_ptr<PanelView>> views_;

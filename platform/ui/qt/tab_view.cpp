@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace ui::qt {
@@ -69,6 +70,19 @@ protected:
         const QSignalBlocker block(tabs_);
         if (c.tab.shown >= 0 && c.tab.shown < tabs_->count())
             tabs_->setCurrentIndex(c.tab.shown);
+        showEnabled();
+    }
+    // The sheet on screen stays live for what the operation allows on it;
+    // the other sheets cannot be chosen meanwhile.
+    void showEnabled() override
+    {
+        const Control *c = control();
+        if (!c || !tabs_)
+            return;
+        tabs_->setEnabled(!c->dimmed);
+        const bool refused = model().refusedWhileBusy(panel(), id());
+        for (int i = 0; i < tabs_->count(); ++i)
+            tabs_->tabBar()->setTabEnabled(i, !refused || i == tabs_->currentIndex());
     }
 
 private:

@@ -69,6 +69,14 @@ void WindowFrontend::pumpInput()
 
 void WindowFrontend::whileBusy(double secondsLeft) { painter_.atWait(secondsLeft); }
 
+// Clicks and keys given while the program worked reach the widgets now, while
+// they still show the operation's dimming: what was dimmed refuses them.
+void WindowFrontend::takeInputGivenMeanwhile()
+{
+    const BusyPainter::OwnLoop loop(painter_);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 int WindowFrontend::messagePopup(const std::string &title, const std::string &message)
 {
     const BusyPainter::OwnLoop loop(painter_);

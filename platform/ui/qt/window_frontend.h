@@ -23,6 +23,7 @@ public:
     int fileSelectPopup(const FileSelectOptions &options, std::string *path) override;
 
     void whileBusy(double secondsLeft) override;
+    void takeInputGivenMeanwhile() override;
     void setWaitCursor(bool on) override;
     void quit(int code) override;
 
