@@ -148,8 +148,14 @@ std::string usageText()
            "\n"
            "A value on the command line wins over its environment variable. The program reads\n"
            "tarvopoints.ini from and appends its protocol to tarvo.log in the working folder.\n"
-           "Exit status: 0 after an orderly end, 1 when the program or its script failed,\n"
-           "2 for a command line that cannot be used.\n";
+           "SIGINT and SIGTERM end the program in order: the operation under way stops at\n"
+           "its next step (a flash write always finishes first), every output is switched\n"
+           "off, and the files are closed. A stopped script ends the same way.\n"
+           "\n"
+           "Exit status: 0 after a finished run; 1 when the program or its operator script\n"
+           "failed (the script stopped, an expectation failed, or the script ended while\n"
+           "the program waited); 128 + the signal number after an orderly end on a signal\n"
+           "(130 for SIGINT, 143 for SIGTERM); 2 for a command line that cannot be used.\n";
 }
 
 bool applyStartOptions(const StartOptions &options, std::string &message)

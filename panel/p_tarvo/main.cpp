@@ -29,11 +29,20 @@ namespace fs = std::filesystem;
 
 fs::path programFolder() { return fs::path(uirPath()).parent_path(); }
 
+// 0 for a finished run, 1 for a failed one; after an orderly end on a
+// signal, 128 + the signal, as the shell reports a process it ended.
+int exitStatus(int winMainResult)
+{
+    if (const int signal = tv::terminationSignal())
+        return 128 + signal;
+    return winMainResult == 0 ? 0 : 1;
+}
+
 int runWindow(int &argc, char **argv)
 {
     ui::qt::Application app(argc, argv, ui::qt::Application::Mode::Window);
     app.install();
-    return WinMain(nullptr, nullptr, nullptr, 1);
+    return exitStatus(WinMain(nullptr, nullptr, nullptr, 1));
 }
 
 // The unattended run leaves its report beside the protocol; a run without
@@ -100,7 +109,7 @@ int runHeadless(int &argc, char **argv, const StartOptions &options)
         watchProgramTexts(op);
         ui::setFrontend(&op);
         std::cout << "Operator script: " << script << std::endl;
-        result = WinMain(nullptr, nullptr, nullptr, 0);
+        result = exitStatus(WinMain(nullptr, nullptr, nullptr, 0));
         ui::setFrontend(nullptr);
         reportWhereThingsAre(op);
         if (simulated)
@@ -109,6 +118,10 @@ int runHeadless(int &argc, char **argv, const StartOptions &options)
     } catch (const ui::ScriptStopped &e) {
         ui::setFrontend(nullptr);
         std::cerr << "The run stopped: " << e.what() << std::endl;
+        result = 1;
+    } catch (const std::exception &e) {
+        ui::setFrontend(nullptr);
+        std::cerr << "The run failed: " << e.what() << std::endl;
         result = 1;
     }
     ui::setPictureRenderer(nullptr);
