@@ -103,7 +103,8 @@ TEST_P(Termination, InTheMiddleOfAnAutomaticVerificationEndsInOrder)
     ASSERT_EQ(testsupport::outputsOf("tarvo.eeprom").rfind("on: ", 0), 0u);
 
     kill(program, GetParam());
-    EXPECT_EQ(endOf(program), 0) << readFile(dir / "transcript.txt");
+    // The shell's convention for a process a signal ended, after the orderly end.
+    EXPECT_EQ(endOf(program), 128 + GetParam()) << readFile(dir / "transcript.txt");
 
     EXPECT_EQ(testsupport::outputsOf("tarvo.eeprom"), "on: none");
     const std::string protocol = readFile(dir / "tarvo.log");
