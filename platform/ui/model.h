@@ -357,9 +357,9 @@ public:
     // Whether the window shows the control dimmed for the operation under way:
     // a control refused meanwhile, unless it is there to be read (indicators,
     // tables, text boxes, graphs), which stays readable and scrollable.
-    bool dimmedWhileBusy(int panel, int control) const;
+    bool dimmedWhileBusy(int panel, int id) const;
     // The operator clicked a control refused meanwhile; the status line says so.
-    void tellRefusedControl(int panel, int control);
+    void tellRefusedControl(int panel, int id);
     bool isExitInput(int panel, int control) const;
     bool isExitMenuItem(int menuBar, int item) const;
     bool stopRequested() const { return stopRequested_; }
