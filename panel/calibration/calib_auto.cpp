@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ const char kTitle[] = "Калибровка";
 const char kCurrentCable[] = "Подключите кабель для измерения тока мультиметром";
 const char kVoltageCable[] = "Подключите кабель для измерения напряжения мультиметром";
 const char kWait[] = "\r\nПодождите\r\n Идет калибровка\r\n";
+const char kOperation[] = "автоматическая калибровка";
+const char kButtonLabel[] = "Калибровать по мультиметру";
+const char kStopLabel[] = "Остановить";
+const char kStopped[] = "Автоматическая калибровка остановлена, коэффициенты не изменены.";
 
 const int kFunctionCurrent = 7;
 const int kFunctionVoltage = 5;
@@ -38,11 +43,66 @@ const double kWideRange = 10.0;
 const double kNarrowRange = 0.1;
 const double kNoRange = -1.0;
 
-// Internal result of one step: carry on, or end with this status.
+// Internal result of one step: carry on, or end with this status; stopped
+// when the operator or a signal asked for the end.
 struct Step {
     bool ok;
     ViStatus status;
+    bool stopped = false;
 };
+
+// The run as one operation of the run-time: only its stop button (the run's
+// own button, relabelled) reaches the program meanwhile. Unless the run keeps
+// what it measured, the record goes back to what it held before the run,
+// also when the run is cut short by a stopped script.
+class CalibrationRun {
+public:
+    CalibrationRun() : busy_(kOperation)
+    {
+        busy_.allow(hCP, CP_CALIBR_AUTO);
+        ui::SetCtrlAttribute(hCP, CP_CALIBR_AUTO, ui::ATTR_LABEL_TEXT, kStopLabel);
+        ui::SetCtrlAttribute(hCP, CP_CALIBR_AUTO, ui::ATTR_CALLBACK_NAME, std::string("stopCalibr"));
+        if (Calc) {
+            std::memcpy(points_, Calc->point, sizeof points_);
+            std::memcpy(codes_, Calc->code, sizeof codes_);
+        }
+        unsaved_ = unsavedFlag;
+    }
+    ~CalibrationRun()
+    {
+        if (!kept_)
+            restore();
+        ui::SetCtrlAttribute(hCP, CP_CALIBR_AUTO, ui::ATTR_LABEL_TEXT, kButtonLabel);
+        ui::SetCtrlAttribute(hCP, CP_CALIBR_AUTO, ui::ATTR_CALLBACK_NAME, std::string("autoCalibrCB"));
+    }
+    CalibrationRun(const CalibrationRun &) = delete;
+    CalibrationRun &operator=(const CalibrationRun &) = delete;
+
+    void keep() { kept_ = true; }
+    void restore()
+    {
+        if (Calc) {
+            std::memcpy(Calc->point, points_, sizeof points_);
+            std::memcpy(Calc->code, codes_, sizeof codes_);
+        }
+        unsavedFlag = unsaved_;
+        kept_ = true;
+    }
+
+private:
+    ui::BusyScope busy_;
+    decltype(CalcRecord::point) points_ = {};
+    decltype(CalcRecord::code) codes_ = {};
+    int unsaved_ = 0;
+    bool kept_ = false;
+};
+
+// Lets the stop button in once a measurement.
+bool stopAsked()
+{
+    ui::ProcessSystemEvents();
+    return ui::StopRequested();
+}
 
 // A point the run measured but did not store, and why.
 struct SkippedPoint {
@@ -190,6 +250,8 @@ Step calibrateCurrent(unsigned mask)
         for (int chan = 1; chan <= calib::kChannels; ++chan) {
             if (!(mask & (1u << (chan - 1))))
                 continue;
+            if (stopAsked())
+                return {false, status, true};
             const double v = calibr_in[chan - 1][0][i];
             double amperes = 0.0;
             uint16_t code = 0;
@@ -229,6 +291,8 @@ Step calibrateVoltage(unsigned mask)
             for (int chan = 1; chan <= calib::kChannels; ++chan) {
                 if (!(mask & (1u << (chan - 1))))
                     continue;
+                if (stopAsked())
+                    return {false, status, true};
                 const double v = calibr_in[chan - 1][r][i];
                 double volts = 0.0;
                 uint16_t code = 0;
@@ -243,10 +307,20 @@ Step calibrateVoltage(unsigned mask)
     return {true, status};
 }
 
+// Outputs off, the record as before the run, and the operator told.
+int stoppedEnd(CalibrationRun &run)
+{
+    run.restore();
+    failureEnd(status);
+    calib::showMessage(kStopped);
+    return -1;
+}
+
 } // namespace
 
 int calibrate()
 {
+    CalibrationRun run;
     skipped.clear();
     status = tarvodrv_reset(vi);
     if (status != 0) {
@@ -254,6 +328,8 @@ int calibrate()
         if (status < 0)
             return failureEnd(status);
     }
+    // What a failure leaves stored stays; only a stop takes it all back.
+    run.keep();
     const unsigned mask = channelMask();
     if (mask == 0) {
         msgpHide();
@@ -262,6 +338,8 @@ int calibrate()
 
     if (ui::ConfirmPopup(kTitle, kCurrentCable)) {
         const Step step = calibrateCurrent(mask);
+        if (step.stopped)
+            return stoppedEnd(run);
         if (!step.ok)
             return failureEnd(step.status);
     }
@@ -272,6 +350,8 @@ int calibrate()
         return status;
     }
     const Step step = calibrateVoltage(mask);
+    if (step.stopped)
+        return stoppedEnd(run);
     if (!step.ok)
         return failureEnd(step.status);
 
@@ -280,6 +360,13 @@ int calibrate()
     changeTable();
     msgpHide();
     reportSkipped();
+    return 0;
+}
+
+int stopCalibr(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT)
+        ui::RequestStop();
     return 0;
 }
 

@@ -15,6 +15,9 @@ ViStatus offerFlashWrite()
         return VI_SUCCESS;
     if (!ui::ConfirmPopup("Калибровка ТАРВО", "Записать данные в флэш-ППЗУ?"))
         return VI_SUCCESS;
+    // A write broken off leaves a damaged image: it always runs to its end,
+    // and a signal meanwhile is only acknowledged.
+    const ui::BusyScope busy("запись во флэш", ui::BusyEnd::Always, "прерывание испортит калибровку");
     ViStatus failure = VI_SUCCESS;
     calib::showMessage("Идет запись коэффициентов во флэш", StatusKind::News);
     ui::SetWaitCursor(1);

@@ -9,11 +9,11 @@ void registerCalibrationCallbacks()
         const char *name;
         ui::CtrlCallback fn;
     } controls[] = {
-        {"ChanCallback", ChanCallback}, {"DiapCallback", DiapCallback},   {"changeMpTable", changeMpTable},
-        {"changeCf", changeCf},         {"ctrlMesure", ctrlMesure},       {"CalibrCallback", CalibrCallback},
-        {"CloseVP", CloseVP},           {"CancelVP", CancelVP},           {"FlashCallback", FlashCallback},
-        {"readFlash", readFlash},       {"setDefaultCF", setDefaultCF},   {"autoCalibrCB", autoCalibrCB},
-        {"auto_cal_but", auto_cal_but}, {"auto_cal_once", auto_cal_once},
+        {"ChanCallback", ChanCallback}, {"DiapCallback", DiapCallback}, {"changeMpTable", changeMpTable},
+        {"changeCf", changeCf},         {"ctrlMesure", ctrlMesure},     {"CalibrCallback", CalibrCallback},
+        {"CloseVP", CloseVP},           {"CancelVP", CancelVP},         {"FlashCallback", FlashCallback},
+        {"readFlash", readFlash},       {"setDefaultCF", setDefaultCF}, {"autoCalibrCB", autoCalibrCB},
+        {"stopCalibr", stopCalibr},     {"auto_cal_but", auto_cal_but}, {"auto_cal_once", auto_cal_once},
     };
     for (const auto &c : controls)
         ui::registerCallback(c.name, c.fn);

@@ -46,6 +46,8 @@ int setDefaultCF(int panel, int control, int event, void *callbackData, int even
 
 int calibrate();
 int autoCalibrCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The automatic calibration's button while it runs: the run ends at its next measurement.
+int stopCalibr(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void autoCalibr(int menuBar, int menuItem, void *callbackData, int panel);
 int auto_cal_but(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int auto_cal_once(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

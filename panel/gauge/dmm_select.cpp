@@ -6,7 +6,6 @@
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell_state/shell_state.h"
 #include "panel/si/si.h"
-#include "platform/core/termination.h"
 #include "platform/ui/ui.h"
 
 MultimeterState multimeterState;
@@ -173,7 +172,8 @@ void selectHP()
         if (select() == 0)
             break;
         closeMultimeter();
-        if (tv::terminationSignal())
+        // An exit or a signal ends the search before the next kind's dialog.
+        if (ui::StopRequested())
             return;
     }
     if (!hasMultimeter())
@@ -182,12 +182,10 @@ void selectHP()
 
 void selHP(int, int, void *, int)
 {
-    // Asked for while a selection waits: that one comes to the front instead.
-    if (SelectionOpen()) {
-        RaiseSelection();
-        return;
+    {
+        const ui::BusyScope busy("поиск мультиметра");
+        selectHP();
     }
-    selectHP();
     ui::SetCtrlAttribute(hCP, CP_DECORATION, ui::ATTR_ZPLANE_POSITION,
                          hasMultimeter() ? decorationBehind : decorationInFront);
     setLED();

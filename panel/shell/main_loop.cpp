@@ -11,6 +11,7 @@
 #include "panel/si/si.h"
 #include "panel/verification/verification.h"
 #include "platform/core/termination.h"
+#include "platform/ui/model.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -93,12 +94,14 @@ void enterSheet(int sheet)
     }
 }
 
+// Every way out comes here: the outputs go off first, then the files are
+// closed on whole lines and the sessions after them.
 void shutDown()
 {
-    feed::endJob();
-    closeProtocol();
     if (vi)
         closeSourceSession();
+    feed::endJob();
+    closeProtocol();
     closeMultimeter();
     ui::QuitUserInterface(0);
 }
@@ -120,11 +123,37 @@ void runMainLoop()
     while (!quitFlag) {
         if (!ui::WaitForEvent())
             break; // the user interface was told to quit: nothing more will come
-        while (!quitFlag && !tv::terminationSignal() && ui::ProcessNextEvent()) {
+        while (!quitFlag && !tv::terminationSignal() && ui::ProcessNextEvent())
             checkActiveSheet();
-            honourPendingExit();
-        }
     }
+}
+
+// What the run-time needs to keep one operation at a time: where refusals are
+// told, and the operator's ways out, which stop an operation and wait for it.
+void tellRunTimeTheWaysOut()
+{
+    ui::SetStatusLine(hMP, MP_MSG);
+    ui::SetExitControl(hMP, MP_EXIT);
+    int bar = 0;
+    if (const int item = ui::Model::instance().findMenuItem("MNU_EXIT", &bar))
+        ui::SetExitMenuItem(bar, item);
+}
+
+void startAndRun()
+{
+    LoadPoints("tarvopoints.ini");
+    feed::beginJob({MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI}, logName, verificationState.pointsFileRead, tellFileTrouble);
+    shellState.sheetSeenLast = hCP;
+
+    ui::DisplayPanel(hMP);
+    showPointsFileNote();
+    if (FindVISAinstruments() >= 0)
+        SelectTARVO();
+    if (vi == 0 && !tv::terminationSignal())
+        ui::MessagePopup("ТАРВО", "Инструмент не найден\nПанель запускается в демонстрационном режиме");
+
+    quitFlag = 0;
+    runMainLoop();
 }
 
 } // namespace
@@ -142,20 +171,15 @@ int WinMain(void *, void *, char *, int)
     forgetEarlierRun();
     if (!loadProgramPanels())
         return -1;
-    LoadPoints("tarvopoints.ini");
-    feed::beginJob({MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI}, logName, verificationState.pointsFileRead, tellFileTrouble);
-    shellState.sheetSeenLast = hCP;
-
-    ui::DisplayPanel(hMP);
-    showPointsFileNote();
-    if (FindVISAinstruments() >= 0)
-        SelectTARVO();
-    if (vi == 0 && !tv::terminationSignal())
-        ui::MessagePopup("ТАРВО", "Инструмент не найден\nПанель запускается в демонстрационном режиме");
-
-    quitFlag = 0;
-    honourPendingExit();
-    runMainLoop();
+    tellRunTimeTheWaysOut();
+    try {
+        startAndRun();
+    } catch (...) {
+        // A stopped script, or a failure the program can catch: the run ends
+        // through the same shut-down, and the caller learns why.
+        shutDown();
+        throw;
+    }
     shutDown();
     return 0;
 }

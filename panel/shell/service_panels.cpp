@@ -17,6 +17,7 @@ int SelftestCallback(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    const ui::BusyScope busy("самоконтроль");
     ui::SetCtrlVal(hSELFTEST, SELFTEST_RESULT, 0);
     ui::SetCtrlVal(hSELFTEST, SELFTEST_MSG, "Идёт самоконтроль. Ждите...");
     ui::SetCtrlAttribute(hSELFTEST, SELFTEST_CLOSE, ui::ATTR_DIMMED, 1);

@@ -99,12 +99,6 @@ bool mayLeaveAfterFlashWrite()
 
 void confirmExit(const char *question)
 {
-    // A selection's caller still waits for its answer: the exit comes after.
-    if (SelectionOpen()) {
-        pendingExitQuestion = question;
-        RaiseSelection();
-        return;
-    }
     if (vi == 0) {
         quitFlag = 1;
         return;
@@ -133,17 +127,11 @@ void closeSourceSession()
     Calc = nullptr;
 }
 
-void honourPendingExit()
-{
-    if (!pendingExitQuestion || SelectionOpen())
-        return;
-    const char *question = pendingExitQuestion;
-    pendingExitQuestion = nullptr;
-    confirmExit(question);
-}
-
 int SelectTARVO()
 {
+    // The choice and the opening are one operation: an exit asked for
+    // meanwhile comes once the module is open, and asks as it would then.
+    const ui::BusyScope busy("открытие модуля ТАРВО");
     tarvo = SelectInstrument("Выберите ТАРВО", kSourceModel);
     if (tarvo) {
         msgpDisplay(kOpeningNotice);

@@ -15,8 +15,6 @@ int SelectTARVO();
 // Switches every output off, then closes the source session (vi must be open).
 // A failure to switch off is shown, and the session is closed all the same.
 void closeSourceSession();
-// Runs the exit asked for while a selection waited, once none waits.
-void honourPendingExit();
 void W_Select(int menuBar, int menuItem, void *callbackData, int panel);
 void MnuProgExit(int menuBar, int menuItem, void *callbackData, int panel);
 int CloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -29,8 +29,6 @@ struct ShellState {
     int hTab = 0;
 
     short quitFlag = 0;
-    // The question of an exit asked for while a selection waited; null when none.
-    const char *pendingExitQuestion = nullptr;
     // Set while the calibration record holds changes not yet written to flash.
     int unsavedFlag = 0;
     // Channel whose output is on (0 = none), and the one to switch on before
@@ -67,7 +65,6 @@ inline auto &hCHLP = shellState.hCHLP;
 inline auto &hGP = shellState.hGP;
 inline auto &hTab = shellState.hTab;
 inline auto &quitFlag = shellState.quitFlag;
-inline auto &pendingExitQuestion = shellState.pendingExitQuestion;
 inline auto &unsavedFlag = shellState.unsavedFlag;
 inline auto &chanOn = shellState.chanOn;
 inline auto &chanPending = shellState.chanPending;

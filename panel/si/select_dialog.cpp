@@ -15,7 +15,6 @@ int &siOk = selectionState.siOk;
 int &siCancel = selectionState.siCancel;
 int &siList = selectionState.siList;
 InstrRecord *&currentChoice = selectionState.currentChoice;
-bool &selecting = selectionState.selecting;
 
 std::string listLabel(const char *description)
 {
@@ -55,19 +54,12 @@ void prepare(const char *title)
     ui::SetPanelAttribute(siPanel, ui::ATTR_TITLE, std::string(title ? title : ""));
 }
 
-// The mark goes however the wait ends, also when a stopped script unwinds
-// through it.
-class Waiting {
-public:
-    Waiting() { selecting = true; }
-    ~Waiting() { selecting = false; }
-    Waiting(const Waiting &) = delete;
-    Waiting &operator=(const Waiting &) = delete;
-};
-
+// Only the dialog takes input while it waits for the choice; an exit comes
+// after it.
 void runDialog()
 {
-    const Waiting waiting;
+    ui::BusyScope busy("выбор инструмента");
+    busy.allow(siPanel);
     ui::DisplayPanel(siPanel);
     // Once the run-time is quitting, or the program is asked to end, no input
     // comes any more: leave as a cancel.
@@ -83,12 +75,6 @@ enum class WaitCursor { Kept, OffMeanwhile };
 
 template <typename Fill> InstrRecord *select(const char *title, Fill fill, WaitCursor cursor)
 {
-    // A request made while another caller waits would take over the dialog
-    // and hand one caller the other's answer: the waiting one keeps it.
-    if (selecting) {
-        RaiseSelection();
-        return nullptr;
-    }
     prepare(title);
     if (siPanel <= 0 || fill() == 0)
         return nullptr;
@@ -168,14 +154,6 @@ InstrRecord *SelectInstrumentAll(const char *title)
 {
     return select(
         title, [] { return SetListInstrsAll(); }, WaitCursor::Kept);
-}
-
-bool SelectionOpen() { return selecting; }
-
-void RaiseSelection()
-{
-    if (selecting)
-        ui::DisplayPanel(siPanel);
 }
 
 int SIOkCallback(int, int, int event, void *, int, int)

@@ -32,9 +32,6 @@ struct SelectionState {
     // The dialog, built once and reused.
     int siPanel = 0, siOk = 0, siCancel = 0, siList = 0;
     InstrRecord *currentChoice = nullptr;
-    // A caller waits for the operator's choice. The dialog is not modal, so
-    // the menus that ask for a selection stay operable meanwhile.
-    bool selecting = false;
 };
 
 extern SelectionState selectionState;
@@ -47,14 +44,10 @@ void resetSelectionState();
 int FindVISAinstruments();
 int FindMezzanines(InstrRecord *record);
 
-// One caller at a time: asked while a selection waits for the operator, they
-// bring that dialog to the front and return null, as a cancel would.
+// While the dialog waits for the choice, only it takes input (a busy scope of
+// the run-time): no second request can come meanwhile.
 InstrRecord *SelectInstrument(const char *title, ViUInt16 model);
 InstrRecord *SelectInstrumentAll(const char *title);
-// Whether a selection waits for the operator's choice.
-bool SelectionOpen();
-// Brings the waiting selection's dialog to the front; nothing when none waits.
-void RaiseSelection();
 int BuildSI(const char *title);
 int SetListInstrs(ViUInt16 model);
 int SetListInstrsAll();

@@ -32,8 +32,6 @@ struct VerificationState {
     int stop_pov = 0;
     int fault_pov = 0;
     int header_pov = 1;
-    // An automatic run is under way.
-    bool running = false;
 
     // The protocol file: its handle while open (0 when not) and its name.
     int logFile = 0;

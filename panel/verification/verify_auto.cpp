@@ -10,7 +10,6 @@
 #include "panel/verification/verification.h"
 #include "panel/verification/verify_internal.h"
 #include "platform/core/clock.h"
-#include "platform/core/termination.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -72,7 +71,6 @@ void endRun()
 {
     setButton(auto_pov ? "Старт" : "Установить", "setP");
     stop_pov = 0;
-    verificationState.running = false;
 }
 
 std::string pointText(const Series &series, double point)
@@ -186,7 +184,7 @@ verify::SeriesStop runSeries(const Series &series)
             measSetURange(point);
         for (int channel = 1; channel <= channelCount; ++channel) {
             ui::ProcessSystemEvents();
-            if (stop_pov || tv::terminationSignal()) {
+            if (stop_pov || ui::StopRequested()) {
                 feed::seriesEnds(results::SeriesEnd::Stopped,
                                  "точка " + pointText(series, point) + ", канал " + std::to_string(channel));
                 return {.stopped = true, .channel = channel, .setValue = point};
@@ -232,7 +230,9 @@ void closeSeries(const Series &series, const verify::SeriesStop &stop)
 
 namespace verify {
 
-bool runInProgress() { return verificationState.running; }
+const char kRunOperation[] = "автоматическая поверка";
+
+bool runInProgress() { return ui::BusyOperation() == kRunOperation; }
 
 void runAutomatic()
 {
@@ -254,8 +254,10 @@ void runAutomatic()
                              (why.empty() ? "" : "\n" + why));
         return;
     }
+    // Only the stop button reaches the program while the run goes on.
+    ui::BusyScope busy(kRunOperation);
+    busy.allow(hPP, PP_SET);
     setButton("Остановить", "setStop");
-    verificationState.running = true;
 
     if (ui::YesNoPopup("Переключение кабеля", series.cableQuestion) != 1) {
         endRun();
