@@ -40,19 +40,22 @@ private:
 // A program run starts with nothing bound, so a stand-in goes in only once it runs.
 class OperatorWithStartHook : public ui::ScriptedOperator {
 public:
-    OperatorWithStartHook(const std::string &script, std::function<void()> hook)
-        : ScriptedOperator(script, "gauge script"), hook_(std::move(hook))
+    OperatorWithStartHook(const std::string &script, std::function<void()> hook, std::function<void()> atEnd)
+        : ScriptedOperator(script, "gauge script"), hook_(std::move(hook)), atEnd_(std::move(atEnd))
     {
     }
     bool waitForInput(double timeoutSeconds) override
     {
         if (hook_)
             std::exchange(hook_, nullptr)();
+        if (atEnd_ && finished() && !ui::Model::instance().hasPendingInput())
+            std::exchange(atEnd_, nullptr)();
         return ScriptedOperator::waitForInput(timeoutSeconds);
     }
 
 private:
     std::function<void()> hook_;
+    std::function<void()> atEnd_;
 };
 
 } // namespace
@@ -74,13 +77,13 @@ void prepareBench(const std::string &bench)
         testsupport::useBench(std::string(GAUGE_BENCH_DIR) + "/" + bench);
 }
 
-RunResult runProgram(const std::string &script, std::function<void()> whenRunning)
+RunResult runProgram(const std::string &script, std::function<void()> whenRunning, std::function<void()> atScriptEnd)
 {
     RunResult result;
     DialogLog log(result.dialogs);
     tv::VirtualClock clock;
     tv::ScopedClock scoped(clock);
-    OperatorWithStartHook op(script, std::move(whenRunning));
+    OperatorWithStartHook op(script, std::move(whenRunning), std::move(atScriptEnd));
     static_cast<testsupport::ProgramRun &>(result) = testsupport::runScriptedOperator(op);
     result.waited = clock.totalWaited();
     return result;

@@ -29,6 +29,10 @@ using testsupport::countOf;
 void prepareBench(const std::string &bench);
 // whenRunning, if given, runs once the program has started (at its first wait
 // for the operator), e.g. to put a stand-in into the layer's pointers.
-RunResult runProgram(const std::string &script, std::function<void()> whenRunning = {});
+// atScriptEnd, if given, runs when the script has ended and the program waits
+// for more: the state as the script left it, before the shut-down that every
+// way out of the run goes through.
+RunResult runProgram(const std::string &script, std::function<void()> whenRunning = {},
+                     std::function<void()> atScriptEnd = {});
 
 } // namespace gaugetest

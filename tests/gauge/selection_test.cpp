@@ -155,25 +155,30 @@ TEST_P(EachKind, OpensWhenChosenAndReads)
 {
     const OpenCase &c = GetParam();
     prepareBench(c.bench);
-    // The script ends while the program waits: the state is the selection's.
-    const auto run = runProgram(c.script);
+    // The script ends while the program waits: the state is the selection's,
+    // looked at before the shut-down closes it.
+    bool looked = false;
+    const auto run = runProgram(c.script, {}, [&] {
+        looked = true;
+        EXPECT_NE(*c.session, 0u);
+        EXPECT_EQ(hasMultimeter(), 1);
+        EXPECT_EQ(ledColour(), 0xFFFF00);
+        EXPECT_FALSE(groupCovered());
+        // A reading waits for the meter's integration: on virtual time too.
+        {
+            tv::VirtualClock clock;
+            tv::ScopedClock onVirtualTime(clock);
+            double reading = -1.0;
+            configMultimeter(5);
+            measSetURange(10.0);
+            EXPECT_EQ(measureU(&reading), 0) << statusLine();
+            closeMultimeter();
+        }
+        EXPECT_EQ(*c.session, 0u);
+    });
+    EXPECT_TRUE(looked);
     EXPECT_NE(run.stopped.find("ended"), std::string::npos) << run.stopped;
     EXPECT_EQ(countOf(run.transcript, notice(c.kind)), 1) << run.transcript;
-    EXPECT_NE(*c.session, 0u);
-    EXPECT_EQ(hasMultimeter(), 1);
-    EXPECT_EQ(ledColour(), 0xFFFF00);
-    EXPECT_FALSE(groupCovered());
-    // A reading waits for the meter's integration: on virtual time too.
-    {
-        tv::VirtualClock clock;
-        tv::ScopedClock onVirtualTime(clock);
-        double reading = -1.0;
-        configMultimeter(5);
-        measSetURange(10.0);
-        EXPECT_EQ(measureU(&reading), 0) << statusLine();
-        closeMultimeter();
-    }
-    EXPECT_EQ(*c.session, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,16 +227,19 @@ menu MNU_SELECT_HP1412
 press SI OK
 menu MNU_SELECT_HP1412
 press SI OK
-)");
+)",
+                                {}, [] {
+                                    // The sessions as the script left them, before the shut-down.
+                                    ViUInt16 type = 0;
+                                    ASSERT_NE(viNM, 0u);
+                                    EXPECT_EQ(viGetAttribute(viNM, VI_ATTR_INTF_TYPE, &type), 0);
+                                    EXPECT_NE(viM_DMM1, 0u);
+                                });
     ASSERT_NE(run.stopped.find("ended"), std::string::npos) << run.stopped;
     ASSERT_EQ(run.titles(), (Titles{kChooseSource, "Выберите МЦMM", "Выберите МЦMM"}));
     // The meter in use goes, carrier and all, before the operator chooses anew.
     EXPECT_EQ(run.dialogs[2].mvoltrix, 0u);
     EXPECT_EQ(run.dialogs[2].carrier, 0u);
-    ViUInt16 type = 0;
-    ASSERT_NE(viNM, 0u);
-    EXPECT_EQ(viGetAttribute(viNM, VI_ATTR_INTF_TYPE, &type), 0);
-    EXPECT_NE(viM_DMM1, 0u);
 }
 
 TEST_F(Selection, AKindLeftWithAWarningIsClosedAndReadingsComeFromTheMeterChosen)
@@ -250,36 +258,39 @@ expect MP MSG "p_hpe1412_currDcRang Range rounded"
 press SI OK
 expect MP LED on
 )",
-                                [] { fake::installFamily("hpe1412_"); });
+                                [] { fake::installFamily("hpe1412_"); },
+                                [] {
+                                    // The sessions as the script left them, before the shut-down.
+                                    EXPECT_EQ(fake::calls,
+                                              (std::vector<std::string>{
+                                                  "hpe1412_init(\"VXI0::16::INSTR\",1,1,&)",
+                                                  "hpe1412_voltDcNplc(77,100)",
+                                                  "hpe1412_currDcNplc(77,100)",
+                                                  "hpe1412_voltDcRang(77,0,10)",
+                                                  "hpe1412_currDcRang(77,0,0.01)",
+                                                  "hpe1412_error_message(0,1073676421,&)",
+                                                  "hpe1412_close(77)",
+                                              }));
+                                    EXPECT_EQ(viHP1412, 0u);
+                                    ASSERT_NE(viDMM, 0u);
+                                    EXPECT_EQ(dmmStatus, 0);
+                                    // A reading now asks the voltra, not the meter left behind.
+                                    fake::calls.clear();
+                                    double reading = -1.0;
+                                    {
+                                        tv::VirtualClock clock;
+                                        tv::ScopedClock onVirtualTime(clock);
+                                        configMultimeter(5);
+                                        EXPECT_EQ(measureU(&reading), 0) << statusLine();
+                                    }
+                                    EXPECT_TRUE(fake::calls.empty()) << fake::calls.front();
+                                    closeMultimeter();
+                                    EXPECT_EQ(viDMM, 0u);
+                                });
     ASSERT_NE(run.stopped.find("ended"), std::string::npos) << run.stopped;
     EXPECT_EQ(run.titles(), (Titles{kChooseSource, "Выберите HP1412", "Выберите DMM1"}));
     // Closed before the next kind was offered.
     EXPECT_EQ(run.dialogs[2].hp1412, 0u);
-    EXPECT_EQ(fake::calls,
-              (std::vector<std::string>{
-                  "hpe1412_init(\"VXI0::16::INSTR\",1,1,&)",
-                  "hpe1412_voltDcNplc(77,100)",
-                  "hpe1412_currDcNplc(77,100)",
-                  "hpe1412_voltDcRang(77,0,10)",
-                  "hpe1412_currDcRang(77,0,0.01)",
-                  "hpe1412_error_message(0,1073676421,&)",
-                  "hpe1412_close(77)",
-              }));
-    EXPECT_EQ(viHP1412, 0u);
-    ASSERT_NE(viDMM, 0u);
-    EXPECT_EQ(dmmStatus, 0);
-    // A reading now asks the voltra, not the meter left behind.
-    fake::calls.clear();
-    double reading = -1.0;
-    {
-        tv::VirtualClock clock;
-        tv::ScopedClock onVirtualTime(clock);
-        configMultimeter(5);
-        EXPECT_EQ(measureU(&reading), 0) << statusLine();
-    }
-    EXPECT_TRUE(fake::calls.empty()) << fake::calls.front();
-    closeMultimeter();
-    EXPECT_EQ(viDMM, 0u);
 }
 
 TEST_F(Selection, VoltrixSelectionCountsAsDoneEvenWhenItsOpenFails)

@@ -1,5 +1,5 @@
 // Requests the operator makes from the menus while a selection dialog waits
-// for a choice: each caller keeps its own answer, and an exit waits for the
+// for a choice: a second request is refused, and an exit waits for the
 // selection to end.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "panel/gauge/gauge.h"
 #include "panel/shell/shell.h"
 #include "panel/si/si.h"
+#include "platform/ui/ui.h"
 #include "tests/shell/program_run.h"
 
 namespace {
@@ -21,72 +22,50 @@ using shelltest::runProgram;
 const char kOpening[] = "notice: \"\\nПодождите,\\n\\nидет открытие инструмента ";
 const char kInitFailed[] = "Ошибка инициализации";
 
-TEST(NestedSelection, AMultimeterRequestDuringTheStartUpDialogLeavesItToTheModule)
+struct Request {
+    const char *name;
+    const char *script;
+    const char *refused; // the menu item named in the refusal
+};
+
+void PrintTo(const Request &r, std::ostream *out) { *out << r.name; }
+
+class RequestDuringADialog : public ::testing::TestWithParam<Request> {};
+
+// While a dialog waits for a choice, a second request would take it over:
+// the run-time refuses it, and the script stops naming the item and what
+// is under way.
+TEST_P(RequestDuringADialog, IsRefusedAndNoSecondDialogComes)
 {
     prepareBench("");
-    // The default bench has one module and three mezzanine multimeters: the
-    // dialog still lists the module after the request.
-    const auto run = runProgram(R"(
+    const auto run = runProgram(GetParam().script);
+    EXPECT_NE(run.stopped.find(std::string(GetParam().refused) +
+                               " is not available while «выбор инструмента» is "
+                               "under way"),
+              std::string::npos)
+        << run.stopped << run.transcript;
+    EXPECT_EQ(countOf(run.transcript, kInitFailed), 0) << run.transcript;
+    EXPECT_FALSE(ui::Busy()) << "the dialog's scope went with the stopped run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, RequestDuringADialog,
+                         ::testing::Values(Request{"MultimeterDuringTheStartUpDialog", R"(
 expect-rows SI LIST 1
 menu MNU_SELECT_HP1412
-expect-rows SI LIST 1
-press SI OK
-expect MP LED on
-)");
-    ASSERT_NE(run.stopped.find("ended"), std::string::npos) << run.stopped << run.transcript;
-    EXPECT_EQ(countOf(run.transcript, kOpening), 1) << run.transcript;
-    EXPECT_EQ(countOf(run.transcript, std::string(kOpening) + "ТАРВО"), 1) << run.transcript;
-    EXPECT_EQ(countOf(run.transcript, kInitFailed), 0) << run.transcript;
-    EXPECT_EQ(countOf(run.transcript, "Мультиметр не найден"), 0) << run.transcript;
-    ASSERT_NE(tarvo, nullptr);
-    EXPECT_EQ(tarvo->Model, TARVODRV_MODEL_CODE);
-    EXPECT_NE(vi, 0u);
-    // The script stopped while the program waited: no shut-down closed anything.
-    EXPECT_EQ(hasMultimeter(), 0);
-}
-
-TEST(NestedSelection, ASourceRequestDuringTheStartUpDialogOpensTheModuleOnce)
-{
-    prepareBench("");
-    const auto run = runProgram(R"(
+)",
+                                                   "MNU_SELECT_HP1412 («Выбор мультиметра»)"},
+                                           Request{"SourceDuringTheStartUpDialog", R"(
 menu MNU_SELECT_TARVO
-expect-rows SI LIST 1
-press SI OK
-expect MP LED on
-menu MNU_EXIT
-answer yes
-)");
-    ASSERT_EQ(run.stopped, "") << run.transcript;
-    EXPECT_EQ(countOf(run.transcript, kOpening), 1) << run.transcript;
-    EXPECT_EQ(countOf(run.transcript, kInitFailed), 0) << run.transcript;
-}
-
-TEST(NestedSelection, ASourceRequestDuringAMultimeterDialogLeavesItToTheMultimeter)
-{
-    prepareBench("");
-    const auto run = runProgram(R"(
+)",
+                                                   "MNU_SELECT_TARVO («Выбор ТАРВО»)"},
+                                           Request{"SourceDuringAMultimeterDialog", R"(
 press SI OK
 menu MNU_SELECT_HP1412
 expect-rows SI LIST 3
 menu MNU_SELECT_TARVO
-expect-rows SI LIST 3
-press SI OK
-expect MP LED on
-)");
-    ASSERT_NE(run.stopped.find("ended"), std::string::npos) << run.stopped << run.transcript;
-    EXPECT_EQ(countOf(run.transcript, std::string(kOpening) + "ТАРВО"), 1) << run.transcript;
-    EXPECT_EQ(countOf(run.transcript, std::string(kOpening) + "МЦMM"), 1) << run.transcript;
-    EXPECT_EQ(countOf(run.transcript, kOpening), 2) << run.transcript;
-    ASSERT_NE(dmm, nullptr);
-    EXPECT_EQ(dmm->Model, MVOLTRIX_MODEL_CODE);
-    EXPECT_NE(viM_DMM1, 0u);
-    // The module's session is still the one opened at the start, on its record.
-    ASSERT_NE(vi, 0u);
-    const auto module = std::find_if(std::begin(Instruments), std::end(Instruments),
-                                     [](const InstrRecord &r) { return r.Model == TARVODRV_MODEL_CODE; });
-    ASSERT_NE(module, std::end(Instruments));
-    EXPECT_EQ(module->Session, vi);
-}
+)",
+                                                   "MNU_SELECT_TARVO («Выбор ТАРВО»)"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct ExitCase {
     const char *name;
@@ -105,8 +84,7 @@ TEST_P(ExitDuringStartUp, IsHonouredOnceTheDialogCloses)
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_EQ(run.returned, 0);
     EXPECT_TRUE(run.scriptFinished) << run.transcript;
-    EXPECT_FALSE(SelectionOpen());
-    EXPECT_EQ(pendingExitQuestion, nullptr);
+    EXPECT_FALSE(ui::Busy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, ExitDuringStartUp,

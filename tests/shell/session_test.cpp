@@ -8,6 +8,9 @@
 #include "panel/shell/shell.h"
 #include "panel/si/si.h"
 #include "panel/verification/verification.h"
+#include "platform/core/clock.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "tests/shell/program_run.h"
 
@@ -155,17 +158,38 @@ answer yes
     EXPECT_EQ(statusLine, "");
 }
 
+// Notes the channel on and the module's outputs when the script has ended
+// and the program waits for more, before the shut-down switches them off.
+class LookingAtTheEnd : public ui::ScriptedOperator {
+public:
+    using ScriptedOperator::ScriptedOperator;
+    bool waitForInput(double timeoutSeconds) override
+    {
+        if (finished() && !ui::Model::instance().hasPendingInput() && outputs.empty()) {
+            channelOn = chanOn;
+            outputs = testsupport::outputsOf("tarvo-vxi0-8.eeprom");
+        }
+        return ScriptedOperator::waitForInput(timeoutSeconds);
+    }
+    int channelOn = -1;
+    std::string outputs;
+};
+
 TEST(TabChange, EnteringVerificationSwitchesItsChannelOn)
 {
     prepareBench("");
-    // The script ends while the program waits: the state is the sheet's.
-    const auto run = runProgram(R"(
+    LookingAtTheEnd op(R"(
 press SI OK
 tab MP PP
-)");
+)",
+                       "test script");
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped(clock);
+    const auto run = testsupport::runScriptedOperator(op);
     ASSERT_NE(run.stopped.find("ended"), std::string::npos) << run.stopped;
-    EXPECT_EQ(chanOn, 1);
-    EXPECT_EQ(testsupport::outputsOf("tarvo-vxi0-8.eeprom"), "on: 1");
+    EXPECT_EQ(op.channelOn, 1);
+    EXPECT_EQ(op.outputs, "on: 1");
+    EXPECT_EQ(testsupport::outputsOf("tarvo-vxi0-8.eeprom"), "on: none") << "the stopped script's shut-down";
 }
 
 TEST(TabChange, DemonstrationModeReportsTheDriversRefusal)

@@ -1,6 +1,7 @@
-// SIGTERM and SIGINT in the middle of an automatic verification of the real
-// program, headless, on the real clock: the program ends in order, with
-// every output of the module off and the protocol file on a whole line.
+// Signals and stopped scripts in the middle of the real program's work,
+// headless, on the real clock: the program ends in order, with every output
+// of the module off, the protocol file on a whole line, and a flash write
+// never broken off; the exit status says how the run ended.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -45,9 +46,10 @@ std::string readFile(const fs::path &path)
     return text.str();
 }
 
-pid_t startProgram(const fs::path &dir)
+pid_t startProgram(const fs::path &dir, const std::string &script = kScript,
+                   const std::string &bench = "quick-meter.yaml", const std::string &output = "transcript.txt")
 {
-    std::ofstream(dir / "run.script") << kScript;
+    std::ofstream(dir / "run.script") << script;
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -55,16 +57,27 @@ pid_t startProgram(const fs::path &dir)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         for (const char *name : {"TARVO_CLOCK", "TARVO_VISA", "TARVO_DRIVER_PATH"})
             unsetenv(name);
-        const int out = open((dir / "transcript.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open((dir / output).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
-        const std::string script = (dir / "run.script").string();
-        const std::string bench = shelltest::testBench("quick-meter.yaml");
-        execl(TARVO_PROGRAM, TARVO_PROGRAM, "--script", script.c_str(), "--bench", bench.c_str(), "--state-dir",
+        const std::string scriptPath = (dir / "run.script").string();
+        const std::string benchPath = shelltest::testBench(bench);
+        execl(TARVO_PROGRAM, TARVO_PROGRAM, "--script", scriptPath.c_str(), "--bench", benchPath.c_str(), "--state-dir",
               dir.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     return child;
+}
+
+// Waits until the file holds this text (at most a minute).
+bool shown(const fs::path &file, const std::string &text)
+{
+    for (auto waited = 0ms; waited < 60s; waited += 20ms) {
+        if (readFile(file).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
 }
 
 // Waits until the protocol holds this many results of the run (at most a minute).
@@ -79,10 +92,10 @@ bool resultsShown(const fs::path &transcript, int results)
     return false;
 }
 
-// The exit status, or -1 when the program was still running after ten seconds.
-int endOf(pid_t child)
+// The exit status, or -1 when the program was still running after the time given.
+int endOf(pid_t child, std::chrono::milliseconds patience = 10s)
 {
-    for (auto waited = 0ms; waited < 10s; waited += 20ms) {
+    for (auto waited = 0ms; waited < patience; waited += 20ms) {
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child)
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -120,5 +133,134 @@ TEST_P(Termination, InTheMiddleOfAnAutomaticVerificationEndsInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Shell, Termination, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto &info) { return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint"); });
+
+TEST(SignalsInARow, TermAndIntBackToBackDuringAVerificationLeaveEveryOutputOff)
+{
+    const fs::path dir = testsupport::enterFreshFolder("tarvo-signal");
+    const pid_t program = startProgram(dir);
+    ASSERT_TRUE(resultsShown(dir / "transcript.txt", 3)) << readFile(dir / "transcript.txt");
+    kill(program, SIGTERM);
+    kill(program, SIGINT);
+    EXPECT_EQ(endOf(program), 128 + SIGTERM) << readFile(dir / "transcript.txt");
+    EXPECT_EQ(testsupport::outputsOf("tarvo.eeprom"), "on: none");
+    EXPECT_TRUE(readFile(dir / "tarvo.log").ends_with("\r\n"));
+    fs::remove_all(dir);
+}
+
+const char kCalibration[] = R"(
+press SI OK
+menu MNU_SELECT_HP1412
+press SI OK
+check CP C_ALL on
+press CP CALIBR_AUTO
+expect-popup "Подключите кабель для измерения тока мультиметром" yes
+expect-popup "Подключите кабель для измерения напряжения мультиметром" yes
+menu MNU_EXIT
+answer yes
+answer no
+)";
+
+class SignalsInCalibration : public ::testing::TestWithParam<int> {};
+
+// The current phase takes some seconds on this bench; the signal comes early
+// in it and ends it at the next measurement, outputs off, before the voltage
+// phase ever starts. A second signal right after changes none of that.
+TEST_P(SignalsInCalibration, EndTheCurrentPhaseAtTheNextMeasurement)
+{
+    const fs::path dir = testsupport::enterFreshFolder("tarvo-signal");
+    const pid_t program = startProgram(dir, kCalibration, "slow-meter.yaml");
+    ASSERT_TRUE(shown(dir / "transcript.txt", "progress: Калибровка по току: ")) << readFile(dir / "transcript.txt");
+    for (int i = 0; i < GetParam(); ++i) {
+        kill(program, SIGINT);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(endOf(program), 128 + SIGINT) << readFile(dir / "transcript.txt");
+    EXPECT_EQ(testsupport::outputsOf("tarvo.eeprom"), "on: none");
+    const std::string transcript = readFile(dir / "transcript.txt");
+    EXPECT_EQ(shelltest::countOf(transcript, " из 64 измерений, "), shelltest::countOf(transcript, "progress: "))
+        << transcript;
+    EXPECT_EQ(shelltest::countOf(transcript, "64 из 64"), 0) << transcript;
+    EXPECT_EQ(shelltest::countOf(transcript, "Калибровка по напряжению"), 0) << transcript;
+    EXPECT_NE(transcript.find("Автоматическая калибровка остановлена"), std::string::npos) << transcript;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, SignalsInCalibration, ::testing::Values(1, 2),
+                         [](const auto &info) { return info.param == 1 ? "CtrlC" : "CtrlCTwice"; });
+
+// The write is never broken off: every signal is acknowledged with what is
+// left, and the next start finds the new image whole.
+TEST(SignalsDuringTheFlashWrite, AreAcknowledgedAndTheWriteFinishes)
+{
+    const fs::path dir = testsupport::enterFreshFolder("tarvo-signal");
+    const pid_t program = startProgram(dir, R"(
+press SI OK
+press CP FALSH
+answer yes
+menu MNU_EXIT
+answer yes
+)");
+    ASSERT_TRUE(shown(dir / "transcript.txt", "progress: Запись коэффициентов во флэш: "))
+        << readFile(dir / "transcript.txt");
+    kill(program, SIGINT);
+    std::this_thread::sleep_for(300ms);
+    kill(program, SIGINT);
+    std::this_thread::sleep_for(300ms);
+    kill(program, SIGTERM);
+    EXPECT_EQ(endOf(program, 60s), 128 + SIGINT) << readFile(dir / "transcript.txt");
+    const std::string transcript = readFile(dir / "transcript.txt");
+    EXPECT_GE(shelltest::countOf(transcript, "Запись коэффициентов во флэш завершается: осталось "), 2) << transcript;
+    EXPECT_NE(transcript.find(" слов, ≈ "), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("; прерывание испортит калибровку"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("progress: Запись коэффициентов во флэш: 984 из 984"), std::string::npos) << transcript;
+    const std::string outputs = testsupport::outputsOf("tarvo.eeprom");
+    EXPECT_TRUE(outputs.empty() || outputs == "on: none") << outputs;
+
+    const pid_t again = startProgram(dir, "press SI OK\nmenu MNU_EXIT\nanswer yes\n", "quick-meter.yaml", "again.txt");
+    EXPECT_EQ(endOf(again), 0) << readFile(dir / "again.txt");
+    const std::string second = readFile(dir / "again.txt");
+    EXPECT_EQ(shelltest::countOf(second, "повреждена"), 0) << second;
+    EXPECT_EQ(shelltest::countOf(second, "не записано"), 0) << second;
+    fs::remove_all(dir);
+}
+
+struct ScriptStop {
+    const char *name;
+    const char *lastLines; // after channel 1 was set to 10 V
+    const char *why;       // in the program's message
+};
+
+void PrintTo(const ScriptStop &c, std::ostream *out) { *out << c.name; }
+
+class StoppedScript : public ::testing::TestWithParam<ScriptStop> {};
+
+// Channel 1 drives 10 V when the script stops: the shut-down switches it off
+// and closes the protocol on a whole line, and the status says the run failed.
+TEST_P(StoppedScript, EndsThroughTheShutDown)
+{
+    const fs::path dir = testsupport::enterFreshFolder("tarvo-stop");
+    const pid_t program = startProgram(dir, std::string(R"(
+press SI OK
+tab MP PP
+set PP U_Z 10
+)") + GetParam().lastLines);
+    EXPECT_EQ(endOf(program, 30s), 1) << readFile(dir / "transcript.txt");
+    const std::string transcript = readFile(dir / "transcript.txt");
+    EXPECT_NE(transcript.find("The run stopped: "), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find(GetParam().why), std::string::npos) << transcript;
+    EXPECT_EQ(testsupport::outputsOf("tarvo.eeprom"), "on: none") << transcript;
+    const std::string protocol = readFile(dir / "tarvo.log");
+    ASSERT_FALSE(protocol.empty());
+    EXPECT_TRUE(protocol.ends_with("\r\n")) << protocol;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, StoppedScript,
+                         ::testing::Values(ScriptStop{"UnexpectedPopup", "menu MNU_EXIT\n",
+                                                      "unexpected confirmation pop-up"},
+                                           ScriptStop{"FailedExpectation", "expect PP U_Z 5\n", "holds 10, not 5"},
+                                           ScriptStop{"RefusedInput", "press MP LED\n", "is an indicator"},
+                                           ScriptStop{"EndOfScript", "", "the script has ended"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

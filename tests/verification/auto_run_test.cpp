@@ -347,21 +347,23 @@ TEST_F(AutoRunTest, ReadingsBeyondTheReadingFieldAreRecordedAsRead)
     EXPECT_NEAR(cell(PP_TABLE_U, 4, 1), 1.75, 1e-12);
 }
 
-TEST_F(AutoRunTest, ClearingTheBoxMidRunKeepsTheStopButtonUntilTheEnd)
+// Only the run's stop button reaches the program while the run goes on.
+TEST_F(AutoRunTest, ClearingTheBoxMidRunIsRefusedAndTheRunGoesOn)
 {
     std::string labelAfter;
     fake::bench().duringReading = [&](int n) {
         if (n == 5) {
-            ASSERT_EQ(ui::Model::instance().operatorSetValue(hPP, PP_auto_p, 0), 0);
+            EXPECT_EQ(ui::Model::instance().operatorSetValue(hPP, PP_auto_p, 0), ui::UIE_BAD_CONTROL);
+            EXPECT_NE(ui::lastErrorText().find("«автоматическая поверка»"), std::string::npos) << ui::lastErrorText();
         }
         if (n == 7)
             labelAfter = button(ui::ATTR_LABEL_TEXT);
     };
     run(1);
     EXPECT_EQ(labelAfter, "Остановить");
-    EXPECT_EQ(auto_pov, 0);
-    EXPECT_EQ(rows(PP_TABLE_U), 192) << "clearing the box does not stop the run";
-    EXPECT_EQ(button(ui::ATTR_LABEL_TEXT), "Установить");
+    EXPECT_EQ(auto_pov, 1);
+    EXPECT_EQ(rows(PP_TABLE_U), 192);
+    EXPECT_EQ(button(ui::ATTR_LABEL_TEXT), "Старт");
     EXPECT_EQ(button(ui::ATTR_CALLBACK_NAME), "setP");
 }
 
