@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -136,7 +138,14 @@ public:
         actions_[next_++]();
         return window_.waitForInput(timeoutSeconds < 0 ? 0.0 : timeoutSeconds) || model().hasPendingInput();
     }
-    void pumpInput() override { window_.pumpInput(); }
+    void pumpInput() override
+    {
+        if (duringWork)
+            duringWork();
+        window_.pumpInput();
+    }
+    // Runs at every event pass of the work under way (the operator's hand).
+    std::function<void()> duringWork;
     int messagePopup(const std::string &title, const std::string &text) override
     {
         answerSoon(title, text);
@@ -171,6 +180,27 @@ private:
     ui::Frontend &window_;
     std::vector<std::function<void()>> actions_;
     std::size_t next_ = 0;
+};
+
+// At the start of each operation, whether the window shows the controls it
+// does not allow dimmed: a button of the main panel, the other sheet's tab
+// and a menu item; and whether the exit stays live.
+class DimmingWatch : public ui::ModelObserver {
+public:
+    struct Seen {
+        std::string operation;
+        bool othersDimmed;
+        bool exitLive;
+    };
+    std::vector<Seen> seen;
+    std::function<bool()> othersDimmed;
+    std::function<bool()> exitLive;
+    void busyChanged() override
+    {
+        const std::string operation = ui::BusyOperation();
+        if (!operation.empty() && (seen.empty() || seen.back().operation != operation))
+            seen.push_back({operation, othersDimmed(), exitLive()});
+    }
 };
 
 class LongWorkInTheWindow : public ::testing::Test {
@@ -263,6 +293,22 @@ TEST_F(LongWorkInTheWindow, EveryLongOperationPaintsItsNoticeStatusAndProgressWh
     static char *argv[] = {name, nullptr};
     app = std::make_unique<ui::qt::Application>(argc, argv, ui::qt::Application::Mode::Window);
     QApplication::instance()->installEventFilter(&watch);
+    // Added after the window's projection: it sees what the window shows.
+    DimmingWatch dimming;
+    dimming.othersDimmed = [this] {
+        auto *tabs = qobject_cast<QTabWidget *>(widget("MP", "CANVAS"));
+        auto *about = widget("MP", "ABOUT");
+        QAction *choose = nullptr;
+        for (QAction *top : app->projection().pictureWidget(hMP)->findChild<QMenuBar *>()->actions())
+            if (top->menu())
+                for (QAction *item : top->menu()->actions())
+                    if (item->text().remove('&') == QStringLiteral("Выбор ТАРВО"))
+                        choose = item;
+        const int other = tabs->currentIndex() == 0 ? 1 : 0;
+        return about && !about->isEnabled() && !tabs->tabBar()->isTabEnabled(other) && choose && !choose->isEnabled();
+    };
+    dimming.exitLive = [this] { return widget("MP", "EXIT")->isEnabled(); };
+    ui::Model::instance().addObserver(&dimming);
 
     WindowOperator op(app->frontend(),
                       {
@@ -277,12 +323,37 @@ TEST_F(LongWorkInTheWindow, EveryLongOperationPaintsItsNoticeStatusAndProgressWh
                           press("PP", "SET", "automatic verification"),
                           menu(QStringLiteral("Выход")),
                       });
+    // A click on the other sheet's tab in the middle of the calibration is
+    // refused, and the status line says why.
+    std::string toldOnClick;
+    op.duringWork = [&] {
+        if (!toldOnClick.empty() || ui::BusyOperation() != "автоматическая калибровка")
+            return;
+        auto *tabs = qobject_cast<QTabWidget *>(widget("MP", "CANVAS"));
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        std::string status;
+        ui::GetCtrlVal(hMP, ui::Model::instance().findControl(hMP, "MSG"), &status);
+        toldOnClick = status.empty() ? "(nothing)" : status;
+    };
     SlowedClock clock;
     tv::ScopedClock scoped(clock);
     ui::setFrontend(&op);
     WinMain(nullptr, nullptr, nullptr, 1);
     ui::setFrontend(nullptr);
     QApplication::instance()->removeEventFilter(&watch);
+    ui::Model::instance().removeObserver(&dimming);
+
+    std::vector<std::string> busyOperations;
+    for (const DimmingWatch::Seen &d : dimming.seen) {
+        busyOperations.push_back(d.operation);
+        EXPECT_TRUE(d.othersDimmed) << d.operation << ": the other controls were not dimmed";
+        EXPECT_TRUE(d.exitLive) << d.operation << ": the exit was dimmed";
+    }
+    for (const char *operation : {"открытие модуля ТАРВО", "выбор инструмента", "поиск мультиметра", "самоконтроль",
+                                  "запись во флэш", "автоматическая калибровка", "автоматическая поверка"})
+        EXPECT_NE(std::find(busyOperations.begin(), busyOperations.end(), operation), busyOperations.end())
+            << operation;
+    EXPECT_EQ(toldOnClick, "«Поверка»: недоступно, пока идёт автоматическая калибровка.");
 
     // What the screen showed during each operation: its notice, its status
     // line and its progress, as they were painted.
