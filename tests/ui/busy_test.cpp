@@ -201,6 +201,8 @@ TEST_F(Busy, AnExitStopsTheOperationAndRunsAfterItsEnd)
             ASSERT_EQ(m.operatorChooseMenu(menuBar, 4), 0);
         }
         EXPECT_TRUE(StopRequested());
+        // A second press of the stop button that the operation never took.
+        ASSERT_EQ(m.operatorPress(main, stop), 0);
     }
     EXPECT_FALSE(StopRequested());
     // The stop given for the operation went with it; the exits come first.
