@@ -3,8 +3,6 @@
 // selection to end.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 
 #include "panel/gauge/gauge.h"
@@ -19,7 +17,6 @@ using shelltest::countOf;
 using shelltest::prepareBench;
 using shelltest::runProgram;
 
-const char kOpening[] = "notice: \"\\nПодождите,\\n\\nидет открытие инструмента ";
 const char kInitFailed[] = "Ошибка инициализации";
 
 struct Request {
