@@ -4,6 +4,7 @@
 // data (panel/results).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct CalibrationNote {
     std::string due;
 };
 CalibrationNote referenceMeterNoted(const std::string &resource);
+// The same for the meter just chosen; none when no meter is open.
+std::optional<CalibrationNote> chosenMeterNoted();
 
 // A row's expanded uncertainty and decision: from the meter open now, as the
 // multimeter layer set it, where the reading was the meter's (automatic).

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "panel/gauge/gauge.h"
 #include "panel/results/results_file.h"
@@ -31,8 +32,8 @@ std::string wallClock(const char *format)
     return text;
 }
 
-// The multimeter in use, as the series or calibration point it serves begins.
-void noteMeter()
+// The multimeter open now; kind empty without one.
+results::MeterIdentity openMeter()
 {
     results::MeterIdentity meter;
     const InstrRecord *record = nullptr;
@@ -56,6 +57,13 @@ void noteMeter()
         meter.resource = record->Address;
         meter.description = record->Description;
     }
+    return meter;
+}
+
+// The multimeter in use, as the series or calibration point it serves begins.
+void noteMeter()
+{
+    const results::MeterIdentity meter = openMeter();
     if (!meter.kind.empty()) {
         results::journal().meterInUse(meter);
         referenceMeterNoted(meter.resource);
@@ -63,6 +71,14 @@ void noteMeter()
 }
 
 } // namespace
+
+std::optional<CalibrationNote> chosenMeterNoted()
+{
+    const results::MeterIdentity meter = openMeter();
+    if (meter.kind.empty())
+        return std::nullopt;
+    return referenceMeterNoted(meter.resource);
+}
 
 void beginJob(const results::Limits &limits, const char *protocolFile, const std::string &pointsFile,
               results::ResultsFiles::Trouble trouble)

@@ -2,11 +2,13 @@
 // every callback by name.
 #include "panel/shell/shell.h"
 
+#include <optional>
 #include <string>
 
 #include "panel/calibration/calibration.h"
 #include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
+#include "panel/lab/lab_settings.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/bounded_text.h"
@@ -39,6 +41,10 @@ constexpr const char kDamagedImage[] = "Калибровка во флэш-ПП�
                                        "и не использована. Действуют коэффициенты по умолчанию.";
 constexpr const char kUnreadImage[] = "Калибровку из флэш-ППЗУ модуля прочитать не удалось:\n";
 constexpr const char kDefaultsInForce[] = "\nДействуют коэффициенты по умолчанию.";
+constexpr const char kMeterTitle[] = "Эталонный мультиметр";
+constexpr const char kMeterOverdue[] = "Срок калибровки выбранного мультиметра истёк ";
+constexpr const char kMeterUnknown[] = "Сведений о калибровке выбранного мультиметра в настройках лаборатории нет";
+constexpr const char kMeterNotTraceable[] = ".\nПрослеживаемость результатов не подтверждена; отчёт укажет это.";
 constexpr const char kAdcItem[] = "АЦП";
 constexpr int kAdcRange = 3;
 constexpr int kFixedRanges = 3;
@@ -167,6 +173,29 @@ int SelectTARVO()
 
 void W_Select(int, int, void *, int) { SelectTARVO(); }
 
+// Results taken against a meter whose calibration has lapsed or is not on
+// record are not traceable; the operator hears it once per choice. Only a lab
+// that keeps a settings file tracks its meters' calibration.
+void warnOfMeterCalibration()
+{
+    if (!feed::labSettings().present)
+        return;
+    const std::optional<feed::CalibrationNote> note = feed::chosenMeterNoted();
+    if (!note)
+        return;
+    if (note->overdue)
+        ui::MessagePopup(kMeterTitle, kMeterOverdue + note->due + kMeterNotTraceable);
+    else if (note->unknown)
+        ui::MessagePopup(kMeterTitle, std::string(kMeterUnknown) + kMeterNotTraceable);
+}
+
+void selectMultimeter(int menuBar, int menuItem, void *callbackData, int panel)
+{
+    selHP(menuBar, menuItem, callbackData, panel);
+    if (hasMultimeter())
+        warnOfMeterCalibration();
+}
+
 void MnuProgExit(int, int, void *, int) { confirmExit("Завершить работу с ТАРВО ?"); }
 
 int CloseCallback(int, int, int event, void *, int, int)
@@ -195,5 +224,7 @@ void registerAllCallbacks()
     registerCalibrationCallbacks();
     registerVerificationCallbacks();
     registerGaugeCallbacks();
+    // Over the multimeter layer's own: the calibration warning needs the lab's settings.
+    ui::registerMenuCallback("selHP", selectMultimeter);
     registerSelectionCallbacks();
 }

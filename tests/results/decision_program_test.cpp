@@ -30,11 +30,12 @@ void prepare(const std::string &rule)
     std::ofstream(folder + "/tarvopoints.ini") << "[MAXDELTA]\ndU2 = 0.002\ndU10 = 0.002\ndI = 0.02\n[I]\np0 = 10.0\n";
 }
 
-// An automatic current run as found.
+// An automatic current run as found; the lab keeps no record of the meter.
 const std::string currentRun = R"(
 press SI OK
 menu MNU_SELECT_HP1412
 press SI OK
+answer ok
 tab MP PP
 answer-all "Не норма" yes
 check PP auto_p on
