@@ -16,6 +16,7 @@
 #include "panel/calibration/calib_sheet.h"
 #include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
+#include "panel/lab/lab_settings.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell_state/shell_state.h"
@@ -31,6 +32,9 @@ const int kChannelBoxes[calib::kChannels] = {
 const char kTitle[] = "Калибровка";
 const char kCurrentCable[] = "Подключите кабель для измерения тока мультиметром";
 const char kVoltageCable[] = "Подключите кабель для измерения напряжения мультиметром";
+const char kAsFoundTitle[] = "Калибровка без записи «как найдено»";
+const char kAsFoundNotRecorded[] = " на этом модуле в этой работе не проводилась: результаты «как найдено» до "
+                                   "подстройки не будут записаны.\nПродолжить без записи «как найдено»?";
 const char kWait[] = "\r\nПодождите\r\n Идет калибровка\r\n";
 const char kOperation[] = "автоматическая калибровка";
 const char kButtonLabel[] = "Калибровать по мультиметру";
@@ -316,10 +320,28 @@ int stoppedEnd(CalibrationRun &run)
     return -1;
 }
 
+// A certificate shows the module as found before it is adjusted; a lab that
+// keeps a settings file is asked before adjusting a quantity not yet verified.
+bool mayAdjustWithoutAsFound()
+{
+    if (!feed::labSettings().present)
+        return true;
+    const bool current = feed::asFoundRecorded(results::Quantity::Current);
+    const bool voltage = feed::asFoundRecorded(results::Quantity::Voltage);
+    if (current && voltage)
+        return true;
+    const std::string which = !current && !voltage ? "Поверка по току и по напряжению"
+        : !current                                 ? "Поверка по току"
+                                                   : "Поверка по напряжению";
+    return ui::ConfirmPopup(kAsFoundTitle, which + kAsFoundNotRecorded) == 1;
+}
+
 } // namespace
 
 int calibrate()
 {
+    if (channelMask() != 0 && !mayAdjustWithoutAsFound())
+        return 0;
     CalibrationRun run;
     skipped.clear();
     status = tarvodrv_reset(vi);

@@ -26,6 +26,9 @@ namespace feed {
 void beginJob(const results::Limits &limits, const char *protocolFile, const std::string &pointsFile,
               results::ResultsFiles::Trouble trouble = {});
 void moduleOpened(const InstrRecord &record);
+// Whether a verification of this quantity on the module opened now has a
+// row in this job: the as-found record a calibration would change.
+bool asFoundRecorded(results::Quantity quantity);
 
 // At program end: an automatic series still open ends as failed.
 void endJob();

@@ -21,6 +21,8 @@ std::unique_ptr<results::ResultsFiles> files;
 std::string lastResults, lastCalibration;
 std::vector<results::FileState> lastFiles;
 std::string stamp;
+// The module opened last, which the operator is working on now.
+results::ModuleIdentity openedModule;
 
 std::string wallClock(const char *format)
 {
@@ -105,7 +107,16 @@ void beginJob(const results::Limits &limits, const char *protocolFile, const std
 
 void moduleOpened(const InstrRecord &record)
 {
-    results::journal().moduleInUse({record.Description, record.Serial, record.Firmware, record.Address});
+    openedModule = {record.Description, record.Serial, record.Firmware, record.Address};
+    results::journal().moduleInUse(openedModule);
+}
+
+bool asFoundRecorded(results::Quantity quantity)
+{
+    for (const results::Series &series : results::journal().job().series)
+        if (series.quantity == quantity && series.module == openedModule && !series.rows.empty())
+            return true;
+    return false;
 }
 
 void endJob()

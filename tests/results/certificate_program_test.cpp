@@ -1,6 +1,7 @@
 // What the whole program asks for the certificate, on a seeded module with an
 // HP E1412 as reference: the warning on a meter whose calibration has lapsed
-// or is not on record.
+// or is not on record, and the question before adjusting a module whose
+// quantity has no as-found record.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +25,8 @@ void prepare(bool labIni, const std::string &meterSection)
         fs::create_directories(folder + "/config/tarvo");
         std::ofstream(folder + "/config/tarvo/lab.ini") << "[laboratory]\nname = Лаборатория\n" << meterSection;
     }
+    std::ofstream(folder + "/tarvopoints.ini")
+        << "[MAXDELTA]\ndU2 = 0.002\ndU10 = 0.002\ndI = 0.02\n[U]\np0 = 1.0\n[I]\np0 = 10.0\n";
 }
 
 std::string meterDue(const std::string &due)
@@ -71,6 +74,65 @@ TEST(MeterCalibrationWarning, OncePerSelectionWhenOverdueOrUnknownAndOnlyWithLab
             << run.transcript;
         EXPECT_EQ(results::journal().header().certificate.meter.calibration, c.state);
     }
+}
+
+// Leaving after a calibration: not stored in the module.
+const char kLeaveUnstored[] = "expect-popup \"Записать данные в флэш-ППЗУ?\" no\n";
+
+// An automatic verification of one quantity, its cable confirmed and its end told.
+std::string verified(bool voltage)
+{
+    return std::string("tab MP PP\ncheck PP auto_p on\ncheck PP MODE ") + (voltage ? "on" : "off") +
+        "\npress PP SET\nanswer yes\nanswer ok\n";
+}
+
+TEST(AsFoundQuestion, AskedBeforeAdjustingAQuantityNotYetVerifiedOnThisModule)
+{
+    const std::string question = "на этом модуле в этой работе не проводилась: результаты «как найдено» до "
+                                 "подстройки не будут записаны.\\nПродолжить без записи «как найдено»?";
+    const struct {
+        const char *name;
+        std::string before; // what the operator did first
+        std::string asked;  // the question's opening; empty: not asked
+        const char *answer;
+        bool adjusted;
+    } cases[] = {
+        {"nothing verified, no: back to the sheet", "", "Поверка по току и по напряжению ", "no", false},
+        {"nothing verified, yes: calibrated", "", "Поверка по току и по напряжению ", "yes", true},
+        {"current verified", verified(false), "Поверка по напряжению ", "yes", true},
+        {"voltage verified", verified(true), "Поверка по току ", "no", false},
+        {"both verified: not asked", verified(true) + verified(false), "", "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(true, meterDue("2099-12-31"));
+        const std::string ask = c.asked.empty() ? "" : "expect-popup \"" + c.asked + question + "\" " + c.answer + "\n";
+        const std::string cables = c.adjusted
+            ? "expect-popup \"Подключите кабель для измерения тока мультиметром\" yes\n"
+              "expect-popup \"Подключите кабель для измерения напряжения "
+              "мультиметром\" yes\n"
+            : "";
+        const testsupport::ProgramRun run =
+            testsupport::runProgram("answer-all \"Не норма\" yes\npress SI OK\nmenu MNU_SELECT_HP1412\npress SI OK\n" +
+                                    c.before + "tab MP CP\ncheck CP C_5 on\npress CP CALIBR_AUTO\n" + ask + cables +
+                                    "menu MNU_EXIT\nanswer yes\n" + (c.adjusted ? kLeaveUnstored : ""));
+        ASSERT_EQ(run.stopped, "") << run.transcript;
+        EXPECT_EQ(testsupport::countOf(run.transcript, "Калибровка без записи «как найдено»"), c.asked.empty() ? 0 : 1)
+            << run.transcript;
+        EXPECT_EQ(results::journal().job().calibrations.empty(), !c.adjusted);
+    }
+}
+
+TEST(AsFoundQuestion, NeverAskedWithoutLabSettings)
+{
+    prepare(false, "");
+    const testsupport::ProgramRun run = testsupport::runProgram(
+        "press SI OK\nmenu MNU_SELECT_HP1412\npress SI OK\ntab MP CP\ncheck CP C_5 on\npress CP CALIBR_AUTO\n"
+        "expect-popup \"Подключите кабель для измерения тока мультиметром\" yes\n"
+        "expect-popup \"Подключите кабель для измерения напряжения мультиметром\" yes\nmenu MNU_EXIT\nanswer yes\n" +
+        std::string(kLeaveUnstored));
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    EXPECT_FALSE(results::journal().job().calibrations.empty());
 }
 
 } // namespace
