@@ -138,6 +138,7 @@ struct Certificate {
     uncertainty::Rule rule = uncertainty::Rule::Simple;
     std::string operatorName, temperature, humidity;
     ReferenceMeter meter;
+    bool conditionsAsked = false; // the operator was asked for the three above
 };
 
 struct Job {

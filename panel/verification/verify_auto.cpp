@@ -254,6 +254,8 @@ void runAutomatic()
                              (why.empty() ? "" : "\n" + why));
         return;
     }
+    // Asked before the run takes the panels: the operator types into its own.
+    askWorkConditions();
     // Only the stop button reaches the program while the run goes on.
     ui::BusyScope busy(kRunOperation);
     busy.allow(hPP, PP_SET);

@@ -7,6 +7,13 @@
 
 namespace verify {
 
+// Asks the operator once per job, before its first series, for the name and
+// the room's conditions the report gives; only where the lab keeps a settings
+// file.
+void askWorkConditions();
+void registerConditionsCallbacks();
+void resetConditionsDialog();
+
 // Limit a result is judged against: current always uses MaxDeltaI, voltage
 // switches limits at a magnitude of 2.01 V.
 double limitFor(int voltageMode, double setValue);

@@ -214,6 +214,7 @@ void resetVerificationState()
     closeProtocol();
     verificationState = VerificationState{};
     verify::restoreBuiltInPoints();
+    verify::resetConditionsDialog();
 }
 
 int setStop(int, int, int event, void *, int, int)
@@ -226,6 +227,7 @@ int setStop(int, int, int event, void *, int, int)
 void registerVerificationCallbacks()
 {
     ui::registerCallback("setModeP", setModeP);
+    verify::registerConditionsCallbacks();
     ui::registerCallback("setChan", setChan);
     ui::registerCallback("vavChgU_Z", vavChgU_Z);
     ui::registerCallback("vavChgU_I", vavChgU_I);

@@ -63,8 +63,10 @@ void writeHeadingIfDue(int voltageMode)
         return;
     header_pov = 0;
     // A heading outside an automatic run opens a manual series.
-    if (!runInProgress())
+    if (!runInProgress()) {
+        askWorkConditions();
         feed::seriesBegins(voltageMode, false);
+    }
     if (voltageMode)
         WriteLOG(logFile, "канал          Uз            Uх           A(U)x\n");
     else

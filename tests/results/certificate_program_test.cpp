@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
+#include "panel/lab/report_number.h"
+#include "panel/report/report.h"
 #include "panel/results/journal.h"
+#include "panel/results/report_writer.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -79,11 +85,12 @@ TEST(MeterCalibrationWarning, OncePerSelectionWhenOverdueOrUnknownAndOnlyWithLab
 // Leaving after a calibration: not stored in the module.
 const char kLeaveUnstored[] = "expect-popup \"Записать данные в флэш-ППЗУ?\" no\n";
 
-// An automatic verification of one quantity, its cable confirmed and its end told.
-std::string verified(bool voltage)
+// An automatic verification of one quantity, its cable confirmed and its end
+// told; the first of the job is asked the work conditions, left as offered.
+std::string verified(bool voltage, bool first = true)
 {
     return std::string("tab MP PP\ncheck PP auto_p on\ncheck PP MODE ") + (voltage ? "on" : "off") +
-        "\npress PP SET\nanswer yes\nanswer ok\n";
+        "\npress PP SET\n" + (first ? "press WC OK\n" : "") + "answer yes\nanswer ok\n";
 }
 
 TEST(AsFoundQuestion, AskedBeforeAdjustingAQuantityNotYetVerifiedOnThisModule)
@@ -101,7 +108,7 @@ TEST(AsFoundQuestion, AskedBeforeAdjustingAQuantityNotYetVerifiedOnThisModule)
         {"nothing verified, yes: calibrated", "", "Поверка по току и по напряжению ", "yes", true},
         {"current verified", verified(false), "Поверка по напряжению ", "yes", true},
         {"voltage verified", verified(true), "Поверка по току ", "no", false},
-        {"both verified: not asked", verified(true) + verified(false), "", "", true},
+        {"both verified: not asked", verified(true) + verified(false, false), "", "", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +140,66 @@ TEST(AsFoundQuestion, NeverAskedWithoutLabSettings)
         std::string(kLeaveUnstored));
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_FALSE(results::journal().job().calibrations.empty());
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The report's text with every run of blanks made one space.
+std::string pdfText(const std::string &pdf)
+{
+    const std::string command = "pdftotext '" + pdf + "' '" + pdf + ".txt'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return std::regex_replace(readFile(pdf + ".txt"), std::regex("\\s+"), " ");
+}
+
+// A current run as found whose work conditions are typed as given (in
+// `typed`: lines for the WC panel); asked once, though the first start goes
+// no further than the cable question; a second series; the report written.
+testsupport::ProgramRun conditionsRun(const std::string &typed)
+{
+    results::installReportWriter(report::writePdf);
+    testsupport::ProgramRun run = testsupport::runProgram(
+        "answer-all \"Не норма\" yes\npress SI OK\nmenu MNU_SELECT_HP1412\npress SI OK\ntab MP PP\n"
+        "check PP auto_p on\ncheck PP MODE off\npress PP SET\n" +
+        typed +
+        "press WC OK\nanswer no\npress PP SET\nanswer yes\nanswer ok\ncheck PP MODE on\npress PP SET\n"
+        "answer yes\nanswer ok\n"
+        "menu MNU_SELECT_REPORT\nanswer \"report.pdf\"\nmenu MNU_EXIT\nanswer yes\n");
+    results::installReportWriter(nullptr);
+    return run;
+}
+
+TEST(WorkConditions, AskedOnceBeforeTheFirstSeriesAndGivenInTheReport)
+{
+    prepare(true, meterDue("2099-12-31"));
+    const testsupport::ProgramRun run =
+        conditionsRun("expect WC OPERATOR \"\"\nset WC OPERATOR \"Иванов И. И.\"\nset WC TEMPERATURE \"23,4\"\n"
+                      "set WC HUMIDITY \"41\"\n");
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    const results::Certificate &c = results::journal().job().certificate;
+    EXPECT_EQ(c.operatorName, "Иванов И. И.");
+    EXPECT_EQ(c.temperature, "23,4");
+    EXPECT_EQ(c.humidity, "41");
+    ASSERT_EQ(results::journal().job().series.size(), 2U);
+    const std::string text = pdfText("report.pdf");
+    EXPECT_NE(text.find("температура 23,4 °C, относительная влажность 41 %"), std::string::npos) << text;
+    EXPECT_NE(text.find("Поверитель Иванов И. И."), std::string::npos) << text;
+
+    // The next job offers the answers again; left empty, the report says so.
+    const std::string state = lab::stateFolder();
+    prepare(true, meterDue("2099-12-31"));
+    lab::overrideStateFolder(state);
+    const testsupport::ProgramRun again =
+        conditionsRun("expect WC OPERATOR \"Иванов И. И.\"\nexpect WC TEMPERATURE \"23,4\"\nexpect WC HUMIDITY \"41\"\n"
+                      "set WC OPERATOR \"\"\nset WC TEMPERATURE \"\"\nset WC HUMIDITY \"\"\n");
+    ASSERT_EQ(again.stopped, "") << again.transcript;
+    const std::string empty = pdfText("report.pdf");
+    EXPECT_NE(empty.find("температура не указано, относительная влажность не указано"), std::string::npos) << empty;
+    EXPECT_NE(empty.find("Поверитель не указано"), std::string::npos) << empty;
 }
 
 } // namespace

@@ -41,6 +41,7 @@ answer-all "Не норма" yes
 check PP auto_p on
 check PP MODE off
 press PP SET
+press WC OK
 answer yes
 answer ok
 menu MNU_EXIT
