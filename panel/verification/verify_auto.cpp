@@ -71,6 +71,7 @@ void endRun()
 {
     setButton(auto_pov ? "Старт" : "Установить", "setP");
     stop_pov = 0;
+    verify::faultQuestionsResume();
 }
 
 std::string pointText(const Series &series, double point)
@@ -268,6 +269,7 @@ void runAutomatic()
     if (!series.voltageMode)
         ui::SetCtrlVal(hPP, PP_R, 1000);
     setModeP(hPP, PP_MODE, ui::EVENT_COMMIT, nullptr, 0, 0);
+    verify::faultQuestionsResume();
     feed::seriesBegins(series.voltageMode, true, series.count * channelCount);
     Delay(series.leadInSeconds);
     configMultimeter(series.meterFunction);

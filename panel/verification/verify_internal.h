@@ -24,6 +24,11 @@ bool outOfTolerance(double error, double limit);
 // One result: table row, tolerance test, protocol line and, when out of
 // tolerance, the question whether to go on.
 void enterResult(int voltageMode, int channel, double setValue, double reading);
+// The third answer to "Не норма" during an automatic series: go on without
+// asking again until the series ends. Each series starts asking again.
+inline constexpr const char *kYesForAll = "Да, для всех";
+void faultQuestionsResume();
+
 // The protocol part of a result (heading first when due, then the line).
 void recordResult(int voltageMode, unsigned short channel, double setValue, double reading, double error, int fault);
 

@@ -73,7 +73,36 @@ void writeHeadingIfDue(int voltageMode)
         WriteLOG(logFile, "канал         Iз            Iх            A(I)x\n");
 }
 
+bool faultsAnsweredForSeries = false;
+
+// An automatic series may be told once to go on through all its faults; the
+// protocol is the same as if every question had been answered yes.
+void askWhetherToGoOn(int voltageMode)
+{
+    static const char *const title = "Не норма";
+    static const char *const question = "Полученное значение не соответствует норме.\nПродолжить?";
+    if (!runInProgress()) {
+        if (ui::YesNoPopup(title, question) != 1)
+            stop_pov = 1;
+        return;
+    }
+    if (faultsAnsweredForSeries)
+        return;
+    switch (ui::YesNoAllPopup(title, question, kYesForAll)) {
+    case ui::VAL_ANSWER_YES: break;
+    case ui::VAL_ANSWER_YES_FOR_ALL:
+        faultsAnsweredForSeries = true;
+        showStatus(std::string("«Да, для всех»: ") + (voltageMode ? "поверка напряжения" : "поверка тока") +
+                       " идёт до конца серии без вопросов «Не норма»",
+                   StatusKind::News);
+        break;
+    default: stop_pov = 1;
+    }
+}
+
 } // namespace
+
+void faultQuestionsResume() { faultsAnsweredForSeries = false; }
 
 void enterResult(int voltageMode, int channel, double setValue, double reading)
 {
@@ -103,8 +132,8 @@ void recordResult(int voltageMode, unsigned short channel, double setValue, doub
         WriteLOG(logFile, "%d     %10.4fмА  %10.4fмА  %10.4fмА %s\n", channel, setValue, reading, error, verdict);
     feed::result(voltageMode, channel, setValue, reading, error, limitFor(voltageMode, setValue), fault != 0);
 
-    if (fault && ui::YesNoPopup("Не норма", "Полученное значение не соответствует норме.\nПродолжить?") != 1)
-        stop_pov = 1;
+    if (fault)
+        askWhetherToGoOn(voltageMode);
 }
 
 void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind, const std::string &why)

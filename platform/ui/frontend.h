@@ -24,6 +24,11 @@ public:
     virtual int confirmPopup(const std::string &title, const std::string &message) = 0;
     virtual int yesNoPopup(const std::string &title, const std::string &message) = 0;
     virtual int fileSelectPopup(const FileSelectOptions &options, std::string *path) = 0;
+    // An operator that offers no third answer asks the plain yes/no question.
+    virtual int yesNoAllPopup(const std::string &title, const std::string &message, const std::string & /*allLabel*/)
+    {
+        return yesNoPopup(title, message);
+    }
 
     // The program is at work inside a callback and waits; secondsLeft is the
     // real time the wait has left (0 on a virtual clock). A window brings the

@@ -132,7 +132,7 @@ bool tokenize(const std::string &line, std::vector<std::string> *words, std::vec
 
 const char *popupName(int kind)
 {
-    static const char *names[] = {"message", "confirmation", "yes/no question", "file selection"};
+    static const char *names[] = {"message", "confirmation", "yes/no question", "file selection", "yes/no question"};
     return names[kind];
 }
 
@@ -575,7 +575,8 @@ ScriptedOperator::Answer ScriptedOperator::answerFromLine(const Action &a)
     return ans;
 }
 
-std::string ScriptedOperator::answerPopup(PopupKind kind, const std::string &title, const std::string &text)
+std::string ScriptedOperator::answerPopup(PopupKind kind, const std::string &title, const std::string &text,
+                                          const std::string &allLabel)
 {
     std::string seen = std::string(popupName(static_cast<int>(kind))) + " pop-up " + quote(title) + ": " + quote(text);
     Answer ans;
@@ -603,13 +604,16 @@ std::string ScriptedOperator::answerPopup(PopupKind kind, const std::string &tit
     if (!ans.answer)
         stop(ans.line, "no answer given for the " + seen);
     const std::string &answer = *ans.answer;
+    // The third answer is written `all` or by its label.
+    const bool forAll = kind == PopupKind::YesNoAll &&
+        ((!ans.answerQuoted && answer == "all") || (ans.answerQuoted && answer == allLabel));
     bool fits = kind == PopupKind::Message ? answer == "ok"
         : kind == PopupKind::File          ? ans.answerQuoted || answer == "cancel"
-                                           : answer == "yes" || answer == "no";
+                                           : forAll || answer == "yes" || answer == "no";
     if (!fits)
         stop(ans.line, "the answer " + answer + " does not fit the " + seen);
     record(seen + " -> " + (ans.answerQuoted ? quote(answer) : answer));
-    return answer;
+    return forAll ? "all" : answer;
 }
 
 int ScriptedOperator::messagePopup(const std::string &title, const std::string &message)
@@ -626,6 +630,12 @@ int ScriptedOperator::confirmPopup(const std::string &title, const std::string &
 int ScriptedOperator::yesNoPopup(const std::string &title, const std::string &message)
 {
     return answerPopup(PopupKind::YesNo, title, message) == "yes" ? 1 : 0;
+}
+
+int ScriptedOperator::yesNoAllPopup(const std::string &title, const std::string &message, const std::string &allLabel)
+{
+    const std::string answer = answerPopup(PopupKind::YesNoAll, title, message, allLabel);
+    return answer == "all" ? VAL_ANSWER_YES_FOR_ALL : answer == "yes" ? VAL_ANSWER_YES : VAL_ANSWER_NO;
 }
 
 int ScriptedOperator::fileSelectPopup(const FileSelectOptions &options, std::string *path)

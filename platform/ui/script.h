@@ -60,6 +60,7 @@ public:
     int confirmPopup(const std::string &title, const std::string &message) override;
     int yesNoPopup(const std::string &title, const std::string &message) override;
     int fileSelectPopup(const FileSelectOptions &options, std::string *path) override;
+    int yesNoAllPopup(const std::string &title, const std::string &message, const std::string &allLabel) override;
     void quit(int code) override;
 
     struct Action {
@@ -80,7 +81,7 @@ private:
         std::string title;
         std::string answer;
     };
-    enum class PopupKind { Message, Confirm, YesNo, File };
+    enum class PopupKind { Message, Confirm, YesNo, File, YesNoAll };
     struct Watched {
         std::string panel, control; // constants; an empty panel watches nothing
     };
@@ -91,7 +92,9 @@ private:
     void progressChanged() override;
 
     bool run(const Action &a); // true when it was operator input
-    std::string answerPopup(PopupKind kind, const std::string &title, const std::string &text);
+    // Returns the answer as written; the third answer of a YesNoAll question as "all".
+    std::string answerPopup(PopupKind kind, const std::string &title, const std::string &text,
+                            const std::string &allLabel = {});
     Answer answerFromLine(const Action &a);
     [[noreturn]] void stop(int line, const std::string &why);
     void record(const std::string &line);

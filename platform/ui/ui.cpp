@@ -1358,6 +1358,13 @@ int YesNoPopup(const std::string &title, const std::string &message)
     return operatorFor("question \"" + title + "\": \"" + message + "\"").yesNoPopup(title, message);
 }
 
+int YesNoAllPopup(const std::string &title, const std::string &message, const std::string &allLabel)
+{
+    if (ending())
+        return VAL_ANSWER_NO;
+    return operatorFor("question \"" + title + "\": \"" + message + "\"").yesNoAllPopup(title, message, allLabel);
+}
+
 int FileSelectPopup(const FileSelectOptions &options, std::string *path)
 {
     if (!path)

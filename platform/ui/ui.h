@@ -232,6 +232,10 @@ int MessagePopup(const std::string &title, const std::string &message);
 int ConfirmPopup(const std::string &title, const std::string &message);
 // A yes/no question with its own title; 1 = yes, 0 = no.
 int YesNoPopup(const std::string &title, const std::string &message);
+// A yes/no question with a third answer, labelled allLabel, that says yes and
+// asks the caller not to put this question again for the rest of what it does.
+enum YesNoAllResult { VAL_ANSWER_NO = 0, VAL_ANSWER_YES = 1, VAL_ANSWER_YES_FOR_ALL = 2 };
+int YesNoAllPopup(const std::string &title, const std::string &message, const std::string &allLabel);
 enum FileSelectResult { VAL_NO_FILE_SELECTED = 0, VAL_EXISTING_FILE_SELECTED = 1, VAL_NEW_FILE_SELECTED = 2 };
 struct FileSelectOptions {
     std::string defaultDirectory; // "" = current folder

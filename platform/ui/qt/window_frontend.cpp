@@ -88,17 +88,20 @@ int WindowFrontend::messagePopup(const std::string &title, const std::string &me
     return 0;
 }
 
-int WindowFrontend::question(const std::string &title, const std::string &message)
+int WindowFrontend::question(const std::string &title, const std::string &message, const std::string &allLabel)
 {
     const BusyPainter::OwnLoop loop(painter_);
     QMessageBox box(QMessageBox::Question, fromUtf8(title), fromUtf8(message), QMessageBox::NoButton,
                     projection_.dialogParent());
     QPushButton *yes = box.addButton(QStringLiteral("&Да"), QMessageBox::YesRole);
+    QPushButton *all = allLabel.empty() ? nullptr : box.addButton(fromUtf8(allLabel), QMessageBox::AcceptRole);
     QPushButton *no = box.addButton(QStringLiteral("&Нет"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+    if (all && box.clickedButton() == all)
+        return VAL_ANSWER_YES_FOR_ALL;
     return box.clickedButton() == yes ? 1 : 0;
 }
 
@@ -110,6 +113,11 @@ int WindowFrontend::confirmPopup(const std::string &title, const std::string &me
 int WindowFrontend::yesNoPopup(const std::string &title, const std::string &message)
 {
     return question(title, message);
+}
+
+int WindowFrontend::yesNoAllPopup(const std::string &title, const std::string &message, const std::string &allLabel)
+{
+    return question(title, message, allLabel);
 }
 
 int WindowFrontend::fileSelectPopup(const FileSelectOptions &o, std::string *path)

@@ -20,6 +20,7 @@ public:
     int messagePopup(const std::string &title, const std::string &message) override;
     int confirmPopup(const std::string &title, const std::string &message) override;
     int yesNoPopup(const std::string &title, const std::string &message) override;
+    int yesNoAllPopup(const std::string &title, const std::string &message, const std::string &allLabel) override;
     int fileSelectPopup(const FileSelectOptions &options, std::string *path) override;
 
     void whileBusy(double secondsLeft) override;
@@ -28,7 +29,8 @@ public:
     void quit(int code) override;
 
 private:
-    int question(const std::string &title, const std::string &message);
+    // With an allLabel, a third button between yes and no answers "yes for all" (2).
+    int question(const std::string &title, const std::string &message, const std::string &allLabel = {});
 
     Projection &projection_;
     BusyPainter painter_;
