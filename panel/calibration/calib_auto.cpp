@@ -243,12 +243,10 @@ Step measurePoint(int chan, double current, double voltage, bool currentReading,
     return {true, status};
 }
 
-Step calibrateCurrent(unsigned mask)
+// Both phases count their measurements on one progress.
+Step calibrateCurrent(unsigned mask, ui::ProgressScope &progress, int &done)
 {
     msgpDisplay(kWait);
-    const int channels = std::popcount(mask);
-    ui::ProgressScope progress(hMP, "Калибровка по току", "измерений", calib::kPoints * channels);
-    int done = 0;
     configMultimeter(kFunctionCurrent);
     for (int i = 0; i < calib::kPoints; ++i)
         for (int chan = 1; chan <= calib::kChannels; ++chan) {
@@ -270,13 +268,10 @@ Step calibrateCurrent(unsigned mask)
     return {true, status};
 }
 
-Step calibrateVoltage(unsigned mask)
+Step calibrateVoltage(unsigned mask, ui::ProgressScope &progress, int &done)
 {
     msgpDisplay(kWait);
-    const int channels = std::popcount(mask);
-    ui::ProgressScope progress(hMP, "Калибровка по напряжению", "измерений",
-                               (calib::kRanges - 1) * calib::kPoints * channels);
-    int done = 0;
+    progress.rename("Калибровка по напряжению");
     configMultimeter(kFunctionVoltage);
     ViStatus st = measSetURange(kWideRange);
     if (st < 0)
@@ -358,20 +353,32 @@ int calibrate()
         return status;
     }
 
-    if (ui::ConfirmPopup(kTitle, kCurrentCable)) {
-        const Step step = calibrateCurrent(mask);
+    const bool withCurrent = ui::ConfirmPopup(kTitle, kCurrentCable) != 0;
+    // One progress for the whole run; the cable question between the phases
+    // is the operator's time, not the run's.
+    const int measurementsPerRange = calib::kPoints * std::popcount(mask);
+    ui::ProgressScope progress(hMP, withCurrent ? "Калибровка по току" : "Калибровка по напряжению", "измерений",
+                               (withCurrent ? measurementsPerRange : 0) + (calib::kRanges - 1) * measurementsPerRange);
+    int done = 0;
+    if (withCurrent) {
+        const Step step = calibrateCurrent(mask, progress, done);
         if (step.stopped)
             return stoppedEnd(run);
         if (!step.ok)
             return failureEnd(step.status);
     }
-    if (!ui::ConfirmPopup(kTitle, kVoltageCable)) {
+    bool voltageCable = false;
+    {
+        const ui::ProgressScope::Hold hold(progress);
+        voltageCable = ui::ConfirmPopup(kTitle, kVoltageCable) != 0;
+    }
+    if (!voltageCable) {
         status = -1;
         failureEnd(status);
         reportSkipped();
         return status;
     }
-    const Step step = calibrateVoltage(mask);
+    const Step step = calibrateVoltage(mask, progress, done);
     if (step.stopped)
         return stoppedEnd(run);
     if (!step.ok)

@@ -227,8 +227,10 @@ struct Progress {
     std::string unit; // what is counted, as after "из N": "слов", "шагов"
     int done = 0;
     int total = 0;
-    double started = 0.0; // the program's clock at the start
-    double now = 0.0;     // and at the last report
+    double started = 0.0;    // the program's clock at the start
+    double now = 0.0;        // and at the last report
+    double held = 0.0;       // seconds the work waited for the operator, left out of the pace
+    double heldSince = -1.0; // the clock when the wait under way began; < 0 = none
     bool active() const { return panel != 0; }
     double elapsed() const { return now - started; }
     // Seconds still to go at the pace so far; < 0 before there is a pace.

@@ -14,7 +14,8 @@ double Progress::left() const
 {
     if (done <= 0 || total <= 0)
         return -1.0;
-    return elapsed() * static_cast<double>(total - std::min(done, total)) / static_cast<double>(done);
+    const double worked = std::max(0.0, elapsed() - held);
+    return worked * static_cast<double>(total - std::min(done, total)) / static_cast<double>(done);
 }
 
 int Progress::tenths() const
@@ -77,6 +78,35 @@ int SetProgress(int done)
         return setError(UIE_OUT_OF_RANGE, "SetProgress: no long work under way");
     p.done = std::clamp(done, 0, p.total);
     p.now = tv::currentClock().now();
+    m.setProgress(p);
+    return 0;
+}
+
+int SetProgressWhat(const std::string &what)
+{
+    Model &m = Model::instance();
+    Progress p = m.progress();
+    if (!p.active())
+        return setError(UIE_OUT_OF_RANGE, "SetProgressWhat: no long work under way");
+    p.what = what;
+    m.setProgress(p);
+    return 0;
+}
+
+int HoldProgress(int on)
+{
+    Model &m = Model::instance();
+    Progress p = m.progress();
+    if (!p.active())
+        return setError(UIE_OUT_OF_RANGE, "HoldProgress: no long work under way");
+    const double now = tv::currentClock().now();
+    if (on && p.heldSince < 0.0) {
+        p.heldSince = now;
+    } else if (!on && p.heldSince >= 0.0) {
+        p.held += now - p.heldSince;
+        p.heldSince = -1.0;
+    }
+    p.now = now;
     m.setProgress(p);
     return 0;
 }

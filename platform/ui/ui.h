@@ -263,6 +263,11 @@ int GetWaitCursorState();
 int StartProgress(int panel, const std::string &what, const std::string &unit, int total);
 int SetProgress(int done); // of the innermost work
 int EndProgress();         // the innermost; also when none is under way
+// The innermost work goes on to its next phase under this name; its count and pace go on.
+int SetProgressWhat(const std::string &what);
+// The innermost work waits for the operator (on) or goes on (off); the time it
+// waited is left out of the estimate.
+int HoldProgress(int on);
 
 // Ends its own progress however the work ends.
 class ProgressScope {
@@ -283,6 +288,26 @@ public:
         if (started_)
             SetProgress(done);
     }
+    void rename(const std::string &what)
+    {
+        if (started_)
+            SetProgressWhat(what);
+    }
+    // While the work waits for the operator (a question between its phases).
+    class Hold {
+    public:
+        explicit Hold(const ProgressScope &scope) : on_(scope.started_ && HoldProgress(1) >= 0) {}
+        ~Hold()
+        {
+            if (on_)
+                HoldProgress(0);
+        }
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        bool on_;
+    };
 
 private:
     bool started_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -346,4 +347,34 @@ expect-popup "Записать данные в флэш-ППЗУ?" no
             EXPECT_GT(failedAsFound, 0) << "channels 3 and 4 fail as found";
         }
     }
+}
+
+// Both phases of the automatic calibration are one progress: its count never
+// goes back at the voltage phase and reaches the whole once.
+TEST_F(BenchRun, AutomaticCalibrationShowsOneProgressForBothPhases)
+{
+    const std::string transcript = run(std::string(kOpen) + R"(
+menu MNU_SELECT_HP1412
+press SI OK
+check CP C_ALL on
+press CP CALIBR_AUTO
+expect-popup "Подключите кабель для измерения тока мультиметром" yes
+expect-popup "Подключите кабель для измерения напряжения мультиметром" yes
+)" + kWriteFlash + kQuit);
+    const std::regex line(R"(progress: Калибровка по (току|напряжению): (\d+) из (\d+) )");
+    int last = 0, total = 0, whole = 0;
+    bool sawVoltage = false;
+    for (std::sregex_iterator it(transcript.begin(), transcript.end(), line), end; it != end; ++it) {
+        const int done = std::stoi((*it)[2]);
+        const int of = std::stoi((*it)[3]);
+        if (total == 0)
+            total = of;
+        EXPECT_EQ(of, total) << it->str();
+        EXPECT_GT(done, last) << it->str();
+        last = done;
+        whole += done == of ? 1 : 0;
+        sawVoltage = sawVoltage || (*it)[1] == "напряжению";
+    }
+    EXPECT_TRUE(sawVoltage) << transcript;
+    EXPECT_EQ(whole, 1) << transcript;
 }
