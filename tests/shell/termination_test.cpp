@@ -177,9 +177,10 @@ TEST_P(SignalsInCalibration, EndTheCurrentPhaseAtTheNextMeasurement)
     EXPECT_EQ(endOf(program), 128 + SIGINT) << readFile(dir / "transcript.txt");
     EXPECT_EQ(testsupport::outputsOf("tarvo.eeprom"), "on: none");
     const std::string transcript = readFile(dir / "transcript.txt");
-    EXPECT_EQ(shelltest::countOf(transcript, " из 64 измерений, "), shelltest::countOf(transcript, "progress: "))
+    // One count for both phases: 64 current and 128 voltage measurements.
+    EXPECT_EQ(shelltest::countOf(transcript, " из 192 измерений, "), shelltest::countOf(transcript, "progress: "))
         << transcript;
-    EXPECT_EQ(shelltest::countOf(transcript, "64 из 64"), 0) << transcript;
+    EXPECT_EQ(shelltest::countOf(transcript, "192 из 192"), 0) << transcript;
     EXPECT_EQ(shelltest::countOf(transcript, "Калибровка по напряжению"), 0) << transcript;
     EXPECT_NE(transcript.find("Автоматическая калибровка остановлена"), std::string::npos) << transcript;
     fs::remove_all(dir);
