@@ -9,6 +9,11 @@
 extern "C" {
 #endif
 
+/* The calling convention of VISA's functions: nothing to say on Linux. */
+#ifndef _VI_FUNC
+#define _VI_FUNC /* NOLINT(bugprone-reserved-identifier): VISA's own name */
+#endif
+
 typedef int32_t ViStatus;
 typedef uint32_t ViSession;
 typedef uint32_t ViObject;
@@ -78,6 +83,7 @@ ViStatus viFindRsrc(ViSession rm, const char *expr, ViFindList *list, ViUInt32 *
 ViStatus viFindNext(ViFindList list, ViChar desc[VI_FIND_BUFLEN]);
 ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi);
 ViStatus viClose(ViObject obj);
+ViStatus _VI_FUNC viClear(ViSession vi);
 ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value);
 ViStatus viSetAttribute(ViObject obj, ViAttr attr, ViAttrState value);
 ViStatus viLock(ViSession vi, ViAccessMode mode, ViUInt32 timeout, const char *requestedKey,
