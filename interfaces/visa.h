@@ -41,6 +41,8 @@ typedef uint64_t ViAttrState; /* 64-bit platforms */
 #define VI_FIND_BUFLEN 256
 
 #define VI_SUCCESS ((ViStatus)0)
+#define VI_SUCCESS_MAX_CNT ((ViStatus)0x3FFF0006) /* a read filled the buffer before the message ended */
+#define VI_SUCCESS_DEV_NPRESENT ((ViStatus)0x3FFF007D)
 #define VI_WARN_NSUP_ATTR_STATE ((ViStatus)0x3FFF0084)
 #define VI_ERROR_SYSTEM_ERROR ((ViStatus)0xBFFF0000)
 #define VI_ERROR_INV_OBJECT ((ViStatus)0xBFFF000E)
@@ -50,8 +52,8 @@ typedef uint64_t ViAttrState; /* 64-bit platforms */
 #define VI_ERROR_INV_RSRC_NAME ((ViStatus)0xBFFF0012)
 #define VI_ERROR_TMO ((ViStatus)0xBFFF0015)
 #define VI_ERROR_NSUP_ATTR ((ViStatus)0xBFFF001D)
-#define VI_ERROR_INV_SPACE ((ViStatus)0xBFFF000B)
-#define VI_ERROR_INV_OFFSET ((ViStatus)0xBFFF000C)
+#define VI_ERROR_INV_SPACE ((ViStatus)0xBFFF004E)
+#define VI_ERROR_INV_OFFSET ((ViStatus)0xBFFF0051)
 #define VI_ERROR_ALLOC ((ViStatus)0xBFFF003C)
 #define VI_ERROR_NSUP_OPER ((ViStatus)0xBFFF0067)
 #define VI_ERROR_INV_PARAMETER ((ViStatus)0xBFFF0078)

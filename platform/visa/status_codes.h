@@ -3,11 +3,10 @@
 
 #include "interfaces/visa.h"
 
-#define VI_SUCCESS_MAX_CNT ((ViStatus)0x3FFF0006)
 #define VI_WARN_NULL_OBJECT ((ViStatus)0x3FFF0082)
 #define VI_ERROR_INV_LOCK_TYPE ((ViStatus)0xBFFF0020)
 #define VI_ERROR_INV_FMT ((ViStatus)0xBFFF003F)
 #define VI_ERROR_NSUP_FMT ((ViStatus)0xBFFF0041)
-#define VI_ERROR_INV_ACC_MODE ((ViStatus)0xBFFF0071)
+#define VI_ERROR_INV_ACC_MODE ((ViStatus)0xBFFF0013)
 #define VI_ERROR_SESN_NLOCKED ((ViStatus)0xBFFF009C)
 #define VI_SHARED_LOCK 2
