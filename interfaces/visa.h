@@ -91,8 +91,12 @@ ViStatus viSetAttribute(ViObject obj, ViAttr attr, ViAttrState value);
 ViStatus viLock(ViSession vi, ViAccessMode mode, ViUInt32 timeout, const char *requestedKey,
                 ViChar accessKey[VI_FIND_BUFLEN]);
 ViStatus viUnlock(ViSession vi);
-/* Writes writeFmt, then reads by readFmt; "%t" reads up to the terminator into a
- * ViChar[256]. Only the formats the program uses are supported. */
+/* Our subset of viQueryf, built on viWrite and viRead whichever VISA answers:
+ * writeFmt is literal text ("%%" for a percent sign); readFmt is "%t" and the
+ * one further argument a ViChar[VI_FIND_BUFLEN]. The reply up to the end of
+ * its message is cut to VI_FIND_BUFLEN - 1 characters and ends with a zero;
+ * the rest is read and dropped (the device cleared past 64 KiB). Any other
+ * format: VI_ERROR_NSUP_FMT, and nothing is sent. */
 ViStatus viQueryf(ViSession vi, const char *writeFmt, const char *readFmt, ...);
 ViStatus viWrite(ViSession vi, const void *buf, ViUInt32 count, ViUInt32 *written);
 ViStatus viRead(ViSession vi, void *buf, ViUInt32 count, ViUInt32 *read);

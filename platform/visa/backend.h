@@ -26,6 +26,10 @@ public:
     virtual void useTimeout(double seconds) { (void)seconds; }
     virtual ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written);
     virtual ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got);
+    // Device clear: what the instrument holds for a reader is dropped. Unless
+    // an instrument clears itself, its pending output is read at once and
+    // thrown away; an instrument without messages says VI_ERROR_NSUP_OPER.
+    virtual ViStatus clear();
 };
 
 class Backend {

@@ -43,7 +43,6 @@ bool loadSystemVisa(const std::string &library, VisaCalls &calls, std::string &m
     resolve(handle, "viSetAttribute", found.setAttribute, missing);
     resolve(handle, "viLock", found.lock, missing);
     resolve(handle, "viUnlock", found.unlock, missing);
-    resolve(handle, "viQueryf", found.queryf, missing);
     resolve(handle, "viWrite", found.write, missing);
     resolve(handle, "viRead", found.read, missing);
     resolve(handle, "viIn16", found.in16, missing);
@@ -53,6 +52,13 @@ bool loadSystemVisa(const std::string &library, VisaCalls &calls, std::string &m
         message = "VISA library \"" + library + "\" has no entry point " + missing;
         dlclose(handle);
         return false;
+    }
+    message.clear();
+    std::string noClear;
+    if (!resolve(handle, "viClear", found.clear, noClear)) {
+        found.clear = [](ViSession) { return VI_ERROR_NSUP_OPER; };
+        message =
+            "VISA library \"" + library + "\" has no entry point viClear; a meter that answers late is not cleared";
     }
     calls = found;
     return true;

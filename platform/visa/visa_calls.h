@@ -1,6 +1,8 @@
 // The VISA calls of interfaces/visa.h as one table, so that the calls the
 // program and the drivers make can be answered by our own session layer or
-// forwarded to a system VISA library, chosen once at start.
+// forwarded to a system VISA library, chosen once at start. viQueryf is not
+// in it: our subset of it is built on viWrite and viRead (visa_exports.cpp),
+// so a library's own formatted I/O never writes into our buffers.
 #pragma once
 
 #include "interfaces/visa.h"
@@ -13,11 +15,11 @@ struct VisaCalls {
     decltype(&::viFindNext) findNext;
     decltype(&::viOpen) open;
     decltype(&::viClose) close;
+    decltype(&::viClear) clear;
     decltype(&::viGetAttribute) getAttribute;
     decltype(&::viSetAttribute) setAttribute;
     decltype(&::viLock) lock;
     decltype(&::viUnlock) unlock;
-    decltype(&::viQueryf) queryf;
     decltype(&::viWrite) write;
     decltype(&::viRead) read;
     decltype(&::viIn16) in16;

@@ -8,8 +8,6 @@ namespace tv::visa {
 
 namespace {
 
-ViStatus unavailableQueryf(ViSession, const char *, const char *, ...) { return VI_ERROR_SYSTEM_ERROR; }
-
 // Every call fails: no VISA could be had, so no instrument is found.
 const VisaCalls &unavailableCalls()
 {
@@ -27,11 +25,11 @@ const VisaCalls &unavailableCalls()
             return VI_ERROR_SYSTEM_ERROR;
         },
         [](ViObject) { return VI_ERROR_SYSTEM_ERROR; },
+        [](ViSession) { return VI_ERROR_SYSTEM_ERROR; },
         [](ViObject, ViAttr, void *) { return VI_ERROR_SYSTEM_ERROR; },
         [](ViObject, ViAttr, ViAttrState) { return VI_ERROR_SYSTEM_ERROR; },
         [](ViSession, ViAccessMode, ViUInt32, const char *, ViChar *) { return VI_ERROR_SYSTEM_ERROR; },
         [](ViSession) { return VI_ERROR_SYSTEM_ERROR; },
-        unavailableQueryf,
         [](ViSession, const void *, ViUInt32, ViUInt32 *) { return VI_ERROR_SYSTEM_ERROR; },
         [](ViSession, void *, ViUInt32, ViUInt32 *) { return VI_ERROR_SYSTEM_ERROR; },
         [](ViSession, ViUInt16, ViBusAddress, ViUInt16 *) { return VI_ERROR_SYSTEM_ERROR; },
@@ -75,6 +73,7 @@ bool useSystemVisa(const std::string &library, std::string &message)
         std::string why;
         if (loadSystemVisa(name, system, why)) {
             chosen = &system;
+            message = why;
             return true;
         }
         tried += (tried.empty() ? "" : "; ") + why;

@@ -18,6 +18,7 @@ void useSimulatedBench(const std::string &benchFile, const std::string &stateDir
 // library: a file path, or empty for the names above. Every entry point is
 // looked up once, here. On failure message names the library or the missing
 // entry point, and every VISA call fails from then on (no instrument is found).
+// On success message is empty, or a note for the terminal (see loadSystemVisa).
 bool useSystemVisa(const std::string &library, std::string &message);
 
 } // namespace tv::visa

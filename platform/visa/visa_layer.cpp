@@ -1,5 +1,5 @@
 // Our own VISA session layer over a Backend: resource manager, search,
-// sessions, locks and formatted identification queries. Every call checks its
+// sessions, locks, messages, device clear and registers. Every call checks its
 // handles and pointers first, so bad input gives a status.
 #include "interfaces/visa.h"
 #include "platform/core/clock.h"
@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,6 +25,24 @@ ViStatus Instrument::in16(ViUInt16, ViBusAddress, ViUInt16 *) { return VI_ERROR_
 ViStatus Instrument::out16(ViUInt16, ViBusAddress, ViUInt16) { return VI_ERROR_NSUP_OPER; }
 ViStatus Instrument::write(const char *, ViUInt32, ViUInt32 *) { return VI_ERROR_NSUP_OPER; }
 ViStatus Instrument::read(char *, ViUInt32, ViUInt32 *) { return VI_ERROR_NSUP_OPER; }
+
+ViStatus Instrument::clear()
+{
+    // Reading at once takes what the instrument still holds and waits for
+    // nothing; the bound stops an instrument that never runs dry.
+    constexpr int kMostPieces = 4096;
+    char piece[VI_FIND_BUFLEN];
+    for (int i = 0; i < kMostPieces; ++i) {
+        useTimeout(0.0);
+        ViUInt32 got = 0;
+        const ViStatus status = read(piece, sizeof piece, &got);
+        if (status == VI_ERROR_NSUP_OPER)
+            return status;
+        if (status != VI_SUCCESS_MAX_CNT)
+            return VI_SUCCESS;
+    }
+    return VI_SUCCESS;
+}
 
 namespace {
 
@@ -166,22 +183,6 @@ ViStatus acquireLock(Layer &l, Session &s, ViSession vi, ViUInt32 timeout)
     l.lockOwners[s.lockKey] = vi;
     ++s.lockCount;
     return VI_SUCCESS;
-}
-
-// Expands the write format of viQueryf; only literal text and %% are offered.
-bool expandWriteFormat(const char *format, std::string &out)
-{
-    for (const char *p = format; *p; ++p) {
-        if (*p != '%') {
-            out += *p;
-            continue;
-        }
-        if (p[1] != '%')
-            return false;
-        out += '%';
-        ++p;
-    }
-    return true;
 }
 
 } // namespace
@@ -364,6 +365,11 @@ template <typename Act> ViStatus onInstrument(ViSession vi, ViStatus arguments, 
     return act(*s);
 }
 
+ViStatus viClear(ViSession vi)
+{
+    return onInstrument(vi, VI_SUCCESS, [](Session &s) { return s.instrument->clear(); });
+}
+
 ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value)
 {
     return onAttributeOwner(
@@ -401,50 +407,6 @@ ViStatus viUnlock(ViSession vi)
     if (--s->lockCount == 0)
         l.lockOwners.erase(s->lockKey);
     return VI_SUCCESS;
-}
-
-ViStatus viQueryf(ViSession vi, const char *writeFmt, const char *readFmt, ...)
-{
-    Layer &l = layer();
-    std::lock_guard guard(l.mutex);
-    Session *s = l.session(vi);
-    if (!s)
-        return VI_ERROR_INV_OBJECT;
-    if (!writeFmt || !readFmt)
-        return VI_ERROR_INV_FMT;
-    std::string command;
-    if (!expandWriteFormat(writeFmt, command) || std::strcmp(readFmt, "%t") != 0)
-        return VI_ERROR_NSUP_FMT;
-    va_list args;
-    va_start(args, readFmt);
-    ViChar *reply = va_arg(args, ViChar *);
-    va_end(args);
-    if (!reply)
-        return VI_ERROR_INV_PARAMETER;
-    reply[0] = '\0';
-    if (l.lockedByOther(*s, vi))
-        return VI_ERROR_RSRC_LOCKED;
-    ViUInt32 written = 0;
-    s->instrument->useTimeout(s->timeout / 1000.0);
-    const ViStatus wrote = s->instrument->write(command.data(), static_cast<ViUInt32>(command.size()), &written);
-    if (wrote < VI_SUCCESS)
-        return wrote;
-    // %t reads to the end of the message; what does not fit is dropped so
-    // the caller's 256 characters are never overrun.
-    std::size_t used = 0;
-    char chunk[VI_FIND_BUFLEN];
-    for (;;) {
-        ViUInt32 got = 0;
-        const ViStatus status = s->instrument->read(chunk, sizeof chunk, &got);
-        if (status < VI_SUCCESS)
-            return status;
-        const std::size_t take = std::min<std::size_t>(got, VI_FIND_BUFLEN - 1 - used);
-        std::memcpy(reply + used, chunk, take);
-        used += take;
-        reply[used] = '\0';
-        if (status != VI_SUCCESS_MAX_CNT)
-            return VI_SUCCESS;
-    }
 }
 
 ViStatus viWrite(ViSession vi, const void *buf, ViUInt32 count, ViUInt32 *written)
@@ -533,9 +495,9 @@ ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[VI_FIND_BUFLEN])
 const VisaCalls &layerCalls()
 {
     static const VisaCalls calls{
-        own::viOpenDefaultRM, own::viFindRsrc,     own::viFindNext, own::viOpen,   own::viClose,
-        own::viGetAttribute,  own::viSetAttribute, own::viLock,     own::viUnlock, own::viQueryf,
-        own::viWrite,         own::viRead,         own::viIn16,     own::viOut16,  own::viStatusDesc,
+        own::viOpenDefaultRM, own::viFindRsrc,     own::viFindNext,     own::viOpen,  own::viClose,
+        own::viClear,         own::viGetAttribute, own::viSetAttribute, own::viLock,  own::viUnlock,
+        own::viWrite,         own::viRead,         own::viIn16,         own::viOut16, own::viStatusDesc,
     };
     return calls;
 }
