@@ -77,6 +77,24 @@ bool parseIdentification(const char *reply, InstrRecord &r)
     return true;
 }
 
+// Sends "*IDN?" and reads the reply into reply[VI_FIND_BUFLEN + 1], never
+// more: a longer reply is cut, and the device is cleared so that what did
+// not fit is not handed to the next reader.
+ViStatus queryIdentification(ViSession instr, ViChar *reply)
+{
+    static const char kQuery[] = "*IDN?\n";
+    ViUInt32 count = 0;
+    const ViStatus wrote = viWrite(instr, kQuery, sizeof kQuery - 1, &count);
+    if (wrote < 0)
+        return wrote;
+    count = 0;
+    const ViStatus read = viRead(instr, reply, VI_FIND_BUFLEN, &count);
+    reply[count < VI_FIND_BUFLEN ? count : VI_FIND_BUFLEN] = '\0';
+    if (read < 0 || read == VI_SUCCESS_MAX_CNT)
+        viClear(instr);
+    return read < 0 ? read : VI_SUCCESS;
+}
+
 bool acceptCrateModule(ViSession instr, const char *name, InstrRecord &r)
 {
     ViInt16 slot = -1;
@@ -105,11 +123,10 @@ bool acceptCarrierBox(ViSession instr, const char *name, ViUInt16 intfType, Inst
         return false;
     si::copyField(r.Address, sizeof r.Address, name);
     ViChar reply[VI_FIND_BUFLEN + 1] = {};
-    const ViStatus queried = viQueryf(instr, "*IDN?\n", "%t", reply);
+    const ViStatus queried = queryIdentification(instr, reply);
     viUnlock(instr);
     if (queried < 0)
         return false;
-    reply[VI_FIND_BUFLEN] = '\0';
     stripLineEnd(reply);
     if (!parseIdentification(reply, r))
         return false;
@@ -210,7 +227,8 @@ int FindVISAinstruments()
     for (ViUInt32 i = 0; i < count && workCount < MAX_INSTRUMENTS; ++i) {
         name[VI_FIND_BUFLEN] = '\0';
         ViSession instr = 0;
-        if (viOpen(rm, name, VI_NO_LOCK, 0, &instr) == VI_SUCCESS) {
+        // A warning (a device not answering yet, say) still opens the session.
+        if (viOpen(rm, name, VI_NO_LOCK, 0, &instr) >= VI_SUCCESS) {
             InstrRecord candidate{};
             if (examine(instr, name, candidate)) {
                 work[workCount++] = candidate;
