@@ -17,6 +17,8 @@ using namespace tv::drivers;
 namespace {
 
 constexpr double kOverload = 9.0e37;
+// Every exchange but a fetch waits this long; a fetch waits what its caller gives.
+constexpr ViAttrState kCommandTimeoutMs = 2000;
 
 class E1412 final : public SilentMeter {
 public:
@@ -93,6 +95,7 @@ public:
         viSetAttribute(vi, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(timeoutMs));
         std::string reply;
         const ViStatus status = ask(vi, "FETC?", reply);
+        viSetAttribute(vi, VI_ATTR_TMO_VALUE, kCommandTimeoutMs);
         if (status < VI_SUCCESS)
             return status;
         std::vector<double> values;
@@ -110,7 +113,11 @@ public:
     }
 
 private:
-    void begin(ViSession vi) override { triggerCount_[vi] = 1; }
+    void begin(ViSession vi) override
+    {
+        triggerCount_[vi] = 1;
+        viSetAttribute(vi, VI_ATTR_TMO_VALUE, kCommandTimeoutMs);
+    }
     void end(ViSession vi) override { triggerCount_.erase(vi); }
 
     ViStatus identify(ViSession vi) override

@@ -3,6 +3,7 @@
 #include "platform/visa/status_codes.h"
 #include "sim/drivers/support/plug_and_play.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -35,15 +36,21 @@ ViStatus query(ViSession vi, const std::string &command, std::string &reply)
     if (wrote < VI_SUCCESS)
         return wrote;
     char chunk[256];
-    for (;;) {
+    while (reply.size() < kLongestReply) {
         ViUInt32 got = 0;
         const ViStatus status = viRead(vi, chunk, sizeof chunk, &got);
-        if (status < VI_SUCCESS)
+        if (status < VI_SUCCESS) {
+            // A reply that comes after all would answer the next query.
+            viClear(vi);
             return status;
-        reply.append(chunk, got);
+        }
+        reply.append(chunk, std::min<std::size_t>(got, sizeof chunk));
         if (status != VI_SUCCESS_MAX_CNT)
             return VI_SUCCESS;
     }
+    viClear(vi);
+    reply.clear();
+    return kErrorInvalidResponse;
 }
 
 std::string numberText(double value)

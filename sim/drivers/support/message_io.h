@@ -3,6 +3,7 @@
 
 #include "interfaces/visa.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,13 @@ namespace tv::drivers {
 // On failure nothing stays open.
 ViStatus openInstrument(ViConstRsrc resource, ViSession *vi, ViSession &rm, ViSession &session);
 
-// Sends command and reads the whole reply.
+// The longest reply a driver takes; none of the instruments' answers comes near.
+constexpr std::size_t kLongestReply = 16 * 1024;
+
+// Sends command and reads the whole reply. A read that fails, and a reply
+// longer than kLongestReply (then kErrorInvalidResponse, reply empty), leave
+// the device cleared, so that no late or left-over answer is taken for the
+// reply to the next command.
 ViStatus query(ViSession vi, const std::string &command, std::string &reply);
 
 // A number as a command parameter ("%.10g").
