@@ -123,6 +123,27 @@ TEST_F(BenchTest, BoxesIdentifyThemselvesAndTheNetworkBoxGivesItsAddress)
     EXPECT_LT(viQueryf(vi, "*IDN?\n", "%t", reply), 0) << "the TARVO module is register-based";
 }
 
+TEST_F(BenchTest, ClearDropsTheReplyASimulatedMeterHolds)
+{
+    ViSession rm = VI_NULL, vi = VI_NULL;
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, "GPIB0::22::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+    ViUInt32 count = 0;
+    ASSERT_EQ(viWrite(vi, "ID?", 3, &count), VI_SUCCESS);
+    char first[2];
+    ASSERT_EQ(viRead(vi, first, sizeof first, &count), VI_SUCCESS_MAX_CNT);
+    const double before = tv::currentClock().now();
+    EXPECT_EQ(viClear(vi), VI_SUCCESS);
+    EXPECT_EQ(tv::currentClock().now(), before) << "a clear waits for nothing";
+    char rest[16];
+    EXPECT_EQ(viRead(vi, rest, sizeof rest, &count), VI_ERROR_TMO);
+    EXPECT_EQ(viClear(vi), VI_SUCCESS);
+    ViSession module = VI_NULL;
+    ASSERT_EQ(viOpen(rm, "VXI0::8::INSTR", VI_NO_LOCK, 0, &module), VI_SUCCESS);
+    EXPECT_EQ(viClear(module), VI_ERROR_NSUP_OPER) << "the TARVO module is register-based";
+    viClose(rm);
+}
+
 TEST_F(BenchTest, AnExactNameFindsTheGpibMultimeterAlone)
 {
     ViSession rm = VI_NULL;

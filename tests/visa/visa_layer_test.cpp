@@ -255,6 +255,20 @@ TEST_F(VisaLayerTest, ReadInPiecesWarnsUntilTheEnd)
     EXPECT_EQ(std::string(piece, 2), "89");
 }
 
+TEST_F(VisaLayerTest, ClearDropsWhatTheInstrumentStillHolds)
+{
+    backend.messages->reply = std::string(1000, 'r');
+    ViUInt32 n = 0;
+    ASSERT_EQ(viWrite(box, "Q?", 2, &n), VI_SUCCESS);
+    char piece[4];
+    ASSERT_EQ(viRead(box, piece, 4, &n), VI_SUCCESS_MAX_CNT);
+    EXPECT_EQ(viClear(box), VI_SUCCESS);
+    EXPECT_EQ(backend.messages->pending, "");
+    EXPECT_EQ(viClear(box), VI_SUCCESS) << "nothing to drop is no failure";
+    EXPECT_EQ(viClear(regs), VI_ERROR_NSUP_OPER) << "a register-based module has no messages";
+    EXPECT_EQ(viClear(0x7777), VI_ERROR_INV_OBJECT);
+}
+
 TEST_F(VisaLayerTest, AnExclusiveLockKeepsOtherSessionsOut)
 {
     ViSession other = VI_NULL;
