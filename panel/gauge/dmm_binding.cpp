@@ -1,6 +1,7 @@
 // Binding the multimeter and carrier driver libraries by name.
 #include "panel/gauge/dmm_binding.h"
 
+#include <iostream>
 #include <string_view>
 
 #include "platform/core/dynlib.h"
@@ -107,6 +108,8 @@ int loadLibs(int selector)
     tv::LibraryHandle &bound = boundLibraries[family - families];
     if (bound)
         tv::freeLibrary(bound);
+    else // a maker's driver or ours: the operator sees which
+        std::cout << "Driver " << family->library << ": " << tv::libraryPath(library) << std::endl;
     bound = library;
     return 0;
 }

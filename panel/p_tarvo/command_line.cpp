@@ -3,7 +3,9 @@
 #include "platform/core/dynlib.h"
 #include "platform/visa/visa_choice.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string_view>
 
 namespace {
@@ -121,6 +123,8 @@ CommandLine parseCommandLine(int argc, const char *const *argv, const Environmen
         o.*(option->field) = value;
         if (option->name == "--driver-path")
             o.driverPathGiven = true;
+        if (option->name == "--bench" || option->name == "--state-dir")
+            o.benchOrStateOnCommandLine = true;
     }
     return result;
 }
@@ -142,10 +146,13 @@ std::string usageText()
            "                      who answers VISA calls: the simulated bench (default), the\n"
            "                      system's VISA library, or the VISA library at PATH (TARVO_VISA)\n"
            "  --driver-path DIR   folders (colon-separated) searched for the instrument drivers\n"
-           "                      before the program's own (TARVO_DRIVER_PATH)\n"
+           "                      first (TARVO_DRIVER_PATH); then, with --visa system or PATH, the\n"
+           "                      VXIplug&play driver folders, then the program's own\n"
            "  --help              this text\n"
            "  --version           the program's version\n"
            "\n"
+           "With --visa system or PATH, --bench and --state-dir reach the VISA library as\n"
+           "TARVO_BENCH and TARVO_STATE_DIR (the simulated bench's VISA library reads them).\n"
            "A value on the command line wins over its environment variable. The program reads\n"
            "tarvopoints.ini from and appends its protocol to tarvo.log in the working folder.\n"
            "SIGINT and SIGTERM end the program in order: the operation under way stops at\n"
@@ -166,5 +173,21 @@ bool applyStartOptions(const StartOptions &options, std::string &message)
         tv::visa::useSimulatedBench(options.bench, options.stateDir);
         return true;
     }
-    return tv::visa::useSystemVisa(options.visa == "system" ? std::string() : options.visa, message);
+    // A VISA library reads its configuration from the environment, as the
+    // simulated bench's library does; it is set before the library is loaded.
+    if (!options.bench.empty())
+        setenv("TARVO_BENCH", options.bench.c_str(), 1);
+    if (!options.stateDir.empty())
+        setenv("TARVO_STATE_DIR", options.stateDir.c_str(), 1);
+    if (options.benchOrStateOnCommandLine)
+        std::cerr << "p_tarvo: --bench and --state-dir go to the VISA library as TARVO_BENCH and TARVO_STATE_DIR "
+                     "(the simulated bench's VISA library reads them, another VISA does not)"
+                  << std::endl;
+    tv::preferPlugAndPlayDrivers(true);
+    const bool loaded = tv::visa::useSystemVisa(options.visa == "system" ? std::string() : options.visa, message);
+    if (loaded && !message.empty()) {
+        std::cerr << "p_tarvo: " << message << std::endl;
+        message.clear();
+    }
+    return loaded;
 }

@@ -16,6 +16,7 @@ struct StartOptions {
     std::string visa = "sim";  // --visa, TARVO_VISA: "sim", "system", or a VISA library
     std::string driverPath;    // --driver-path, TARVO_DRIVER_PATH
     bool driverPathGiven = false;
+    bool benchOrStateOnCommandLine = false; // --bench or --state-dir given as an option
 };
 
 // error is one line for the terminal when the command line cannot be used: an
@@ -34,5 +35,8 @@ std::string usageText();
 
 // Chooses the VISA (and with it the bench) and the driver folders. False when
 // the system VISA could not be had; message says why and the program goes on
-// with no instrument.
+// with no instrument. With a VISA library (system or PATH) the bench and the
+// state folder go to it through TARVO_BENCH and TARVO_STATE_DIR, which the
+// simulated bench's VISA library reads, and the maker's driver folders come
+// before the program's own; notes for the terminal go to stderr.
 bool applyStartOptions(const StartOptions &options, std::string &message);

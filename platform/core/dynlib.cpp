@@ -4,6 +4,7 @@
 #include "platform/core/text.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ thread_local std::string lastError;
 
 bool driverFoldersChosen = false;
 std::string chosenDriverFolders;
+bool plugAndPlayFirst = false;
 
 constexpr const char *kInstalledLibraries = "/../lib/tarvo";
 constexpr const char *kInstalledData = "/../share/tarvo";
@@ -47,6 +49,9 @@ std::vector<std::string> searchFolders()
             rest.remove_prefix(colon + 1);
         }
     }
+    if (plugAndPlayFirst)
+        for (std::string &folder : plugAndPlayFolders())
+            folders.push_back(std::move(folder));
     const std::string own = programDirectory();
     if (!own.empty()) {
         folders.push_back(own);
@@ -91,8 +96,8 @@ LibraryHandle loadLibrary(const std::string &logicalName)
     }
     const std::string path = findLibrary(logicalName);
     if (path.empty()) {
-        lastError = "library \"" + logicalName + "\" (" + libraryFileName(logicalName) +
-            ") not found in TARVO_DRIVER_PATH or the program folder";
+        lastError =
+            "library \"" + logicalName + "\" (" + libraryFileName(logicalName) + ") not found in the driver folders";
         return nullptr;
     }
     LibraryHandle handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -163,6 +168,31 @@ void useDriverFolders(const std::string &folders)
 {
     driverFoldersChosen = true;
     chosenDriverFolders = folders;
+}
+
+std::vector<std::string> plugAndPlayFolders()
+{
+    std::vector<std::string> roots;
+    if (const auto root = environment("VXIPNPPATH"); root && !root->empty())
+        roots.push_back(*root);
+    roots.emplace_back("/opt/vxipnp");
+    roots.emplace_back("/usr/local/vxipnp");
+    std::vector<std::string> folders;
+    for (const std::string &root : roots) {
+        folders.push_back(root + "/linux64/bin");
+        folders.push_back(root + "/linux/bin");
+    }
+    return folders;
+}
+
+void preferPlugAndPlayDrivers(bool prefer) { plugAndPlayFirst = prefer; }
+
+std::string libraryPath(LibraryHandle library)
+{
+    link_map *map = nullptr;
+    if (!library || ::dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+        return {};
+    return map->l_name;
 }
 
 } // namespace tv

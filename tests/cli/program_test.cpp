@@ -45,11 +45,14 @@ protected:
         const int status = testsupport::runProcess(
             TARVO_PROGRAM, args, dir.string(),
             [&] {
-                for (const char *name : {"TARVO_BENCH", "TARVO_SCRIPT", "TARVO_VISA", "TARVO_CLOCK",
-                                         "TARVO_DRIVER_PATH", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+                for (const char *name :
+                     {"TARVO_BENCH", "TARVO_SCRIPT", "TARVO_VISA", "TARVO_CLOCK", "TARVO_DRIVER_PATH", "DISPLAY",
+                      "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "VXIPNPPATH"})
                     unsetenv(name);
                 setenv("TARVO_STATE_DIR", (dir / "state").c_str(), 1);
                 setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                for (const auto &[name, value] : environment)
+                    setenv(name.c_str(), value.c_str(), 1);
             },
             dir / "out.txt", dir / "err.txt");
         return {status, readFile(dir / "out.txt"), readFile(dir / "err.txt")};
@@ -62,7 +65,17 @@ protected:
         return path.string();
     }
 
+    // A copy of a driver library in folder, as a maker's installation would hold it.
+    fs::path installDriver(const fs::path &folder, const char *built)
+    {
+        fs::create_directories(folder);
+        const fs::path to = folder / fs::path(built).filename();
+        fs::copy_file(built, to, fs::copy_options::overwrite_existing);
+        return to;
+    }
+
     fs::path dir;
+    std::vector<std::pair<std::string, std::string>> environment; // set for the program
 };
 
 const char kLeaveDemonstration[] = R"(expect-popup "Инструмент не найден\nПанель запускается в демонстрационном режиме"
@@ -143,6 +156,72 @@ TEST_F(ProgramTest, VisaLibraryWithoutAnEntryPointGivesDemonstrationMode)
               std::string("p_tarvo: VISA library \"") + TARVO_INCOMPLETE_VISA +
                   "\" has no entry point viStatusDesc; no instrument can be reached\n");
     EXPECT_NE(r.out.find("демонстрационном режиме"), std::string::npos) << r.out;
+}
+
+} // namespace
+
+namespace {
+
+const char kOpenModuleAndLeave[] = R"(press SI OK
+tab MP PP
+menu MNU_EXIT
+answer yes
+)";
+
+// The simulated bench built as a VISA library, reached as a vendor's would be.
+TEST_F(ProgramTest, EveryOptionWorksWithAVisaLibraryByPath)
+{
+    const fs::path drivers = dir / "drivers";
+    const fs::path korbus = installDriver(drivers, TARVO_KORBUS_DRIVER);
+    const fs::path chosen = dir / "chosen-state";
+    const Outcome r =
+        run({"--visa", TARVO_SIM_VISA, "--bench", TARVO_DEFAULT_BENCH, "--state-dir", chosen.string(), "--driver-path",
+             drivers.string(), "--virtual-clock", "--script", script(kOpenModuleAndLeave)});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The module's outputs are switched off at the end and kept beside its EEPROM.
+    EXPECT_TRUE(fs::exists(chosen / "tarvo-vxi0-8.outputs")) << "--state-dir reached the library\n" << r.out;
+    EXPECT_FALSE(fs::exists(dir / "state")) << "the variable lost to the option";
+    EXPECT_NE(r.out.find("Driver korbus_32.dll: " + korbus.string() + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Simulated time: "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("p_tarvo: --bench and --state-dir go to the VISA library as TARVO_BENCH and "
+                         "TARVO_STATE_DIR"),
+              std::string::npos)
+        << r.err;
+
+    const Outcome empty = run({"--visa", TARVO_SIM_VISA, "--bench", "none", "--script", script(kLeaveDemonstration)});
+    ASSERT_EQ(empty.status, 0) << empty.out << empty.err;
+    EXPECT_NE(empty.out.find("демонстрационном режиме"), std::string::npos) << "--bench none reached the library";
+}
+
+TEST_F(ProgramTest, OnARealBenchTheMakersDriversComeBeforeOurs)
+{
+    const fs::path maker = installDriver(dir / "vxipnp" / "linux64" / "bin", TARVO_KORBUS_DRIVER);
+    installDriver(dir / "vxipnp" / "linux" / "bin", TARVO_KORBUS_DRIVER);
+    environment = {{"VXIPNPPATH", (dir / "vxipnp").string()}};
+    const fs::path ours = fs::path(TARVO_PROGRAM).parent_path() / "korbus_32.so";
+    const fs::path chosen = installDriver(dir / "chosen", TARVO_KORBUS_DRIVER);
+
+    struct Case {
+        std::vector<std::string> args;
+        fs::path expected;
+    };
+    const std::vector<Case> cases = {
+        {{"--visa", TARVO_SIM_VISA}, maker},
+        {{"--visa", TARVO_SIM_VISA, "--driver-path", (dir / "chosen").string()}, chosen},
+        {{"--visa", "sim"}, ours},
+        {{"--visa", "sim", "--driver-path", (dir / "chosen").string()}, chosen},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = c.args;
+        for (const char *more : {"--virtual-clock", "--script"})
+            args.emplace_back(more);
+        args.push_back(script(kOpenModuleAndLeave));
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Driver korbus_32.dll: " + c.expected.string() + "\n"), std::string::npos)
+            << c.args[1] << "\n"
+            << r.out;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -145,6 +146,25 @@ TEST(ProgramDirectory, IsTheFolderOfThisTestProgram)
     const std::string folder = tv::programDirectory();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::filesystem::exists(folder + "/test_platform"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlugAndPlayFolders, SixtyFourBitFirstAndTheInstallationVariableBeforeTheUsualPlaces)
+{
+    const char *old = std::getenv("VXIPNPPATH");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("VXIPNPPATH", "/srv/pnp", 1);
+    EXPECT_EQ(tv::plugAndPlayFolders(),
+              (std::vector<std::string>{"/srv/pnp/linux64/bin", "/srv/pnp/linux/bin", "/opt/vxipnp/linux64/bin",
+                                        "/opt/vxipnp/linux/bin", "/usr/local/vxipnp/linux64/bin",
+                                        "/usr/local/vxipnp/linux/bin"}));
+    ::unsetenv("VXIPNPPATH");
+    EXPECT_EQ(tv::plugAndPlayFolders().front(), "/opt/vxipnp/linux64/bin");
+    if (saved)
+        ::setenv("VXIPNPPATH", saved->c_str(), 1);
 }
 
 } // namespace
