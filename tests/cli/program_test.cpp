@@ -225,3 +225,28 @@ TEST_F(ProgramTest, OnARealBenchTheMakersDriversComeBeforeOurs)
 }
 
 } // namespace
+
+namespace {
+
+// A vendor's VISA whose carrier box warns at open and answers *IDN? with
+// 2,000 characters (tests/si/long_reply_visa.cpp): the program lists the
+// box, closes every session and never lets the library's own %t fill a buffer.
+TEST_F(ProgramTest, AVisaLibraryWithLongRepliesAndWarningsIsSafe)
+{
+    const fs::path journal = dir / "visa-journal.txt";
+    environment = {{"TARVO_FAKE_VISA_JOURNAL", journal.string()}};
+    const Outcome r = run({"--visa", TARVO_LONG_REPLY_VISA, "--script", script(kLeaveDemonstration)});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string calls = readFile(journal);
+    EXPECT_EQ(calls.find("queryf"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("write 100 *IDN?"), std::string::npos) << "the box that warned was examined\n" << calls;
+    EXPECT_NE(calls.find("clear 100"), std::string::npos) << calls;
+    std::istringstream lines(calls);
+    int open = 0;
+    for (std::string line; std::getline(lines, line);)
+        open += line.rfind("open ", 0) == 0 ? 1 : line.rfind("close ", 0) == 0 ? -1 : 0;
+    EXPECT_EQ(open, 0) << calls;
+}
+
+} // namespace
