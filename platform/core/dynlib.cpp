@@ -22,7 +22,7 @@ bool driverFoldersChosen = false;
 std::string chosenDriverFolders;
 bool plugAndPlayFirst = false;
 
-constexpr const char *kInstalledLibraries = "/../lib/tarvo";
+constexpr const char *kInstalledLibraries = "/../" TARVO_INSTALL_LIBDIR;
 constexpr const char *kInstalledData = "/../share/tarvo";
 
 bool isRegularFile(const std::string &path)

@@ -8,7 +8,8 @@
 // (preferPlugAndPlayDrivers), in the instrument-driver folders of a
 // VXIplug&play installation (plugAndPlayFolders), then in the folder of the
 // running program, then in the installed library folder beside it
-// (<program folder>/../lib/tarvo). The first file found is loaded. Names
+// (<program folder>/../lib/<multiarch>/tarvo, or ../lib/tarvo where there is no
+// multiarch folder). The first file found is loaded. Names
 // holding a '/' are refused.
 #pragma once
 

@@ -19,8 +19,10 @@ bool appendWhole(int fd, std::string_view bytes)
         if (n < 0 && errno == EINTR)
             continue;
         const int why = n == 0 ? EIO : errno;
-        if (end >= 0 && done > 0)
-            (void)::ftruncate(fd, end);
+        if (end >= 0 && done > 0) {
+            // A cut that fails too still reports the write's own reason.
+            [[maybe_unused]] const int cut = ::ftruncate(fd, end);
+        }
         errno = why;
         return false;
     }
