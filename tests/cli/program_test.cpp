@@ -69,7 +69,7 @@ protected:
     fs::path installDriver(const fs::path &folder, const char *built)
     {
         fs::create_directories(folder);
-        const fs::path to = folder / fs::path(built).filename();
+        fs::path to = folder / fs::path(built).filename();
         fs::copy_file(built, to, fs::copy_options::overwrite_existing);
         return to;
     }

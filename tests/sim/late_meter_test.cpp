@@ -68,7 +68,7 @@ public:
         clock.delay(std::max(0.0, reply.readyAt - clock.now()));
         journal.push_back("< " + reply.text);
         const std::size_t n = std::min<std::size_t>(count, reply.text.size());
-        std::memcpy(buffer, reply.text.data(), n);
+        std::copy_n(reply.text.data(), n, buffer);
         if (got)
             *got = static_cast<ViUInt32>(n);
         return VI_SUCCESS;

@@ -15,7 +15,7 @@ namespace tv::drivers {
 ViStatus openInstrument(ViConstRsrc resource, ViSession *vi, ViSession &rm, ViSession &session);
 
 // The longest reply a driver takes; none of the instruments' answers comes near.
-constexpr std::size_t kLongestReply = 16 * 1024;
+constexpr std::size_t kLongestReply = std::size_t{16} * 1024;
 
 // Sends command and reads the whole reply. A read that fails, and a reply
 // longer than kLongestReply (then kErrorInvalidResponse, reply empty), leave
