@@ -18,6 +18,8 @@ public:
     virtual ~Instrument() = default;
     virtual std::string resourceName() const = 0;
     // value points to storage of the attribute's own type (see interfaces/visa.h).
+    // It may run while another call to the instrument does: it reads only
+    // what does not change.
     virtual ViStatus getAttribute(ViAttr attr, void *value) = 0;
     virtual ViStatus in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value);
     virtual ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value);
@@ -26,10 +28,13 @@ public:
     virtual void useTimeout(double seconds) { (void)seconds; }
     virtual ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written);
     virtual ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got);
-    // Device clear: what the instrument holds for a reader is dropped. Unless
-    // an instrument clears itself, its pending output is read at once and
-    // thrown away; an instrument without messages says VI_ERROR_NSUP_OPER.
+    // Device clear: what the instrument holds for a reader is dropped, at
+    // once. Unless an instrument clears itself (and so drops a reading still
+    // under way too), its pending output is read at once and thrown away; an
+    // instrument without messages says VI_ERROR_NSUP_OPER.
     virtual ViStatus clear();
+    // The status byte (serial poll) of a message-based instrument.
+    virtual ViStatus readStatusByte(ViUInt16 *status);
 };
 
 class Backend {

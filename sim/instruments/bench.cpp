@@ -62,16 +62,53 @@ std::map<int, Carrier::Mezzanine> makeMezzanines(const std::vector<MezzanineConf
     return mezzanines;
 }
 
+// The names a VISA library gives crate modules by their manufacturer ID
+// and kind; none for IDs and kinds it does not know.
+std::string manufacturerName(int id)
+{
+    switch (id) {
+    case 0xC5A: return "KASTELINOR";
+    case 0xFFF: return "HEWLETT-PACKARD";
+    default: return {};
+    }
+}
+
+std::string modelName(ModuleKind kind)
+{
+    switch (kind) {
+    case ModuleKind::Tarvo: return "TARVO";
+    case ModuleKind::Hpe1412: return "E1412A";
+    case ModuleKind::Voltra: return "VOLTRA";
+    case ModuleKind::Voltrix: return "VOLTRIX";
+    case ModuleKind::Korbus: return "KORBUS";
+    default: return {};
+    }
+}
+
+// A USB box names its maker and model in the first two fields of its *IDN? reply.
+void namesFromIdn(const std::string &idn, Identity &id)
+{
+    const auto first = idn.find(',');
+    if (first == std::string::npos)
+        return;
+    const auto second = idn.find(',', first + 1);
+    id.manufacturerName = idn.substr(0, first);
+    id.modelName = idn.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
 Identity moduleIdentity(const CrateConfig &crate, const ModuleConfig &m)
 {
-    return {vxiResourceName(crate, m.la),
-            static_cast<ViUInt16>(crate.interfaceType),
-            m.slot,
-            m.manufacturer,
-            m.model,
-            crate.mainframeLa,
-            m.la,
-            {}};
+    Identity id{vxiResourceName(crate, m.la),
+                static_cast<ViUInt16>(crate.interfaceType),
+                m.slot,
+                m.manufacturer,
+                m.model,
+                crate.mainframeLa,
+                m.la,
+                {},
+                manufacturerName(m.manufacturer),
+                modelName(m.kind)};
+    return id;
 }
 
 } // namespace
@@ -120,6 +157,7 @@ Bench::Bench(const BenchConfig &config)
         Identity id;
         id.resource = box.resource;
         id.interfaceType = VI_INTF_USB;
+        namesFromIdn(box.idn, id);
         ordered.push_back(std::make_shared<Carrier>(id, box.idn, makeMezzanines(box.mezzanines, source)));
     }
     for (const BoxConfig &box : config.network) {

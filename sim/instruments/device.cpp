@@ -1,9 +1,11 @@
 #include "sim/instruments/device.h"
 
 #include "platform/core/clock.h"
-#include "platform/visa/status_codes.h"
+#include "platform/core/interruption.h"
+#include "platform/visa/visa_extras.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tv::sim {
@@ -40,6 +42,17 @@ ViStatus Device::getAttribute(ViAttr attr, void *value)
             text[n] = '\0';
         }
         return VI_SUCCESS;
+    case VI_ATTR_MANF_NAME:
+    case VI_ATTR_MODEL_NAME: {
+        const std::string &name = attr == VI_ATTR_MANF_NAME ? id.manufacturerName : id.modelName;
+        if (name.empty())
+            return VI_ERROR_NSUP_ATTR;
+        auto *text = static_cast<ViChar *>(value);
+        const std::size_t n = std::min<std::size_t>(name.size(), 255);
+        std::memcpy(text, name.data(), n);
+        text[n] = '\0';
+        return VI_SUCCESS;
+    }
     default: break;
     }
     if (!isCrateModule())
@@ -92,6 +105,8 @@ ViStatus Device::write(const char *data, ViUInt32 count, ViUInt32 *written)
         exchanges_.erase(exchanges_.begin(), exchanges_.begin() + kKept / 2);
     exchanges_.push_back("> " + command);
     writtenAt_ = currentClock().now();
+    if (replyPending_)
+        replyDiscarded();
     const std::optional<std::string> reply = handleMessage(command);
     output_ = reply.value_or("");
     replyPending_ = reply.has_value();
@@ -107,6 +122,18 @@ ViStatus Device::read(char *buffer, ViUInt32 count, ViUInt32 *got)
     if (!messageBased())
         return VI_ERROR_NSUP_OPER;
     if (!replyPending_) {
+        if (std::optional<std::string> late = readWithNothingToRead()) {
+            output_ = *late;
+            replyPending_ = true;
+            exchanges_.push_back("< " + *late);
+        }
+    }
+    if (!replyPending_) {
+        // Nothing will come: an endless wait lasts until the process is interrupted.
+        if (std::isinf(ioTimeout_)) {
+            waitUnlessInterrupted(ioTimeout_);
+            return VI_ERROR_ABORT;
+        }
         // The time-out runs from the message that brought no answer.
         const double since = currentClock().now() - writtenAt_;
         Delay(std::clamp(ioTimeout_ - since, 0.0, ioTimeout_));
@@ -121,6 +148,25 @@ ViStatus Device::read(char *buffer, ViUInt32 count, ViUInt32 *got)
     if (!output_.empty())
         return VI_SUCCESS_MAX_CNT;
     replyPending_ = false;
+    return VI_SUCCESS;
+}
+
+ViStatus Device::clear()
+{
+    if (!messageBased())
+        return VI_ERROR_NSUP_OPER;
+    output_.clear();
+    replyPending_ = false;
+    clearLanguage();
+    return VI_SUCCESS;
+}
+
+ViStatus Device::readStatusByte(ViUInt16 *status)
+{
+    if (!messageBased())
+        return VI_ERROR_NSUP_OPER;
+    constexpr ViUInt16 kMessageAvailable = 0x10;
+    *status = static_cast<ViUInt16>((statusByte() & ~kMessageAvailable) | (replyPending_ ? kMessageAvailable : 0));
     return VI_SUCCESS;
 }
 

@@ -23,6 +23,9 @@ struct Identity {
     int la = 0;
     // Network boxes only.
     std::string tcpipAddress;
+    // VI_ATTR_MANF_NAME and VI_ATTR_MODEL_NAME of crate modules and USB boxes.
+    std::string manufacturerName;
+    std::string modelName;
 };
 
 class Device : public visa::Instrument {
@@ -39,6 +42,8 @@ public:
     void useTimeout(double seconds) override { ioTimeout_ = seconds; }
     ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written) override;
     ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got) override;
+    ViStatus clear() override;
+    ViStatus readStatusByte(ViUInt16 *status) override;
 
     const Identity &identity() const { return identity_; }
     // The latest messages, oldest first: "> command" as it arrived and
@@ -56,6 +61,14 @@ protected:
     // The reply to a command, or none: then a read times out, as on an
     // instrument whose language answers that command with silence.
     virtual std::optional<std::string> handleMessage(const std::string &command);
+    // A device clear reached the instrument's language; the reply is already gone.
+    virtual void clearLanguage() {}
+    // The status byte without its message-available bit (0x10), which the
+    // device adds while a reply waits to be read.
+    virtual ViUInt16 statusByte() { return 0; }
+    virtual void replyDiscarded() {}
+    // A read found no answer waiting: the answer the read brings, if any.
+    virtual std::optional<std::string> readWithNothingToRead() { return std::nullopt; }
     // Registers past the VXI configuration registers.
     virtual std::uint16_t readRegister(unsigned offset);
     virtual void writeRegister(unsigned offset, std::uint16_t value);

@@ -5,6 +5,7 @@
 // them, over the same measuring Multimeter.
 #pragma once
 
+#include "interfaces/visa.h"
 #include "sim/instruments/multimeter.h"
 
 #include <memory>
@@ -19,6 +20,19 @@ public:
     // The reply to one command, or none (a command, or a query that failed).
     // A reading not there within timeout seconds is not answered.
     virtual std::optional<std::string> handle(const std::string &command, double timeout) = 0;
+    // A device clear: input and output are dropped, the settings stay.
+    virtual void clear() {}
+    // The status byte a serial poll reads, without the message-available bit.
+    virtual ViUInt16 statusByte() { return 0; }
+    // A new message came while the last answer was still unread (it is gone).
+    virtual void replyDiscarded() {}
+    // A read came with no answer to give: an answer the read itself brings
+    // (a meter that measures when it is read), or none.
+    virtual std::optional<std::string> readWithNothingToRead(double timeout)
+    {
+        (void)timeout;
+        return std::nullopt;
+    }
 };
 
 // The maker's meters: every command is answered (see multimeter.h).

@@ -1,6 +1,7 @@
 #include "sim/instruments/multimeter.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/interruption.h"
 #include "sim/instruments/tarvo_module.h"
 
 #include <algorithm>
@@ -61,6 +62,8 @@ const std::string kNotStarted = "ERR 3";
 const std::string kTimeout = "ERR 4";
 
 } // namespace
+
+const std::vector<double> &Multimeter::ranges(int function) { return kRanges.at(function); }
 
 Multimeter::Multimeter(const MeterConfig &config, std::string idn, std::shared_ptr<TarvoModule> source)
     : config_(config), idn_(std::move(idn)), source_(std::move(source)), noise_(config.seed)
@@ -124,14 +127,17 @@ void Multimeter::arm()
     armed_ = true;
 }
 
-std::string Multimeter::fetch(double timeout)
+std::string Multimeter::fetch(double timeout, bool endless)
 {
     if (!armed_)
         return kNotStarted;
     // Only the immediate source fires here; any other waits for a trigger
     // that never comes.
     if (triggerSource_ != 0) {
-        Delay(std::isinf(timeout) ? kNoTriggerTimeout : timeout);
+        if (endless)
+            waitUnlessInterrupted(timeout);
+        else
+            Delay(std::isinf(timeout) ? kNoTriggerTimeout : timeout);
         return kTimeout;
     }
     // Time that runs backwards means another clock took over: the readings are done.
@@ -163,10 +169,15 @@ std::string Multimeter::handle(const std::string &command)
             return false;
         return true;
     };
+    // Without one, a trigger that never comes is given up after a while;
+    // "INF" (a session's endless time-out) waits until the process is interrupted.
     double timeout = std::numeric_limits<double>::infinity();
+    bool endless = false;
     auto optionalTimeout = [&](std::size_t index) {
         if (w.size() <= index)
             return true;
+        if (w.size() == index + 1 && w[index] == "INF")
+            return endless = true;
         return w.size() == index + 1 && parseNumber(w[index], timeout) && timeout >= 0.0;
     };
     const std::string &head = w[0];
@@ -237,15 +248,15 @@ std::string Multimeter::handle(const std::string &command)
         return kOk;
     }
     if (head == "FETC?" && optionalTimeout(1))
-        return fetch(timeout);
+        return fetch(timeout, endless);
     if (head == "READ?" && optionalTimeout(1)) {
         arm();
-        return fetch(timeout);
+        return fetch(timeout, endless);
     }
     if (head == "MEAS?" && w.size() >= 2 && function(w[1], f) && optionalTimeout(2)) {
         function_ = f;
         arm();
-        return fetch(timeout);
+        return fetch(timeout, endless);
     }
     return kUnknown;
 }

@@ -6,7 +6,7 @@
 // Commands (one reply each: the answer, "OK" or "ERR <n>"):
 //   *IDN?  *RST  CONF <f>  RANG <f> <value>|AUTO  NPLC [<f>] <n>
 //   TRIG:COUN <n>  TRIG:DEL <seconds>|AUTO  TRIG:SOUR <n> (0 = immediate)
-//   INIT  FETC? [<timeout s>]  READ? [<timeout s>]  MEAS? <f> [<timeout s>]
+//   INIT  FETC? [<timeout s>|INF]  READ? [<timeout s>|INF]  MEAS? <f> [<timeout s>|INF]
 // with <f> one of VOLT, CURR, FRES. Readings are comma-separated; a reading
 // beyond 120 % of its range is +9.9E+37 (overload).
 // Errors: 1 unknown command, 2 value out of limits, 3 no measurement
@@ -35,12 +35,31 @@ public:
 
     std::string handle(const std::string &command);
 
+    // The settings as the meter holds them, for the languages that can
+    // query them; functions 0 VOLT, 1 CURR, 2 FRES.
+    struct Settings {
+        int function = 0;
+        std::array<double, 3> range{};
+        std::array<bool, 3> autoRange{};
+        std::array<double, 3> nplc{};
+        int triggerCount = 1;
+        double triggerDelay = 0.0;
+        bool autoDelay = true;
+        int triggerSource = 0;
+    };
+    Settings settings() const
+    {
+        return {function_, range_, autoRange_, nplc_, triggerCount_, triggerDelay_, autoDelay_, triggerSource_};
+    }
+    // The ranges of a function, smallest first.
+    static const std::vector<double> &ranges(int function);
+
 private:
     enum Function { Volt, Curr, Fres, FunctionCount };
 
     void reset();
     void arm();
-    std::string fetch(double timeout);
+    std::string fetch(double timeout, bool endless);
     double takeReading();
     double rangeFor(double truth) const;
 

@@ -73,6 +73,7 @@ TarvoModule::Channel *TarvoModule::selected()
 
 std::uint16_t TarvoModule::readRegister(unsigned offset)
 {
+    std::lock_guard guard(physics_);
     switch (offset) {
     case reg::kControl: {
         std::uint16_t status = (control_ & reg::kControlEepromSelect) | reg::kStatusReady;
@@ -98,6 +99,7 @@ std::uint16_t TarvoModule::readRegister(unsigned offset)
 
 void TarvoModule::writeRegister(unsigned offset, std::uint16_t value)
 {
+    std::lock_guard guard(physics_);
     switch (offset) {
     case reg::kControl:
         if (value & reg::kControlReset)
@@ -184,6 +186,7 @@ TarvoModule::Output TarvoModule::channelOutput(int index, double loadOhms) const
 
 TarvoModule::Output TarvoModule::drive(double loadOhms)
 {
+    std::lock_guard guard(physics_);
     load_ = loadOhms;
     Output total;
     int on = 0;

@@ -9,6 +9,7 @@
 #include "sim/instruments/microwire_eeprom.h"
 
 #include <array>
+#include <mutex>
 #include <string>
 
 namespace tv::sim {
@@ -69,6 +70,9 @@ private:
     double selfTestDoneAt_ = -1.0;
     double load_ = kOpenCircuit; // what the terminals were last wired to
     bool warnedPersist_ = false;
+    // The meters observe the outputs from their own sessions, which may run
+    // on other threads than the one writing the registers.
+    std::mutex physics_;
 };
 
 } // namespace tv::sim

@@ -125,21 +125,27 @@ TEST_F(MeterLanguage, E1412RejectsWhatIsNotScpiIntoItsErrorQueue)
 {
     const ViSession vi = open(kE1412);
     std::string reply;
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"CONF VOLT", "-113,\"Undefined header\""}, // the maker's language
-        {"ID?", "-113,\"Undefined header\""},       // the 3458A's
-        {"VOLT:DC:NPLC 5000", "-222,\"Data out of range\""},
-        {"FUNC \"OHMS:AC\"", "-224,\"Illegal parameter value\""},
-        {"FETC?", "-230,\"Data corrupt or stale\""}, // nothing measured
+    // Reading after a command that is no query is an error of its own.
+    const std::string unterminated = "-420,\"Query UNTERMINATED\"";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"CONF VOLT", {"-113,\"Undefined header\"", unterminated}}, // the maker's language
+        {"ID?", {"-113,\"Undefined header\""}},                     // the 3458A's
+        {"VOLT:DC:NPLC 5000", {"-222,\"Data out of range\"", unterminated}},
+        {"FUNC \"OHMS:AC\"", {"-224,\"Illegal parameter value\"", unterminated}},
+        {"FETC?", {"-230,\"Data corrupt or stale\""}}, // nothing measured
     };
-    for (const auto &[command, error] : cases) {
+    for (const auto &[command, errors] : cases) {
         EXPECT_EQ(exchange(vi, command, reply), VI_ERROR_TMO) << command << ": no answer";
-        ASSERT_EQ(exchange(vi, "SYST:ERR?", reply), VI_SUCCESS);
-        EXPECT_EQ(reply, error + "\n") << command;
+        for (const std::string &error : errors) {
+            ASSERT_EQ(exchange(vi, "SYST:ERR?", reply), VI_SUCCESS);
+            EXPECT_EQ(reply, error + "\n") << command;
+        }
     }
     ASSERT_EQ(exchange(vi, "syst:err?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "+0,\"No error\"\n") << "the queue is empty, long and short forms in any case";
     ASSERT_EQ(exchange(vi, ":SENSe:VOLTage:DC:NPLCycles 10", reply), VI_ERROR_TMO);
+    ASSERT_EQ(exchange(vi, "SYSTem:ERRor?", reply), VI_SUCCESS);
+    EXPECT_EQ(reply, unterminated + "\n") << "the command itself was accepted";
     ASSERT_EQ(exchange(vi, "SYSTem:ERRor?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "+0,\"No error\"\n");
 }
@@ -148,6 +154,8 @@ TEST_F(MeterLanguage, Hp3458RejectsWhatIsNotItsLanguageIntoItsErrorRegister)
 {
     const ViSession vi = open(kHp3458);
     std::string reply;
+    // Held, as its driver holds it: a read then brings no reading.
+    EXPECT_EQ(exchange(vi, "TRIG HOLD", reply), VI_ERROR_TMO);
     EXPECT_EQ(exchange(vi, "*IDN?", reply), VI_ERROR_TMO) << "SCPI's identification is not the 3458A's";
     EXPECT_EQ(exchange(vi, "NPLC 5000", reply), VI_ERROR_TMO);
     EXPECT_EQ(exchange(vi, "FUNC ACV", reply), VI_ERROR_TMO);

@@ -129,6 +129,9 @@ TEST_F(BenchTest, ClearDropsTheReplyASimulatedMeterHolds)
     ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
     ASSERT_EQ(viOpen(rm, "GPIB0::22::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
     ViUInt32 count = 0;
+    // Held, the meter takes no reading of its own when read, so a read finds
+    // only what the meter still holds.
+    ASSERT_EQ(viWrite(vi, "TRIG HOLD", 9, &count), VI_SUCCESS);
     ASSERT_EQ(viWrite(vi, "ID?", 3, &count), VI_SUCCESS);
     char first[2];
     ASSERT_EQ(viRead(vi, first, sizeof first, &count), VI_SUCCESS_MAX_CNT);
