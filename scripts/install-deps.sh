@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core fonts-urw-base35
   xvfb xauth xdotool
   clang-14 libclang-rt-14-dev clang-format clang-tidy
-  python3 poppler-utils
+  python3 python3-pyvisa poppler-utils
 )
 
 missing=()
