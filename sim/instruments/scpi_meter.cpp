@@ -483,7 +483,7 @@ void ScpiMeter::command(const std::string &header, const std::string &parameter)
         if (!numeric(value, kFewestCycles, kMostCycles, kDefaultCycles, n))
             fail(kIllegalParameter);
         else
-            pass("NPLC " + q + " " + (number(value, n) ? value : std::to_string(n)));
+            pass("NPLC " + q + " " + std::to_string(n));
     } else if (!q.empty() && header == q + ":RES") {
         if (!needsValue())
             return;
@@ -501,7 +501,7 @@ void ScpiMeter::command(const std::string &header, const std::string &parameter)
         if (!numeric(value, ranges.front(), ranges.back(), ranges.back(), n))
             fail(kIllegalParameter);
         else
-            pass("RANG " + q + " " + (number(value, n) ? value : real(n)));
+            pass("RANG " + q + " " + real(n));
     } else if (!q.empty() && header == q + ":RANG:AUTO") {
         if (!onOff)
             fail(kIllegalParameter);
@@ -515,14 +515,14 @@ void ScpiMeter::command(const std::string &header, const std::string &parameter)
         if (!numeric(value, 1, kMostTriggers, 1, n))
             fail(kIllegalParameter);
         else
-            pass("TRIG:COUN " + (number(value, n) ? value : std::to_string(static_cast<int>(n))));
+            pass("TRIG:COUN " + real(n));
     } else if (header == "TRIG:DEL") {
         if (!needsValue())
             return;
         if (!numeric(value, 0.0, kLongestDelay, 0.0, n))
             fail(kIllegalParameter);
         else
-            pass("TRIG:DEL " + (number(value, n) ? value : real(n)));
+            pass("TRIG:DEL " + real(n));
     } else if (header == "TRIG:DEL:AUTO") {
         if (!onOff)
             fail(kIllegalParameter);
@@ -534,6 +534,8 @@ void ScpiMeter::command(const std::string &header, const std::string &parameter)
         static const std::map<std::string, std::string> sources = {
             {"IMM", "0"}, {"IMMEDIATE", "0"}, {"BUS", "1"}, {"EXT", "2"}, {"EXTERNAL", "2"}};
         const auto found = sources.find(value);
+        if (!needsValue())
+            return;
         if (found == sources.end())
             fail(kIllegalParameter);
         else

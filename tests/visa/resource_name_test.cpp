@@ -1,0 +1,73 @@
+// Resource names in canonical form: every spelling of one address is one name.
+#include "platform/visa/resource_name.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tv::visa::ResourceName;
+
+std::string canonical(const char *text)
+{
+    const auto parsed = ResourceName::parse(text);
+    return parsed ? parsed->canonical() : "(refused)";
+}
+
+TEST(ResourceName, SpellingsOfOneAddressHaveOneCanonicalForm)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"GPIB0::22::INSTR", "GPIB0::22::INSTR"},
+        {"GPIB::22", "GPIB0::22::INSTR"},
+        {"gpib0::22::instr", "GPIB0::22::INSTR"},
+        {"GPIB0::22::0::INSTR", "GPIB0::22::INSTR"}, // secondary 0, as clients write "none"
+        {"GPIB0::022::INSTR", "GPIB0::22::INSTR"},
+        {"GPIB1::5::7::INSTR", "GPIB1::5::7::INSTR"},
+        {"GPIB0::INTFC", "GPIB0::INTFC"},
+        {"VXI::8::INSTR", "VXI0::8::INSTR"},
+        {"VXI0::8", "VXI0::8::INSTR"},
+        {"vxi0::8::instr", "VXI0::8::INSTR"},
+        {"VXI0::MEMACC", "VXI0::MEMACC"},
+        {"VXI::BACKPLANE", "VXI0::0::BACKPLANE"},
+        {"GPIB-VXI::8::INSTR", "GPIB-VXI0::8::INSTR"},
+        {"USB0::0x0C5A::0x1004::KB2001::INSTR", "USB0::0x0C5A::0x1004::KB2001::INSTR"},
+        {"USB0::0x0C5A::0x1004::KB2001::0::INSTR", "USB0::0x0C5A::0x1004::KB2001::INSTR"},
+        {"usb::0xc5a::4100::KB2001", "USB0::0x0C5A::0x1004::KB2001::INSTR"},
+        {"USB0::0x0C5A::0x1004::KB2001::2::INSTR", "USB0::0x0C5A::0x1004::KB2001::2::INSTR"},
+        {"TCPIP::192.0.2.15::INSTR", "TCPIP0::192.0.2.15::inst0::INSTR"},
+        {"TCPIP0::192.0.2.15::inst0::INSTR", "TCPIP0::192.0.2.15::inst0::INSTR"},
+        {"TCPIP0::box.lab::5025::SOCKET", "TCPIP0::box.lab::5025::SOCKET"},
+        {"ASRL1::INSTR", "ASRL1::INSTR"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(canonical(text), expected) << text;
+}
+
+TEST(ResourceName, CaseNeverMattersButAddressesDo)
+{
+    const auto key = [](const char *text) { return ResourceName::parse(text)->key(); };
+    EXPECT_EQ(key("GPIB0::22::INSTR"), key("gpib::22::0::instr"));
+    EXPECT_EQ(key("USB0::0x0C5A::0x1004::kb2001::INSTR"), key("USB0::0x0c5a::0x1004::KB2001::0::INSTR"));
+    EXPECT_NE(key("GPIB0::22::INSTR"), key("GPIB0::22::1::INSTR"));
+    EXPECT_NE(key("GPIB0::22::INSTR"), key("GPIB1::22::INSTR"));
+    EXPECT_NE(key("VXI0::8::INSTR"), key("GPIB-VXI0::8::INSTR"));
+    EXPECT_NE(key("USB0::0x0C5A::0x1004::KB2001::INSTR"), key("USB0::0x0C5A::0x1004::KB2001::1::INSTR"));
+
+    const auto gpib = ResourceName::parse("GPIB3::22::INSTR");
+    ASSERT_TRUE(gpib);
+    EXPECT_EQ(gpib->interfaceType, VI_INTF_GPIB);
+    EXPECT_EQ(gpib->board, 3);
+    EXPECT_EQ(gpib->resourceClass, "INSTR");
+}
+
+TEST(ResourceName, WhatIsNoResourceNameIsRefused)
+{
+    const std::string tooLong = "VXI0::" + std::string(300, '1') + "::INSTR";
+    for (const char *bad : {"", "garbage", "::INSTR", "VXI0 ::1::INSTR", "FOO0::1::INSTR", "GPIB0::INSTR",
+                            "GPIB0::31::INSTR", "GPIB0::22::31::INSTR", "GPIB0::22::5::6::INSTR", "VXI0::256::INSTR",
+                            "VXI0::8::SOCKET", "GPIB0::::22::INSTR", "USB0::0x0C5A::0x1004::INSTR",
+                            "USB0::0x10000::1::S::INSTR", "TCPIP0::192.0.2.15::5025::SOCKET::INSTR",
+                            "TCPIP0::host::SOCKET", "GPIBX::22::INSTR", "VXI0::8::INSTR\n", tooLong.c_str()})
+        EXPECT_FALSE(ResourceName::parse(bad)) << bad;
+}
+
+} // namespace
