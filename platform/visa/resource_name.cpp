@@ -20,7 +20,7 @@ struct Interface {
 
 // Longest first: "GPIB-VXI" must not be read as GPIB board "-VXI".
 constexpr Interface kInterfaces[] = {
-    {"GPIB-VXI", VI_INTF_GPIB_VXI}, {"GPIB", VI_INTF_GPIB}, {"VXI", VI_INTF_VXI},
+    {"GPIB-VXI", VI_INTF_GPIB_VXI}, {"GPIB", VI_INTF_GPIB},   {"VXI", VI_INTF_VXI},
     {"USB", VI_INTF_USB},           {"TCPIP", VI_INTF_TCPIP}, {"ASRL", 4},
 };
 
@@ -67,8 +67,9 @@ std::optional<std::string> usbId(const std::string &text)
     unsigned long value = 0;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         const std::string digits = text.substr(2);
-        if (digits.size() > 4 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        if (digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c));
+            }))
             return std::nullopt;
         value = std::stoul(digits, nullptr, 16);
     } else {
@@ -221,9 +222,10 @@ std::optional<ResourceName> ResourceName::parse(const std::string &text)
     if (!parts.empty() && isClass(parts.back(), classes)) {
         name.resourceClass = upper(parts.back());
         parts.pop_back();
-    } else if (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), [](char c) {
-                   return std::isalpha(static_cast<unsigned char>(c));
-               }) && isClass(parts.back(), {"INSTR", "INTFC", "MEMACC", "BACKPLANE", "SOCKET", "SERVANT", "RAW"})) {
+    } else if (!parts.empty() &&
+               std::all_of(parts.back().begin(), parts.back().end(),
+                           [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) &&
+               isClass(parts.back(), {"INSTR", "INTFC", "MEMACC", "BACKPLANE", "SOCKET", "SERVANT", "RAW"})) {
         return std::nullopt; // a class this interface does not have
     }
     if (!parseAddress(name, parts))

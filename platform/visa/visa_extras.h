@@ -25,26 +25,26 @@ typedef uint64_t ViBusSize; /* 64-bit platforms */
 #define VI_ERROR_NSUP_WIDTH ((ViStatus)0xBFFF0076)
 #define VI_ERROR_INV_LENGTH ((ViStatus)0xBFFF0083)
 
-#define VI_ATTR_RSRC_CLASS ((ViAttr)0xBFFF0001)        /* ViChar[256] */
-#define VI_ATTR_RSRC_NAME ((ViAttr)0xBFFF0002)         /* ViChar[256] */
-#define VI_ATTR_RSRC_IMPL_VERSION ((ViAttr)0x3FFF0003) /* ViVersion */
-#define VI_ATTR_RSRC_LOCK_STATE ((ViAttr)0x3FFF0004)   /* ViAccessMode */
-#define VI_ATTR_SEND_END_EN ((ViAttr)0x3FFF0016)       /* ViBoolean */
-#define VI_ATTR_TERMCHAR ((ViAttr)0x3FFF0018)          /* ViUInt8 */
-#define VI_ATTR_SUPPRESS_END_EN ((ViAttr)0x3FFF0036)   /* ViBoolean */
-#define VI_ATTR_TERMCHAR_EN ((ViAttr)0x3FFF0038)       /* ViBoolean */
-#define VI_ATTR_SRC_INCREMENT ((ViAttr)0x3FFF0040)     /* ViInt32 */
-#define VI_ATTR_DEST_INCREMENT ((ViAttr)0x3FFF0041)    /* ViInt32 */
-#define VI_ATTR_MANF_NAME ((ViAttr)0xBFFF0072)         /* ViChar[256] */
-#define VI_ATTR_MODEL_NAME ((ViAttr)0xBFFF0077)        /* ViChar[256] */
-#define VI_ATTR_RM_SESSION ((ViAttr)0x3FFF00C4)        /* ViSession */
-#define VI_ATTR_GPIB_PRIMARY_ADDR ((ViAttr)0x3FFF0172) /* ViUInt16 */
+#define VI_ATTR_RSRC_CLASS ((ViAttr)0xBFFF0001)          /* ViChar[256] */
+#define VI_ATTR_RSRC_NAME ((ViAttr)0xBFFF0002)           /* ViChar[256] */
+#define VI_ATTR_RSRC_IMPL_VERSION ((ViAttr)0x3FFF0003)   /* ViVersion */
+#define VI_ATTR_RSRC_LOCK_STATE ((ViAttr)0x3FFF0004)     /* ViAccessMode */
+#define VI_ATTR_SEND_END_EN ((ViAttr)0x3FFF0016)         /* ViBoolean */
+#define VI_ATTR_TERMCHAR ((ViAttr)0x3FFF0018)            /* ViUInt8 */
+#define VI_ATTR_SUPPRESS_END_EN ((ViAttr)0x3FFF0036)     /* ViBoolean */
+#define VI_ATTR_TERMCHAR_EN ((ViAttr)0x3FFF0038)         /* ViBoolean */
+#define VI_ATTR_SRC_INCREMENT ((ViAttr)0x3FFF0040)       /* ViInt32 */
+#define VI_ATTR_DEST_INCREMENT ((ViAttr)0x3FFF0041)      /* ViInt32 */
+#define VI_ATTR_MANF_NAME ((ViAttr)0xBFFF0072)           /* ViChar[256] */
+#define VI_ATTR_MODEL_NAME ((ViAttr)0xBFFF0077)          /* ViChar[256] */
+#define VI_ATTR_RM_SESSION ((ViAttr)0x3FFF00C4)          /* ViSession */
+#define VI_ATTR_GPIB_PRIMARY_ADDR ((ViAttr)0x3FFF0172)   /* ViUInt16 */
 #define VI_ATTR_GPIB_SECONDARY_ADDR ((ViAttr)0x3FFF0173) /* ViUInt16 */
-#define VI_ATTR_RSRC_MANF_NAME ((ViAttr)0xBFFF0174)    /* ViChar[256] */
-#define VI_ATTR_INTF_NUM ((ViAttr)0x3FFF0176)          /* ViUInt16 */
-#define VI_ATTR_TCPIP_DEVICE_NAME ((ViAttr)0xBFFF0199) /* ViChar[256] */
-#define VI_ATTR_USB_SERIAL_NUM ((ViAttr)0xBFFF01A0)    /* ViChar[256] */
-#define VI_ATTR_USB_INTFC_NUM ((ViAttr)0x3FFF01A1)     /* ViInt16 */
+#define VI_ATTR_RSRC_MANF_NAME ((ViAttr)0xBFFF0174)      /* ViChar[256] */
+#define VI_ATTR_INTF_NUM ((ViAttr)0x3FFF0176)            /* ViUInt16 */
+#define VI_ATTR_TCPIP_DEVICE_NAME ((ViAttr)0xBFFF0199)   /* ViChar[256] */
+#define VI_ATTR_USB_SERIAL_NUM ((ViAttr)0xBFFF01A0)      /* ViChar[256] */
+#define VI_ATTR_USB_INTFC_NUM ((ViAttr)0x3FFF01A1)       /* ViInt16 */
 
 #define VI_INTF_ASRL 4
 #define VI_NO_SEC_ADDR 0xFFFF

@@ -235,9 +235,8 @@ ViStatus takeShared(Tables &t, ViSession vi, const std::string &requested, std::
 
 bool validKey(const std::string &key)
 {
-    return key.size() < VI_FIND_BUFLEN && std::all_of(key.begin(), key.end(), [](char c) {
-               return std::isgraph(static_cast<unsigned char>(c));
-           });
+    return key.size() < VI_FIND_BUFLEN &&
+        std::all_of(key.begin(), key.end(), [](char c) { return std::isgraph(static_cast<unsigned char>(c)); });
 }
 
 template <typename T> ViStatus put(void *value, T v)
@@ -299,7 +298,8 @@ ViStatus sessionAttribute(const Session &s, ViSession vi, ViAttr attr, void *val
         case VI_ATTR_MANF_ID: return put<ViUInt16>(value, static_cast<ViUInt16>(std::stoul(a[0], nullptr, 16)));
         case VI_ATTR_MODEL_CODE: return put<ViUInt16>(value, static_cast<ViUInt16>(std::stoul(a[1], nullptr, 16)));
         case VI_ATTR_USB_SERIAL_NUM: return putText(value, a[2]);
-        case VI_ATTR_USB_INTFC_NUM: return put<ViInt16>(value, static_cast<ViInt16>(a.size() > 3 ? std::stoi(a[3]) : 0));
+        case VI_ATTR_USB_INTFC_NUM:
+            return put<ViInt16>(value, static_cast<ViInt16>(a.size() > 3 ? std::stoi(a[3]) : 0));
         default: break;
         }
     }

@@ -119,14 +119,16 @@ ViStatus viMoveOut8(ViSession vi, ViUInt16 space, ViBusAddress, ViBusSize length
 
 ViStatus viMoveOut16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, const ViUInt16 *buffer)
 {
-    return move(vi, space, offset, length, buffer, false,
-                [](const Session &s, ViUInt16 sp, ViBusAddress at, const ViUInt16 *v) { return write16(s, sp, at, *v); });
+    return move(
+        vi, space, offset, length, buffer, false,
+        [](const Session &s, ViUInt16 sp, ViBusAddress at, const ViUInt16 *v) { return write16(s, sp, at, *v); });
 }
 
 ViStatus viMoveOut32(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, const ViUInt32 *buffer)
 {
-    return move(vi, space, offset, length, buffer, false,
-                [](const Session &s, ViUInt16 sp, ViBusAddress at, const ViUInt32 *v) { return write32(s, sp, at, *v); });
+    return move(
+        vi, space, offset, length, buffer, false,
+        [](const Session &s, ViUInt16 sp, ViBusAddress at, const ViUInt32 *v) { return write32(s, sp, at, *v); });
 }
 
 } // namespace tv::visa::own

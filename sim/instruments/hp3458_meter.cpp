@@ -258,8 +258,9 @@ std::optional<std::string> Hp3458Meter::command(const std::vector<std::string> &
         return std::nullopt;
     }
     if (head == "NRDGS" && (with(2) || with(3))) {
-        if (with(3) && std::none_of(std::begin(kSampleEvents), std::end(kSampleEvents),
-                                    [&](const char *e) { return w[2] == e; })) {
+        if (with(3) && std::none_of(std::begin(kSampleEvents), std::end(kSampleEvents), [&](const char *e) {
+                return w[2] == e;
+            })) {
             errors_ |= kInvalidParameter;
             return std::nullopt;
         }

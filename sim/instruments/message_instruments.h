@@ -31,10 +31,7 @@ protected:
     void clearLanguage() override { meter_->clear(); }
     ViUInt16 statusByte() override { return meter_->statusByte(); }
     void replyDiscarded() override { meter_->replyDiscarded(); }
-    std::optional<std::string> readWithNothingToRead() override
-    {
-        return meter_->readWithNothingToRead(ioTimeout());
-    }
+    std::optional<std::string> readWithNothingToRead() override { return meter_->readWithNothingToRead(ioTimeout()); }
 
 private:
     std::unique_ptr<MeterLanguage> meter_;

@@ -99,11 +99,11 @@ std::vector<std::string> splitOutsideQuotes(const std::string &text, char separa
 std::string shortForm(const std::string &node)
 {
     static const std::map<std::string, std::string> shortForms = {
-        {"SENSE", "SENS"},      {"VOLTAGE", "VOLT"},   {"CURRENT", "CURR"},     {"FRESISTANCE", "FRES"},
-        {"NPLCYCLES", "NPLC"},  {"RANGE", "RANG"},     {"TRIGGER", "TRIG"},     {"COUNT", "COUN"},
-        {"DELAY", "DEL"},       {"SOURCE", "SOUR"},    {"INITIATE", "INIT"},    {"IMMEDIATE", "IMM"},
-        {"FETCH", "FETC"},      {"SYSTEM", "SYST"},    {"ERROR", "ERR"},        {"FUNCTION", "FUNC"},
-        {"CONFIGURE", "CONF"},  {"MEASURE", "MEAS"},   {"RESOLUTION", "RES"},   {"VERSION", "VERS"},
+        {"SENSE", "SENS"},     {"VOLTAGE", "VOLT"}, {"CURRENT", "CURR"},   {"FRESISTANCE", "FRES"},
+        {"NPLCYCLES", "NPLC"}, {"RANGE", "RANG"},   {"TRIGGER", "TRIG"},   {"COUNT", "COUN"},
+        {"DELAY", "DEL"},      {"SOURCE", "SOUR"},  {"INITIATE", "INIT"},  {"IMMEDIATE", "IMM"},
+        {"FETCH", "FETC"},     {"SYSTEM", "SYST"},  {"ERROR", "ERR"},      {"FUNCTION", "FUNC"},
+        {"CONFIGURE", "CONF"}, {"MEASURE", "MEAS"}, {"RESOLUTION", "RES"}, {"VERSION", "VERS"},
     };
     const auto found = shortForms.find(node);
     return found == shortForms.end() ? node : found->second;
@@ -328,7 +328,9 @@ std::optional<std::string> ScpiMeter::settingQuery(const std::string &header, co
         fail(kIllegalParameter);
         return std::nullopt;
     }
-    const auto bounded = [&](double value, double low, double high) { return real(minimum ? low : maximum ? high : value); };
+    const auto bounded = [&](double value, double low, double high) {
+        return real(minimum ? low : maximum ? high : value);
+    };
     const auto plainOnly = [&](const std::string &answer) -> std::optional<std::string> {
         if (!parameter.empty()) {
             fail(kParameterNotAllowed);
@@ -489,7 +491,10 @@ void ScpiMeter::command(const std::string &header, const std::string &parameter)
             return;
         const Multimeter::Settings s = meter_->settings();
         if (value == "MIN" || value == "MAX" || value == "DEF")
-            pass("NPLC " + q + " " + std::to_string(value == "MIN" ? kMostCycles : value == "MAX" ? kFewestCycles : kDefaultCycles));
+            pass("NPLC " + q + " " +
+                 std::to_string(value == "MIN"       ? kMostCycles
+                                    : value == "MAX" ? kFewestCycles
+                                                     : kDefaultCycles));
         else if (!number(value, n) || n <= 0.0)
             fail(kIllegalParameter);
         else

@@ -31,7 +31,7 @@ std::string benchBesideLibrary()
     const std::string folder = library.substr(0, slash);
     for (const char *relative : {"/benches/default.yaml", "/../../share/tarvo/benches/default.yaml"}) {
         struct stat found {};
-        const std::string path = folder + relative;
+        std::string path = folder + relative;
         if (::stat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode))
             return path;
     }

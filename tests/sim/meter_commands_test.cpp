@@ -107,11 +107,11 @@ TEST_F(MeterCommands, E1412AnswersItsManualsCommands)
         {"SYST:VERS?", "1992.0\n"},
         {"SYST:ERR?", "+0,\"No error\"\n"},
         {"*ESR?", "+0\n"},
-        {"CONF:VOLT:AC", "(sent)"}, // not modelled: refused
+        {"CONF:VOLT:AC", "(sent)"},  // not modelled: refused
         {"*ESR?;*STB?", "+32;+4\n"}, // a command error; the queue holds it
         {"SYST:ERR?;:SYST:ERR?", "-113,\"Undefined header\";+0,\"No error\"\n"},
         {"*OPC;*ESR?", "+1\n"},
-        {"TRIG:SOUR", "(none)"}, // no value
+        {"TRIG:SOUR", "(none)"},                                                        // no value
         {"SYST:ERR?;ERR?", "-109,\"Missing parameter\";-420,\"Query UNTERMINATED\"\n"}, // ERR? under SYST
     };
     std::vector<std::string> answers;

@@ -62,11 +62,11 @@ TEST(ResourceName, CaseNeverMattersButAddressesDo)
 TEST(ResourceName, WhatIsNoResourceNameIsRefused)
 {
     const std::string tooLong = "VXI0::" + std::string(300, '1') + "::INSTR";
-    for (const char *bad : {"", "garbage", "::INSTR", "VXI0 ::1::INSTR", "FOO0::1::INSTR", "GPIB0::INSTR",
-                            "GPIB0::31::INSTR", "GPIB0::22::31::INSTR", "GPIB0::22::5::6::INSTR", "VXI0::256::INSTR",
-                            "VXI0::8::SOCKET", "GPIB0::::22::INSTR", "USB0::0x0C5A::0x1004::INSTR",
-                            "USB0::0x10000::1::S::INSTR", "TCPIP0::192.0.2.15::5025::SOCKET::INSTR",
-                            "TCPIP0::host::SOCKET", "GPIBX::22::INSTR", "VXI0::8::INSTR\n", tooLong.c_str()})
+    for (const char *bad :
+         {"", "garbage", "::INSTR", "VXI0 ::1::INSTR", "FOO0::1::INSTR", "GPIB0::INSTR", "GPIB0::31::INSTR",
+          "GPIB0::22::31::INSTR", "GPIB0::22::5::6::INSTR", "VXI0::256::INSTR", "VXI0::8::SOCKET", "GPIB0::::22::INSTR",
+          "USB0::0x0C5A::0x1004::INSTR", "USB0::0x10000::1::S::INSTR", "TCPIP0::192.0.2.15::5025::SOCKET::INSTR",
+          "TCPIP0::host::SOCKET", "GPIBX::22::INSTR", "VXI0::8::INSTR\n", tooLong.c_str()})
         EXPECT_FALSE(ResourceName::parse(bad)) << bad;
 }
 

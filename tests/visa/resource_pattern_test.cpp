@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         // | takes whole expressions: VXI|GPIB is (VXI)|(GPIB), not VX(I|G)PIB.
         Match{"VXI0::8::INSTR|GPIB?*", "GPIB0::22::INSTR", true}, Match{"VXI|GPIB", "VXGPIB", false},
         Match{"VXI+0::8::INSTR", "VXIII0::8::INSTR", true}, Match{"VXI+0::8::INSTR", "VX0::8::INSTR", false},
-        Match{"[a-c]+", "CAB", true}, Match{"((?*)*)*X", "VXI0::8::INSTR", false}, Match{"((?*)*)*R", "VXI0::8::INSTR", true}));
+        Match{"[a-c]+", "CAB", true}, Match{"((?*)*)*X", "VXI0::8::INSTR", false},
+        Match{"((?*)*)*R", "VXI0::8::INSTR", true}));
 
 TEST(Pattern, InvalidExpressionsAreRefused)
 {
@@ -73,8 +74,7 @@ TEST(Pattern, RepeatedRepetitionsMatchWithoutBacktracking)
         const auto pattern = ResourcePattern::compile(expression);
         ASSERT_TRUE(pattern) << expression;
         EXPECT_FALSE(pattern->matches(name)) << expression;
-        EXPECT_TRUE(pattern->matches(name + std::string(1, expression[std::strlen(expression) - 1])))
-            << expression;
+        EXPECT_TRUE(pattern->matches(name + std::string(1, expression[std::strlen(expression) - 1]))) << expression;
     }
 }
 

@@ -274,7 +274,8 @@ TEST_F(Sessions, ARegisterReadIsNotHeldUpByAnotherResourcesBlockedRead)
     EXPECT_EQ(viIn16(module, VI_A16_SPACE, 0, &word), VI_SUCCESS);
     EXPECT_EQ(word, 0xFC5A);
     ViUInt32 timeout = 0;
-    EXPECT_EQ(viGetAttribute(meter, VI_ATTR_TMO_VALUE, &timeout), VI_SUCCESS) << "the reading session's own settings too";
+    EXPECT_EQ(viGetAttribute(meter, VI_ATTR_TMO_VALUE, &timeout), VI_SUCCESS)
+        << "the reading session's own settings too";
     {
         std::lock_guard lock(backend.meter->mutex);
         EXPECT_TRUE(backend.meter->hold) << "all that while the meter's read was still waiting";
