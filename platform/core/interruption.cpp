@@ -17,13 +17,20 @@ constexpr double kSlice = 0.01;
 
 thread_local bool interrupted = false;
 
+// A stop signal waits for this thread; one the program ignores does not count.
 bool stopSignalPending()
 {
     sigset_t pending;
     sigemptyset(&pending);
     if (sigpending(&pending) != 0)
         return false;
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        if (sigismember(&pending, signal) == 1 && sigaction(signal, nullptr, &action) == 0 &&
+            action.sa_handler != SIG_IGN)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
