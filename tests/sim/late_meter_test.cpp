@@ -2,8 +2,8 @@
 // commands queue, replies leave in order, and a reading that missed its
 // time-out is still sent, as the reply to whatever is asked next, unless the
 // device is cleared. After a time-out the drivers must clear the meter before
-// their next exchange, and the E1412 driver must give the session its
-// command time-out back after a fetch.
+// their next exchange, and the E1412 driver must give the session its own
+// time-out back after a fetch.
 #include "interfaces/hp3458a.h"
 #include "interfaces/hpe1412.h"
 #include "platform/core/clock.h"
@@ -164,6 +164,35 @@ TEST_F(LateMeterTest, E1412IsClearedAfterAFetchTimesOutAndGetsItsTimeOutBack)
         "> SYST:ERR? (time-out 2000 ms)", "< +0,\"No error\"",
     };
     EXPECT_EQ(journalFrom("> FETC?"), expected);
+    driver.entry<decltype(&hpe1412_close)>("hpe1412_close")(vi);
+}
+
+TEST_F(LateMeterTest, E1412GivesTheSessionItsOwnTimeOutBackAfterAFetch)
+{
+    use(std::make_shared<LateMeter>("VXI0::24::INSTR", "HEWLETT-PACKARD,E1412A,0,A.02", "+0,\"No error\"", "FETC?"));
+    simtest::DriverLibrary driver("hpe1412_32.dll");
+    ASSERT_TRUE(driver.loaded());
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(driver.entry<decltype(&hpe1412_init)>("hpe1412_init")("VXI0::24::INSTR", VI_TRUE, VI_TRUE, &vi),
+              VI_SUCCESS);
+    auto fetch = driver.entry<decltype(&hpe1412_timedFetch_Q)>("hpe1412_timedFetch_Q");
+    auto range = driver.entry<decltype(&hpe1412_voltDcRang)>("hpe1412_voltDcRang");
+    // A caller that wants its commands waited for longer than the driver's start value.
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 7000), VI_SUCCESS);
+
+    ViReal64 reading = 0.0;
+    ViInt32 count = 0;
+    for (const double takes : {0.1, 3.0}) {
+        SCOPED_TRACE(takes);
+        meter->readingTakes = takes;
+        meter->journal.clear();
+        fetch(vi, 1000, &reading, &count);
+        EXPECT_EQ(range(vi, 0, 10.0), VI_SUCCESS);
+        EXPECT_EQ(journalFrom("> VOLT:DC:RANG").front(), "> VOLT:DC:RANG 10 (time-out 7000 ms)");
+        ViUInt32 timeoutMs = 0;
+        ASSERT_EQ(viGetAttribute(vi, VI_ATTR_TMO_VALUE, &timeoutMs), VI_SUCCESS);
+        EXPECT_EQ(timeoutMs, 7000u);
+    }
     driver.entry<decltype(&hpe1412_close)>("hpe1412_close")(vi);
 }
 

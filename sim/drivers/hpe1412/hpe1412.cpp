@@ -17,7 +17,8 @@ using namespace tv::drivers;
 namespace {
 
 constexpr double kOverload = 9.0e37;
-// Every exchange but a fetch waits this long; a fetch waits what its caller gives.
+// Every exchange but a fetch waits the session's time-out, this long from
+// the start; a fetch waits what its caller gives.
 constexpr ViAttrState kCommandTimeoutMs = 2000;
 
 class E1412 final : public SilentMeter {
@@ -92,10 +93,16 @@ public:
         if (!count)
             return errorParameter(4);
         *count = 0;
+        // The session's own time-out comes back after the fetch, whoever set
+        // it; a VISA that cannot tell it gets the one this driver starts with.
+        ViUInt32 sessionTimeoutMs = 0;
+        const ViAttrState restore = viGetAttribute(vi, VI_ATTR_TMO_VALUE, &sessionTimeoutMs) >= VI_SUCCESS
+            ? static_cast<ViAttrState>(sessionTimeoutMs)
+            : kCommandTimeoutMs;
         viSetAttribute(vi, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(timeoutMs));
         std::string reply;
         const ViStatus status = ask(vi, "FETC?", reply);
-        viSetAttribute(vi, VI_ATTR_TMO_VALUE, kCommandTimeoutMs);
+        viSetAttribute(vi, VI_ATTR_TMO_VALUE, restore);
         if (status < VI_SUCCESS)
             return status;
         std::vector<double> values;
