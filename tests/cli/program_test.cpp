@@ -187,6 +187,7 @@ TEST_F(ProgramTest, EveryOptionWorksWithAVisaLibraryByPath)
                          "TARVO_STATE_DIR"),
               std::string::npos)
         << r.err;
+    EXPECT_EQ(r.err.find("has no entry point"), std::string::npos) << "the library exports viClear too\n" << r.err;
 
     const Outcome empty = run({"--visa", TARVO_SIM_VISA, "--bench", "none", "--script", script(kLeaveDemonstration)});
     ASSERT_EQ(empty.status, 0) << empty.out << empty.err;
