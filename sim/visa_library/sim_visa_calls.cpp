@@ -29,7 +29,7 @@ std::string benchBesideLibrary()
     if (slash == std::string::npos)
         return {};
     const std::string folder = library.substr(0, slash);
-    for (const char *relative : {"/benches/default.yaml", "/../../share/tarvo/benches/default.yaml"}) {
+    for (const char *relative : {"/benches/default.yaml", "/" TARVO_INSTALLED_BENCH}) {
         struct stat found {};
         std::string path = folder + relative;
         if (::stat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode))

@@ -70,4 +70,17 @@ protocol=$(iconv -f CP1251 -t UTF-8 tarvo.log)
 grep -q "Поверка напряжения завершена, неисправностей не обнаружено." <<<"$protocol" || fail "no voltage verdict"
 grep -q "Поверка тока завершена, неисправностей не обнаружено." <<<"$protocol" || fail "no current verdict"
 [[ -f "$work/home/.local/state/tarvo/tarvo-vxi0-8.eeprom" ]] || fail "no EEPROM state in the user's state folder"
+
+# Any VISA client loads the installed simulated VISA library from where it
+# lies, and the library finds the installed default bench by itself.
+visa_library="$work/root/$libs/libtarvo_sim_visa.so"
+if readelf -d "$visa_library" | grep -q 'libasan'; then
+  echo "sanitized build: the VISA library is not loaded into an unsanitized Python"
+else
+  /usr/bin/python3 -c 'import pyvisa' 2>/dev/null || fail "python3-pyvisa is not installed (scripts/install-deps.sh)"
+  resources=$(env -i PATH=/usr/bin:/bin HOME="$work/home" /usr/bin/python3 -c \
+    'import pyvisa, sys; print(" ".join(pyvisa.ResourceManager(sys.argv[1]).list_resources()))' \
+    "$visa_library" 2>&1) || { echo "$resources"; fail "PyVISA did not load the installed VISA library"; }
+  grep -q 'VXI0::8::INSTR' <<<"$resources" || fail "the installed VISA library found no bench: $resources"
+fi
 echo "packages $(basename "${panel[0]}") and $(basename "${sim[0]}"): installed program ran the unattended job"
