@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -22,8 +23,15 @@ std::string forAllStatus(const std::string &series)
 
 struct AsFound {
     testsupport::ProgramRun run;
-    std::string protocol; // the file's bytes
+    std::string protocol; // the file's bytes, but for its date and time lines
 };
+
+// Two runs seconds apart differ in their date and time lines only.
+std::string withoutDates(const std::string &protocol)
+{
+    static const std::regex stamp(R"(\d\d-\d\d-\d{4}, \d\d:\d\d:\d\d\r\n)");
+    return std::regex_replace(protocol, stamp, "");
+}
 
 // Voltage, then current, on the module as found. faultAnswers is written
 // right after each series' cable answer.
@@ -53,7 +61,7 @@ answer yes
     std::ifstream in(folder + "/tarvo.log", std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    result.protocol = bytes.str();
+    result.protocol = withoutDates(bytes.str());
     return result;
 }
 
