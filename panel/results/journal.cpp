@@ -135,6 +135,7 @@ void Journal::addCalibration(CalibrationEvent event)
         witness_();
     event.sequence = ++sequence_;
     event.at = now();
+    event.module = module_.name();
     job_.calibrations.push_back(std::move(event));
     tell([&](JournalListener &l) { l.calibrationAdded(job_, job_.calibrations.back()); });
 }
@@ -148,6 +149,7 @@ void Journal::addFlash(bool written, long status)
     event.at = now();
     event.written = written;
     event.status = status;
+    event.module = module_.name();
     job_.flashes.push_back(event);
     tell([&](JournalListener &l) { l.flashAdded(job_, job_.flashes.back()); });
 }

@@ -114,6 +114,7 @@ struct CalibrationEvent {
     std::uint16_t code = 0;
     bool stored = false;
     std::string whySkipped;
+    std::string module; // the module's name (serial, else resource) in use
 };
 
 struct FlashEvent {
@@ -121,6 +122,7 @@ struct FlashEvent {
     double at = 0.0;
     bool written = false;
     long status = 0;
+    std::string module; // the module's name (serial, else resource) in use
 };
 
 // The reference meter as the lab's settings know it.

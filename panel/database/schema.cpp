@@ -1,0 +1,149 @@
+#include "panel/database/schema.h"
+
+#include <array>
+#include <string>
+
+namespace db {
+namespace {
+
+// Each step brings the database from its index to the next version. Only
+// types and statements common to SQLite and PostgreSQL; no generated keys:
+// a job is named by a UUID its program made, so benches sharing a server
+// never collide, and everything below it by its place in the job.
+constexpr std::array<std::string_view, 1> steps = {
+    R"(
+CREATE TABLE jobs (
+    job_id TEXT PRIMARY KEY,
+    started_on TEXT NOT NULL,
+    ended_on TEXT,
+    bench TEXT NOT NULL,
+    software TEXT NOT NULL,
+    module_name TEXT NOT NULL,
+    module_model TEXT NOT NULL,
+    module_serial TEXT NOT NULL,
+    module_firmware TEXT NOT NULL,
+    module_resource TEXT NOT NULL,
+    meter_kind TEXT NOT NULL,
+    meter_resource TEXT NOT NULL,
+    meter_description TEXT NOT NULL,
+    points_file TEXT NOT NULL,
+    limit_voltage_below_2v DOUBLE PRECISION NOT NULL,
+    limit_voltage_from_2v DOUBLE PRECISION NOT NULL,
+    limit_current DOUBLE PRECISION NOT NULL,
+    protocol_file TEXT NOT NULL,
+    laboratory TEXT NOT NULL,
+    customer TEXT NOT NULL,
+    operator_name TEXT NOT NULL,
+    temperature TEXT NOT NULL,
+    humidity TEXT NOT NULL,
+    decision_rule TEXT NOT NULL,
+    reference_meter TEXT NOT NULL,
+    report_number TEXT NOT NULL
+);
+CREATE INDEX jobs_started ON jobs (started_on);
+CREATE TABLE series (
+    job_id TEXT NOT NULL REFERENCES jobs (job_id),
+    number INTEGER NOT NULL,
+    sequence INTEGER NOT NULL,
+    quantity TEXT NOT NULL,
+    origin TEXT NOT NULL,
+    started_at DOUBLE PRECISION NOT NULL,
+    ended_at DOUBLE PRECISION,
+    end_state TEXT NOT NULL,
+    end_where TEXT NOT NULL,
+    planned_steps INTEGER NOT NULL,
+    module_name TEXT NOT NULL,
+    meter_name TEXT NOT NULL,
+    verdict TEXT NOT NULL,
+    PRIMARY KEY (job_id, number)
+);
+CREATE INDEX series_module ON series (module_name);
+CREATE TABLE series_rows (
+    job_id TEXT NOT NULL,
+    series_number INTEGER NOT NULL,
+    row_index INTEGER NOT NULL,
+    channel INTEGER NOT NULL,
+    set_value DOUBLE PRECISION NOT NULL,
+    measured DOUBLE PRECISION,
+    error DOUBLE PRECISION NOT NULL,
+    limit_value DOUBLE PRECISION NOT NULL,
+    verdict TEXT NOT NULL,
+    why_not_measured TEXT NOT NULL,
+    expanded_uncertainty DOUBLE PRECISION,
+    decision TEXT NOT NULL,
+    PRIMARY KEY (job_id, series_number, row_index),
+    FOREIGN KEY (job_id, series_number) REFERENCES series (job_id, number)
+);
+CREATE TABLE calibrations (
+    job_id TEXT NOT NULL REFERENCES jobs (job_id),
+    sequence INTEGER NOT NULL,
+    at_seconds DOUBLE PRECISION NOT NULL,
+    origin TEXT NOT NULL,
+    module_name TEXT NOT NULL,
+    channel INTEGER NOT NULL,
+    range_index INTEGER NOT NULL,
+    point INTEGER NOT NULL,
+    nominal DOUBLE PRECISION NOT NULL,
+    measured DOUBLE PRECISION NOT NULL,
+    code INTEGER NOT NULL,
+    stored INTEGER NOT NULL,
+    why_skipped TEXT NOT NULL,
+    PRIMARY KEY (job_id, sequence)
+);
+CREATE TABLE flash_writes (
+    job_id TEXT NOT NULL REFERENCES jobs (job_id),
+    sequence INTEGER NOT NULL,
+    at_seconds DOUBLE PRECISION NOT NULL,
+    module_name TEXT NOT NULL,
+    written INTEGER NOT NULL,
+    status BIGINT NOT NULL,
+    PRIMARY KEY (job_id, sequence)
+);
+)",
+};
+
+// Statements one at a time: libpq takes several in one call, SQLite's
+// prepared statements do not.
+void runScript(Connection &connection, std::string_view script)
+{
+    while (!script.empty()) {
+        const std::size_t end = script.find(';');
+        const std::string_view statement = script.substr(0, end);
+        if (statement.find_first_not_of(" \n\t") != std::string_view::npos)
+            connection.exec(statement);
+        script = end == std::string_view::npos ? std::string_view{} : script.substr(end + 1);
+    }
+}
+
+} // namespace
+
+int versionOf(Connection &connection)
+{
+    connection.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    const std::vector<Row> rows = connection.query("SELECT MAX(version) FROM schema_version");
+    return rows.empty() ? 0 : static_cast<int>(integer(rows.front().front()));
+}
+
+void migrate(Connection &connection)
+{
+    for (;;) {
+        bool done = false;
+        transaction(connection, [&] {
+            const int version = versionOf(connection);
+            if (version > schemaVersion)
+                throw Error(Failure::Refused, "the database holds version " + std::to_string(version) +
+                                                  " of the results tables; this program knows up to version " +
+                                                  std::to_string(schemaVersion));
+            if (version == schemaVersion) {
+                done = true;
+                return;
+            }
+            runScript(connection, steps[static_cast<std::size_t>(version)]);
+            connection.exec("INSERT INTO schema_version (version) VALUES ($1)", {std::int64_t{version + 1}});
+        });
+        if (done)
+            return;
+    }
+}
+
+} // namespace db

@@ -1,0 +1,21 @@
+// The results database's tables, numbered by version. A database is brought
+// up to this program's version when opened; one that is newer than the
+// program is left alone and refused.
+#pragma once
+
+#include "panel/database/connection.h"
+
+namespace db {
+
+// The version this program writes.
+constexpr int schemaVersion = 1;
+
+// Creates the tables or applies the missing steps, each step in one
+// transaction (two programs starting at once take turns). Throws db::Error:
+// Refused for a database of a newer version.
+void migrate(Connection &connection);
+
+// The version the database holds; 0 for an empty one.
+int versionOf(Connection &connection);
+
+} // namespace db
