@@ -85,9 +85,9 @@ std::unique_ptr<Connection> openSqlite(const std::string &path, int busyMs = 250
 std::unique_ptr<Connection> openPostgres(const std::string &conninfo, int timeoutSeconds = 3);
 
 // The value of a column read back, for the readers' convenience.
-std::string text(const Value &value);      // "" for NULL
-std::int64_t integer(const Value &value);  // 0 for NULL
-double real(const Value &value);           // 0 for NULL
+std::string text(const Value &value);     // "" for NULL
+std::int64_t integer(const Value &value); // 0 for NULL
+double real(const Value &value);          // 0 for NULL
 bool isNull(const Value &value);
 
 } // namespace db

@@ -129,11 +129,16 @@ void migrate(Connection &connection)
     for (;;) {
         bool done = false;
         transaction(connection, [&] {
+            // Benches sharing a server that start at once take turns; an
+            // SQLite transaction holds the file's write lock already.
+            if (connection.engine() == Engine::Postgres)
+                connection.query("SELECT pg_advisory_xact_lock(7346187)");
             const int version = versionOf(connection);
             if (version > schemaVersion)
-                throw Error(Failure::Refused, "the database holds version " + std::to_string(version) +
-                                                  " of the results tables; this program knows up to version " +
-                                                  std::to_string(schemaVersion));
+                throw Error(Failure::Refused,
+                            "the database holds version " + std::to_string(version) +
+                                " of the results tables; this program knows up to version " +
+                                std::to_string(schemaVersion));
             if (version == schemaVersion) {
                 done = true;
                 return;

@@ -29,8 +29,7 @@ std::string benchName();
 void putJob(Connection &connection, const JobContext &context, const results::Job &job);
 // A series as it stands (began, or ended with its verdict); its rows apart.
 void putSeries(Connection &connection, const std::string &jobId, const results::Series &series);
-void putRow(Connection &connection, const std::string &jobId, int seriesNumber, int rowIndex,
-            const results::Row &row);
+void putRow(Connection &connection, const std::string &jobId, int seriesNumber, int rowIndex, const results::Row &row);
 void putCalibration(Connection &connection, const std::string &jobId, const results::CalibrationEvent &event);
 void putFlash(Connection &connection, const std::string &jobId, const results::FlashEvent &event);
 

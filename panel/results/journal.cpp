@@ -203,6 +203,11 @@ const char *endName(SeriesEnd end)
 
 const char *originName(Origin origin) { return origin == Origin::Automatic ? "automatic" : "manual"; }
 
+const char *calibrationOriginName(CalibrationOrigin origin)
+{
+    return origin == CalibrationOrigin::Automatic ? "automatic" : "entered";
+}
+
 const char *seriesVerdictName(SeriesVerdict verdict)
 {
     switch (verdict) {

@@ -226,11 +226,12 @@ private:
 Journal &journal();
 
 // Names used by the results file and the report.
-const char *quantityName(Quantity quantity); // "voltage", "current"
-const char *unitOf(Quantity quantity);       // "V", "mA"
-const char *verdictName(Verdict verdict);    // "pass", "fail", "not measured"
-const char *endName(SeriesEnd end);          // "open", "complete", "stopped", "failed"
-const char *originName(Origin origin);       // "manual", "automatic"
+const char *quantityName(Quantity quantity);                 // "voltage", "current"
+const char *unitOf(Quantity quantity);                       // "V", "mA"
+const char *verdictName(Verdict verdict);                    // "pass", "fail", "not measured"
+const char *endName(SeriesEnd end);                          // "open", "complete", "stopped", "failed"
+const char *originName(Origin origin);                       // "manual", "automatic"
+const char *calibrationOriginName(CalibrationOrigin origin); // "automatic", "entered"
 // "series pass", "series fail", "series incomplete", "series empty"
 const char *seriesVerdictName(SeriesVerdict verdict);
 

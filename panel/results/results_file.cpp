@@ -42,11 +42,6 @@ const char *const resultsHeader[] = {"run_started",
 const char *const calibrationHeader[] = {"run_started", "time_s",   "event", "channel", "range", "point",
                                          "nominal",     "measured", "code",  "stored",  "note",  nullptr};
 
-const char *calibrationEventName(CalibrationOrigin origin)
-{
-    return origin == CalibrationOrigin::Automatic ? "automatic" : "entered";
-}
-
 // Every field quoted, as RFC 4180 allows.
 std::string csvLine(const std::string *fields, std::size_t count)
 {
@@ -236,7 +231,7 @@ void ResultsFiles::calibrationAdded(const Job &job, const CalibrationEvent &even
     const std::string fields[] = {
         job.startedOn,
         numberText(event.at),
-        calibrationEventName(event.origin),
+        calibrationOriginName(event.origin),
         std::to_string(event.channel),
         std::to_string(event.range),
         std::to_string(event.point),

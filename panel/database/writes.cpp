@@ -1,0 +1,185 @@
+#include "panel/database/writes.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "panel/uncertainty/decision.h"
+
+namespace db {
+namespace {
+
+Value textOrNull(const std::string &text) { return text.empty() ? Value{} : Value{text}; }
+Value number(int n) { return std::int64_t{n}; }
+
+const char *const upsertJob = R"(INSERT INTO jobs (job_id, started_on, ended_on, bench, software, module_name,
+ module_model, module_serial, module_firmware, module_resource, meter_kind, meter_resource, meter_description,
+ points_file, limit_voltage_below_2v, limit_voltage_from_2v, limit_current, protocol_file, laboratory, customer,
+ operator_name, temperature, humidity, decision_rule, reference_meter, report_number)
+ VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23,
+ $24, $25, $26)
+ ON CONFLICT (job_id) DO UPDATE SET started_on = excluded.started_on, ended_on = excluded.ended_on,
+ bench = excluded.bench, software = excluded.software, module_name = excluded.module_name,
+ module_model = excluded.module_model, module_serial = excluded.module_serial,
+ module_firmware = excluded.module_firmware, module_resource = excluded.module_resource,
+ meter_kind = excluded.meter_kind, meter_resource = excluded.meter_resource,
+ meter_description = excluded.meter_description, points_file = excluded.points_file,
+ limit_voltage_below_2v = excluded.limit_voltage_below_2v, limit_voltage_from_2v = excluded.limit_voltage_from_2v,
+ limit_current = excluded.limit_current, protocol_file = excluded.protocol_file, laboratory = excluded.laboratory,
+ customer = excluded.customer, operator_name = excluded.operator_name, temperature = excluded.temperature,
+ humidity = excluded.humidity, decision_rule = excluded.decision_rule, reference_meter = excluded.reference_meter,
+ report_number = excluded.report_number)";
+
+const char *const upsertSeries = R"(INSERT INTO series (job_id, number, sequence, quantity, origin, started_at,
+ ended_at, end_state, end_where, planned_steps, module_name, meter_name, verdict)
+ VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)
+ ON CONFLICT (job_id, number) DO UPDATE SET ended_at = excluded.ended_at, end_state = excluded.end_state,
+ end_where = excluded.end_where, planned_steps = excluded.planned_steps, module_name = excluded.module_name,
+ meter_name = excluded.meter_name, verdict = excluded.verdict)";
+
+const char *const upsertRow = R"(INSERT INTO series_rows (job_id, series_number, row_index, channel, set_value,
+ measured, error, limit_value, verdict, why_not_measured, expanded_uncertainty, decision)
+ VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)
+ ON CONFLICT (job_id, series_number, row_index) DO UPDATE SET channel = excluded.channel,
+ set_value = excluded.set_value, measured = excluded.measured, error = excluded.error,
+ limit_value = excluded.limit_value, verdict = excluded.verdict, why_not_measured = excluded.why_not_measured,
+ expanded_uncertainty = excluded.expanded_uncertainty, decision = excluded.decision)";
+
+const char *const upsertCalibration = R"(INSERT INTO calibrations (job_id, sequence, at_seconds, origin,
+ module_name, channel, range_index, point, nominal, measured, code, stored, why_skipped)
+ VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)
+ ON CONFLICT (job_id, sequence) DO NOTHING)";
+
+const char *const upsertFlash = R"(INSERT INTO flash_writes (job_id, sequence, at_seconds, module_name, written,
+ status) VALUES ($1, $2, $3, $4, $5, $6)
+ ON CONFLICT (job_id, sequence) DO NOTHING)";
+
+std::string referenceMeterOf(const results::ReferenceMeter &meter)
+{
+    std::string text = meter.model;
+    if (!meter.serial.empty())
+        text += (text.empty() ? "" : " ") + std::string("s/n ") + meter.serial;
+    return text;
+}
+
+} // namespace
+
+std::string newJobId()
+{
+    std::array<unsigned char, 16> bytes{};
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    if (!random.read(reinterpret_cast<char *>(bytes.data()), bytes.size())) {
+        std::random_device device;
+        for (unsigned char &b : bytes)
+            b = static_cast<unsigned char>(device());
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40); // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
+    std::string id;
+    char hex[3];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            id += '-';
+        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        id += hex;
+    }
+    return id;
+}
+
+std::string benchName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "unknown";
+    return name;
+}
+
+void putJob(Connection &connection, const JobContext &context, const results::Job &job)
+{
+    const results::Certificate &c = job.certificate;
+    connection.exec(upsertJob,
+                    {context.jobId,
+                     job.startedOn,
+                     textOrNull(context.endedOn),
+                     context.bench,
+                     context.software,
+                     job.module.name(),
+                     job.module.model,
+                     job.module.serial,
+                     job.module.firmware,
+                     job.module.resource,
+                     job.meter.kind,
+                     job.meter.resource,
+                     job.meter.description,
+                     job.pointsFile,
+                     job.limits.voltageBelow2V,
+                     job.limits.voltageFrom2V,
+                     job.limits.current,
+                     job.protocolFile,
+                     c.laboratory,
+                     c.customer,
+                     c.operatorName,
+                     c.temperature,
+                     c.humidity,
+                     std::string(uncertainty::ruleName(c.rule)),
+                     referenceMeterOf(c.meter),
+                     context.reportNumber});
+}
+
+void putSeries(Connection &connection, const std::string &jobId, const results::Series &series)
+{
+    const bool open = series.end == results::SeriesEnd::Open;
+    connection.exec(
+        upsertSeries,
+        {jobId, number(series.number), number(series.sequence), std::string(results::quantityName(series.quantity)),
+         std::string(results::originName(series.origin)), series.startedAt, open ? Value{} : Value{series.endedAt},
+         std::string(results::endName(series.end)), series.where, number(series.plannedSteps), series.module.name(),
+         series.meter.name(), std::string(results::seriesVerdictName(series.verdict()))});
+}
+
+void putRow(Connection &connection, const std::string &jobId, int seriesNumber, int rowIndex, const results::Row &row)
+{
+    const bool measured = row.verdict != results::Verdict::NotMeasured;
+    connection.exec(upsertRow,
+                    {jobId, number(seriesNumber), number(rowIndex), number(row.channel), row.setValue,
+                     row.measured ? Value{*row.measured} : Value{}, row.error, row.limit,
+                     std::string(results::verdictName(row.verdict)), row.whyNotMeasured,
+                     row.expanded ? Value{*row.expanded} : Value{},
+                     measured ? std::string(uncertainty::decisionName(row.decision().decision)) : std::string()});
+}
+
+void putCalibration(Connection &connection, const std::string &jobId, const results::CalibrationEvent &event)
+{
+    connection.exec(upsertCalibration,
+                    {jobId, number(event.sequence), event.at, std::string(results::calibrationOriginName(event.origin)),
+                     event.module, number(event.channel), number(event.range), number(event.point), event.nominal,
+                     event.measured, std::int64_t{event.code}, std::int64_t{event.stored ? 1 : 0}, event.whySkipped});
+}
+
+void putFlash(Connection &connection, const std::string &jobId, const results::FlashEvent &event)
+{
+    connection.exec(upsertFlash,
+                    {jobId, number(event.sequence), event.at, event.module, std::int64_t{event.written ? 1 : 0},
+                     std::int64_t{event.status}});
+}
+
+void putWholeJob(Connection &connection, const JobContext &context, const results::Job &job)
+{
+    transaction(connection, [&] {
+        putJob(connection, context, job);
+        for (const results::Series &series : job.series) {
+            putSeries(connection, context.jobId, series);
+            for (std::size_t i = 0; i < series.rows.size(); ++i)
+                putRow(connection, context.jobId, series.number, static_cast<int>(i), series.rows[i]);
+        }
+        for (const results::CalibrationEvent &event : job.calibrations)
+            putCalibration(connection, context.jobId, event);
+        for (const results::FlashEvent &event : job.flashes)
+            putFlash(connection, context.jobId, event);
+    });
+}
+
+} // namespace db
