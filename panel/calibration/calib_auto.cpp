@@ -71,6 +71,7 @@ public:
             std::memcpy(codes_, Calc->code, sizeof codes_);
         }
         unsaved_ = unsavedFlag;
+        mark_ = feed::calibrationMark();
     }
     ~CalibrationRun()
     {
@@ -90,6 +91,7 @@ public:
             std::memcpy(Calc->code, codes_, sizeof codes_);
         }
         unsavedFlag = unsaved_;
+        feed::calibrationPutBack(mark_);
         kept_ = true;
     }
 
@@ -98,6 +100,7 @@ private:
     decltype(CalcRecord::point) points_ = {};
     decltype(CalcRecord::code) codes_ = {};
     int unsaved_ = 0;
+    std::size_t mark_ = 0;
     bool kept_ = false;
 };
 

@@ -88,6 +88,7 @@ CREATE TABLE calibrations (
     code INTEGER NOT NULL,
     stored INTEGER NOT NULL,
     why_skipped TEXT NOT NULL,
+    withdrawn INTEGER NOT NULL,
     PRIMARY KEY (job_id, sequence)
 );
 CREATE TABLE flash_writes (

@@ -49,9 +49,9 @@ const char *const upsertRow = R"(INSERT INTO series_rows (job_id, series_number,
  expanded_uncertainty = excluded.expanded_uncertainty, decision = excluded.decision)";
 
 const char *const upsertCalibration = R"(INSERT INTO calibrations (job_id, sequence, at_seconds, origin,
- module_name, channel, range_index, point, nominal, measured, code, stored, why_skipped)
- VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)
- ON CONFLICT (job_id, sequence) DO NOTHING)";
+ module_name, channel, range_index, point, nominal, measured, code, stored, why_skipped, withdrawn)
+ VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)
+ ON CONFLICT (job_id, sequence) DO UPDATE SET withdrawn = excluded.withdrawn)";
 
 const char *const upsertFlash = R"(INSERT INTO flash_writes (job_id, sequence, at_seconds, module_name, written,
  status) VALUES ($1, $2, $3, $4, $5, $6)
@@ -156,7 +156,8 @@ void putCalibration(Connection &connection, const std::string &jobId, const resu
     connection.exec(upsertCalibration,
                     {jobId, number(event.sequence), event.at, std::string(results::calibrationOriginName(event.origin)),
                      event.module, number(event.channel), number(event.range), number(event.point), event.nominal,
-                     event.measured, std::int64_t{event.code}, std::int64_t{event.stored ? 1 : 0}, event.whySkipped});
+                     event.measured, std::int64_t{event.code}, std::int64_t{event.stored ? 1 : 0}, event.whySkipped,
+                     std::int64_t{event.withdrawn ? 1 : 0}});
 }
 
 void putFlash(Connection &connection, const std::string &jobId, const results::FlashEvent &event)

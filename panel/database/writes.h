@@ -30,6 +30,7 @@ void putJob(Connection &connection, const JobContext &context, const results::Jo
 // A series as it stands (began, or ended with its verdict); its rows apart.
 void putSeries(Connection &connection, const std::string &jobId, const results::Series &series);
 void putRow(Connection &connection, const std::string &jobId, int seriesNumber, int rowIndex, const results::Row &row);
+// Also when a point is put back later: its row then says withdrawn.
 void putCalibration(Connection &connection, const std::string &jobId, const results::CalibrationEvent &event);
 void putFlash(Connection &connection, const std::string &jobId, const results::FlashEvent &event);
 

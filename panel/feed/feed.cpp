@@ -78,4 +78,8 @@ void calibrationPoint(results::CalibrationOrigin origin, int channel, int range,
 
 void flashWrite(bool written, long status) { results::journal().addFlash(written, status); }
 
+std::size_t calibrationMark() { return results::journal().job().calibrations.size(); }
+
+void calibrationPutBack(std::size_t mark) { results::journal().withdrawCalibrations(mark); }
+
 } // namespace feed

@@ -57,6 +57,10 @@ void notMeasured(int voltageMode, int channel, double setValue, double limit, co
 void calibrationPoint(results::CalibrationOrigin origin, int channel, int range, int point, double nominal,
                       double measured, unsigned code, bool stored, const std::string &whySkipped = {});
 void flashWrite(bool written, long status);
+// Where the calibration points taken from now on begin; the points stored
+// since mark are put back, when the calibration that took them did not finish.
+std::size_t calibrationMark();
+void calibrationPutBack(std::size_t mark);
 
 // The lab's settings file, read at the start of each job into its certificate.
 void readLabSettings();

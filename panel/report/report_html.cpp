@@ -190,7 +190,7 @@ std::string storedBetween(const Job &job, int after, int before)
 {
     std::map<std::pair<int, int>, std::map<int, double>> stored; // (range, point) -> channel -> value
     for (const CalibrationEvent &e : job.calibrations)
-        if (e.stored && e.sequence > after && e.sequence < before)
+        if (e.inEffect() && e.sequence > after && e.sequence < before)
             stored[{e.range, e.point}][e.channel] = e.measured;
     std::string html = "<p><b>" + escaped("Калибровочные точки, записанные между сериями") + "</b> " +
         escaped("(измеренное значение; I — ток, мА, U1 и U2 — диапазоны напряжения, В)");
@@ -315,15 +315,18 @@ std::string courseOfWork(const Job &job)
                !interrupted(points[i]->sequence, points[j]->sequence))
             ++j;
         std::set<int> channels;
-        int stored = 0;
+        int stored = 0, withdrawn = 0;
         for (std::size_t k = i; k < j; ++k) {
             channels.insert(points[k]->channel);
             stored += points[k]->stored ? 1 : 0;
+            withdrawn += points[k]->withdrawn ? 1 : 0;
         }
         std::string text = points[i]->origin == CalibrationOrigin::Automatic ? "Калибровка по мультиметру"
                                                                              : "Калибровка по введённым значениям";
         text += ": каналов " + std::to_string(channels.size()) + ", точек записано " + std::to_string(stored) + " из " +
             std::to_string(j - i) + " (до " + clockText(points[j - 1]->at) + ")";
+        if (withdrawn > 0)
+            text += "; калибровка остановлена, точек возвращено к прежним значениям: " + std::to_string(withdrawn);
         entries.push_back({points[i]->sequence, clockText(points[i]->at), text});
         i = j;
     }
@@ -343,7 +346,7 @@ std::vector<Comparison> comparisons(const Job &job)
 {
     int first = 0, last = 0;
     for (const CalibrationEvent &e : job.calibrations)
-        if (e.stored) {
+        if (e.inEffect()) {
             first = first == 0 ? e.sequence : std::min(first, e.sequence);
             last = std::max(last, e.sequence);
         }

@@ -140,6 +140,21 @@ void Journal::addCalibration(CalibrationEvent event)
     tell([&](JournalListener &l) { l.calibrationAdded(job_, job_.calibrations.back()); });
 }
 
+void Journal::withdrawCalibrations(std::size_t first)
+{
+    bool any = false;
+    for (std::size_t i = first; i < job_.calibrations.size(); ++i) {
+        CalibrationEvent &event = job_.calibrations[i];
+        if (event.inEffect()) {
+            event.withdrawn = true;
+            event.withdrawnAt = now();
+            any = true;
+        }
+    }
+    if (any)
+        tell([&](JournalListener &l) { l.calibrationsWithdrawn(job_, first); });
+}
+
 void Journal::addFlash(bool written, long status)
 {
     if (written)

@@ -115,6 +115,12 @@ struct CalibrationEvent {
     bool stored = false;
     std::string whySkipped;
     std::string module; // the module's name (serial, else resource) in use
+    // Stored, then put back: the calibration that took it was stopped.
+    bool withdrawn = false;
+    double withdrawnAt = 0.0;
+
+    // The point's value is in the module's record now.
+    bool inEffect() const { return stored && !withdrawn; }
 };
 
 struct FlashEvent {
@@ -168,6 +174,8 @@ public:
     virtual void seriesEnded(const Job &, const Series &) {}
     virtual void calibrationAdded(const Job &, const CalibrationEvent &) {}
     virtual void flashAdded(const Job &, const FlashEvent &) {}
+    // Points from index first on were put back (each now marked withdrawn).
+    virtual void calibrationsWithdrawn(const Job &, std::size_t first) { (void)first; }
 };
 
 class Journal {
@@ -197,6 +205,9 @@ public:
     const Series *openSeries() const;
 
     void addCalibration(CalibrationEvent event);
+    // The points stored from index first on are no longer in effect: the
+    // calibration that took them did not finish and put the record back.
+    void withdrawCalibrations(std::size_t first);
     void addFlash(bool written, long status);
 
     // A fresh job (tests; the program has one per run).

@@ -244,6 +244,33 @@ void ResultsFiles::calibrationAdded(const Job &job, const CalibrationEvent &even
     writeRow(calibration_, fields, std::size(fields));
 }
 
+// One row per point put back, so that the rows before still read true: the
+// point was stored then, and is no longer.
+void ResultsFiles::calibrationsWithdrawn(const Job &job, std::size_t first)
+{
+    if (!ready(job, calibration_, "calibration", calibrationHeader))
+        return;
+    for (std::size_t i = first; i < job.calibrations.size(); ++i) {
+        const CalibrationEvent &event = job.calibrations[i];
+        if (!event.withdrawn)
+            continue;
+        const std::string fields[] = {
+            job.startedOn,
+            numberText(event.withdrawnAt),
+            "withdrawn",
+            std::to_string(event.channel),
+            std::to_string(event.range),
+            std::to_string(event.point),
+            numberText(event.nominal),
+            numberText(event.measured),
+            std::to_string(event.code),
+            "no",
+            "калибровка остановлена: прежнее значение точки возвращено",
+        };
+        writeRow(calibration_, fields, std::size(fields));
+    }
+}
+
 void ResultsFiles::flashAdded(const Job &job, const FlashEvent &event)
 {
     if (!ready(job, calibration_, "calibration", calibrationHeader))

@@ -34,6 +34,7 @@ public:
     void seriesEnded(const Job &job, const Series &series) override;
     void calibrationAdded(const Job &job, const CalibrationEvent &event) override;
     void flashAdded(const Job &job, const FlashEvent &event) override;
+    void calibrationsWithdrawn(const Job &job, std::size_t first) override;
 
     const FileState &results() const { return results_.state; }
     const FileState &calibration() const { return calibration_.state; }

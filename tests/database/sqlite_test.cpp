@@ -108,10 +108,19 @@ TEST_F(SqliteDatabase, AJobReadsBackAsWrittenAndWritingAgainKeepsOneCopy)
     ASSERT_EQ(series.size(), 1u);
     EXPECT_EQ(db::text(series[0][0]), "complete");
     EXPECT_EQ(db::text(series[0][1]), "series incomplete");
-    auto calibration = connection->query("SELECT code, stored, module_name FROM calibrations");
+    auto calibration = connection->query("SELECT code, stored, withdrawn FROM calibrations");
     ASSERT_EQ(calibration.size(), 1u);
     EXPECT_EQ(db::integer(calibration[0][0]), 0xffff);
     EXPECT_EQ(db::integer(calibration[0][1]), 1);
+    EXPECT_EQ(db::integer(calibration[0][2]), 0);
+
+    // A stopped calibration puts the point back: the same row says so.
+    results::CalibrationEvent withdrawn = job.calibrations.front();
+    withdrawn.withdrawn = true;
+    db::putCalibration(*connection, context.jobId, withdrawn);
+    calibration = connection->query("SELECT withdrawn FROM calibrations");
+    ASSERT_EQ(calibration.size(), 1u);
+    EXPECT_EQ(db::integer(calibration[0][0]), 1);
 
     // The job ends: the same job, its end added.
     db::JobContext ended = context;

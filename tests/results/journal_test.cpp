@@ -215,6 +215,50 @@ TEST(ResultsFilesTest, RowsAreWrittenAsTheyComeWithQuotingAndExactNumbers)
     fs::remove_all(folder);
 }
 
+// A stopped calibration puts its points back: they stay in the job as taken
+// and stored then, are no longer in effect, and the calibration file gains a
+// row for each so that the rows before still read true.
+TEST(ResultsFilesTest, PointsPutBackAreWithdrawnNotErased)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "tarvo-results-withdrawn-test";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Journal journal;
+    double clock = 1.0;
+    journal.setClock([&] { return clock; });
+    journal.header().protocolFile = (folder / "tarvo.log").string();
+    ResultsFiles files("20261215-070000");
+    journal.addListener(&files);
+    CalibrationEvent point;
+    point.stored = true;
+    point.channel = 1;
+    journal.addCalibration(point); // an earlier, finished calibration
+    const std::size_t mark = journal.job().calibrations.size();
+    point.channel = 2;
+    journal.addCalibration(point);
+    point.stored = false;
+    point.channel = 3;
+    journal.addCalibration(point);
+    clock = 7.5;
+    journal.withdrawCalibrations(mark);
+    journal.withdrawCalibrations(mark); // nothing left to put back: no more rows
+    journal.removeListener(&files);
+
+    const auto &points = journal.job().calibrations;
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_TRUE(points[0].inEffect());
+    EXPECT_TRUE(points[1].stored);
+    EXPECT_TRUE(points[1].withdrawn);
+    EXPECT_FALSE(points[1].inEffect());
+    EXPECT_FALSE(points[2].withdrawn) << "a point never stored is not put back";
+    const std::string text = readFile(files.calibrationPath());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+    EXPECT_NE(text.find("\"7.5\",\"withdrawn\",\"2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"калибровка остановлена: прежнее значение точки возвращено\""), std::string::npos);
+    fs::remove_all(folder);
+}
+
 TEST(ResultsFilesTest, AFolderThatCannotBeWrittenIsReportedNotFatal)
 {
     Journal journal;

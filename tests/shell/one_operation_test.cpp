@@ -5,11 +5,13 @@
 // calibration record as it was before the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "panel/results/journal.h"
 #include "panel/shell/shell.h"
 #include "panel/resources/p_tarvo.h"
 #include "platform/core/clock.h"
@@ -265,6 +267,10 @@ answer no
         << result.transcript;
     ASSERT_FALSE(op.recordBefore.empty());
     EXPECT_EQ(op.recordBefore, op.recordAfter) << "a stopped calibration stored a point";
+    // The job says so too: the points it took are put back, none in effect.
+    const auto &points = results::journal().job().calibrations;
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](const auto &p) { return p.withdrawn; }));
+    EXPECT_TRUE(std::none_of(points.begin(), points.end(), [](const auto &p) { return p.inEffect(); }));
     EXPECT_EQ(outputsOf("tarvo.eeprom"), "on: none");
 }
 
