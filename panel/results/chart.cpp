@@ -1,6 +1,7 @@
 #include "panel/results/chart.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace results {
@@ -28,7 +29,7 @@ void addLimitLines(const Series &series, Chart &chart)
         limitAt[row.setValue] = row.limit;
     if (limitAt.empty())
         return;
-    Curve upper{Curve::Kind::Limit, "± допуск", limitColour, false, false, {}, {}};
+    Curve upper{Curve::Kind::Limit, "± допуск", limitColour, false, false, {}, {}, {}};
     auto previous = limitAt.begin();
     upper.x.push_back(previous->first);
     upper.y.push_back(previous->second);
@@ -66,7 +67,7 @@ Chart chartOf(const Series &series)
     chart.yName = "погрешность, " + unitText(series.quantity);
 
     std::map<int, std::vector<const Row *>> byChannel;
-    Curve out{Curve::Kind::OutOfTolerance, "", outColour, false, false, {}, {}};
+    Curve out{Curve::Kind::OutOfTolerance, "", outColour, false, false, {}, {}, {}};
     for (const Row &row : series.rows) {
         if (!row.measured)
             continue;
@@ -89,7 +90,10 @@ Chart chartOf(const Series &series)
         for (const Row *row : rows) {
             curve.x.push_back(row->setValue);
             curve.y.push_back(row->error);
+            curve.expanded.push_back(row->expanded.value_or(std::numeric_limits<double>::quiet_NaN()));
         }
+        if (std::none_of(rows.begin(), rows.end(), [](const Row *r) { return r->expanded.has_value(); }))
+            curve.expanded.clear();
         chart.curves.push_back(std::move(curve));
     }
     addLimitLines(series, chart);

@@ -18,6 +18,9 @@ struct Curve {
     bool emphasised = false; // a channel with a result out of tolerance
     bool dashed = false;     // channels 9 to 16: the colours of 1 to 8, dashed
     std::vector<double> x, y;
+    // A channel's expanded uncertainty U at each point, parallel to y, drawn
+    // as an error bar ±U; NaN where the row has none. Empty where no point has.
+    std::vector<double> expanded;
 };
 
 struct Chart {

@@ -30,6 +30,7 @@ inline ui::Graph graphOf(const Chart &chart)
         plot.style = plotStyleOf(curve);
         plot.name = curve.name;
         plot.emphasised = curve.emphasised;
+        plot.errorBars = curve.expanded;
         graph.plots.push_back(std::move(plot));
     }
     return graph;

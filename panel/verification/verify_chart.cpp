@@ -16,9 +16,12 @@ void draw(const results::Series &series)
     ui::DeleteGraphPlot(hGP, GP_GRAPH, -1);
     ui::SetAxisNames(hGP, GP_GRAPH, chart.xName, chart.yName);
     ui::SetCtrlAttribute(hGP, GP_GRAPH, ui::ATTR_LABEL_TEXT, chart.title);
-    for (const ui::GraphPlot &plot : results::graphOf(chart).plots)
-        ui::PlotXY(hGP, GP_GRAPH, plot.x.data(), plot.y.data(), static_cast<int>(plot.x.size()), plot.color, plot.style,
-                   plot.name, plot.emphasised);
+    for (const ui::GraphPlot &plot : results::graphOf(chart).plots) {
+        const int handle = ui::PlotXY(hGP, GP_GRAPH, plot.x.data(), plot.y.data(), static_cast<int>(plot.x.size()),
+                                      plot.color, plot.style, plot.name, plot.emphasised);
+        if (handle > 0 && !plot.errorBars.empty())
+            ui::SetPlotErrorBars(hGP, GP_GRAPH, handle, plot.errorBars.data(), static_cast<int>(plot.errorBars.size()));
+    }
 }
 
 bool chartShown()

@@ -97,6 +97,10 @@ struct GraphPlot {
     PlotStyle style = PLOT_LINE_AND_DOTS;
     std::string name;
     bool emphasised = false;
+    // Half-widths of vertical error bars, parallel to y: a bar from y - e to
+    // y + e at the point. Empty, or 0 or NaN at a point: no bar there.
+    std::vector<double> errorBars;
+    bool hasErrorBar(std::size_t i) const { return i < errorBars.size() && errorBars[i] > 0.0; }
 };
 
 struct Graph {

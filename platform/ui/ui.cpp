@@ -1219,6 +1219,30 @@ int PlotXY(int panel, int control, const double *x, const double *y, int count, 
     });
 }
 
+int SetPlotErrorBars(int panel, int control, int plot, const double *halfWidths, int count)
+{
+    return onControl("SetPlotErrorBars", panel, control, aGraph, [&](Panel *p, Control *c) {
+        auto &plots = c->graph.plots;
+        auto it = std::find_if(plots.begin(), plots.end(), [&](const GraphPlot &g) { return g.handle == plot; });
+        if (it == plots.end())
+            return setError(UIE_OUT_OF_RANGE,
+                            "SetPlotErrorBars: " + ::ui::name(p, c) + " has no plot " + std::to_string(plot));
+        if (count != 0 && (!halfWidths || count != static_cast<int>(it->y.size())))
+            return setError(UIE_OUT_OF_RANGE,
+                            "SetPlotErrorBars: " + ::ui::name(p, c) + ": plot " + std::to_string(plot) + " has " +
+                                std::to_string(it->y.size()) + " points, not " + std::to_string(count));
+        // A bar is a length: negative or endless ones are a caller's fault, not a picture.
+        for (int i = 0; i < count; ++i)
+            if (halfWidths[i] < 0.0 || std::isinf(halfWidths[i]))
+                return setError(UIE_OUT_OF_RANGE,
+                                "SetPlotErrorBars: " + ::ui::name(p, c) + ": half-width " +
+                                    std::to_string(halfWidths[i]) + " at point " + std::to_string(i + 1));
+        it->errorBars.assign(halfWidths, halfWidths + count);
+        changed(p, c, Change::Value);
+        return 0;
+    });
+}
+
 int DeleteGraphPlot(int panel, int control, int plot)
 {
     return onControl("DeleteGraphPlot", panel, control, aGraph, [&](Panel *p, Control *c) {

@@ -208,6 +208,9 @@ enum PlotStyle {
 // an emphasised one is drawn thicker and named in bold.
 int PlotXY(int panel, int control, const double *x, const double *y, int count, int color, PlotStyle style,
            const std::string &name = "", bool emphasised = false);
+// Vertical error bars on a plot: halfWidths[i] around its i-th point, one for
+// each of its points; 0 or NaN is no bar at that point. count 0 removes them.
+int SetPlotErrorBars(int panel, int control, int plot, const double *halfWidths, int count);
 int DeleteGraphPlot(int panel, int control, int plot); // -1 deletes every plot
 int SetAxisNames(int panel, int control, const std::string &x, const std::string &y);
 int GetNumGraphPlots(int panel, int control, int *count);

@@ -1,6 +1,8 @@
 // What the chart of a series shows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "panel/results/chart.h"
 
 namespace {
@@ -50,6 +52,31 @@ TEST(ChartTest, ChannelsSortedBySetValueFailuresMarkedAndTheLimitSteps)
     EXPECT_EQ(out.kind, Curve::Kind::OutOfTolerance);
     EXPECT_EQ(out.x, std::vector<double>{10.0});
     EXPECT_EQ(out.y, std::vector<double>{0.009});
+}
+
+// A channel's curve carries U where its row has one, sorted with its point;
+// typed-in values and a channel without any U draw no bar.
+TEST(ChartTest, ErrorBarsCarryTheExpandedUncertaintyOfRowsThatHaveOne)
+{
+    Series s;
+    Row withU = row(1, 10.0, 0.001, 0.006, Verdict::Pass);
+    withU.expanded = 0.0004;
+    Row lowWithU = row(1, -10.0, -0.002, 0.006, Verdict::Pass);
+    lowWithU.expanded = 0.0003;
+    Row typedIn = row(1, 1.0, 0.0005, 0.002, Verdict::Pass);
+    Row failing = row(2, 1.0, 0.003, 0.002, Verdict::Fail);
+    s.rows = {withU, typedIn, lowWithU, failing};
+
+    const Chart chart = chartOf(s);
+    const Curve &one = chart.curves.at(0);
+    EXPECT_EQ(one.x, (std::vector<double>{-10.0, 1.0, 10.0}));
+    ASSERT_EQ(one.expanded.size(), one.y.size());
+    EXPECT_EQ(one.expanded[0], 0.0003);
+    EXPECT_TRUE(std::isnan(one.expanded[1]));
+    EXPECT_EQ(one.expanded[2], 0.0004);
+    EXPECT_TRUE(chart.curves.at(1).expanded.empty()) << "channel 2 has no U";
+    for (std::size_t i = 2; i < chart.curves.size(); ++i)
+        EXPECT_TRUE(chart.curves[i].expanded.empty()) << "limits and crosses carry no bars";
 }
 
 TEST(ChartTest, SixteenChannelsAreSixteenDistinguishableLines)

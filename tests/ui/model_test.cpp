@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -442,4 +444,35 @@ TEST_F(Runtime, GraphsKeepTheirPlotsUntilDeletedAndRefuseOtherControls)
 
     EXPECT_EQ(PlotXY(panel, table, x, y, 2, 0, PLOT_CROSSES), UIE_BAD_TYPE);
     EXPECT_EQ(PlotXY(panel, graph, nullptr, y, 2, 0, PLOT_CROSSES), UIE_OUT_OF_RANGE);
+}
+
+// Error bars belong to one plot, one half-width a point; a count that does
+// not match the plot's points, a negative or endless half-width, or another
+// plot's handle is refused and leaves the bars as they were.
+TEST_F(Runtime, ErrorBarsAreSetOnePerPointOfAPlot)
+{
+    int graph = NewCtrl(panel, CTRL_GRAPH, "GRAPH", "", 0, 200, 100, 100);
+    const double x[] = {1.0, 2.0, 3.0}, y[] = {0.1, -0.2, 0.0};
+    int plot = PlotXY(panel, graph, x, y, 3, 0x0000FF, PLOT_LINE_AND_DOTS);
+    const double nan = std::nan("");
+    const double bars[] = {0.05, nan, 0.0};
+    EXPECT_EQ(SetPlotErrorBars(panel, graph, plot, bars, 3), 0);
+    const GraphPlot &shown = Model::instance().control(panel, graph)->graph.plots.at(0);
+    ASSERT_EQ(shown.errorBars.size(), 3u);
+    EXPECT_TRUE(shown.hasErrorBar(0));
+    EXPECT_FALSE(shown.hasErrorBar(1));
+    EXPECT_FALSE(shown.hasErrorBar(2));
+
+    const double negative[] = {0.05, -0.01, 0.0};
+    const double endless[] = {0.05, std::numeric_limits<double>::infinity(), 0.0};
+    EXPECT_EQ(SetPlotErrorBars(panel, graph, plot, bars, 2), UIE_OUT_OF_RANGE);
+    EXPECT_EQ(SetPlotErrorBars(panel, graph, plot, nullptr, 3), UIE_OUT_OF_RANGE);
+    EXPECT_EQ(SetPlotErrorBars(panel, graph, plot, negative, 3), UIE_OUT_OF_RANGE);
+    EXPECT_EQ(SetPlotErrorBars(panel, graph, plot, endless, 3), UIE_OUT_OF_RANGE);
+    EXPECT_EQ(SetPlotErrorBars(panel, graph, plot + 1, bars, 3), UIE_OUT_OF_RANGE);
+    EXPECT_EQ(SetPlotErrorBars(panel, table, plot, bars, 3), UIE_BAD_TYPE);
+    EXPECT_EQ(Model::instance().control(panel, graph)->graph.plots.at(0).errorBars.at(0), 0.05);
+
+    EXPECT_EQ(SetPlotErrorBars(panel, graph, plot, nullptr, 0), 0);
+    EXPECT_TRUE(Model::instance().control(panel, graph)->graph.plots.at(0).errorBars.empty());
 }

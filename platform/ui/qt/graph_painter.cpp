@@ -59,6 +59,16 @@ QPen plotPen(const GraphPlot &plot, double width)
     return pen;
 }
 
+// Both ends of every error bar of a plot.
+std::vector<double> errorBarEnds(const GraphPlot &plot)
+{
+    std::vector<double> ends;
+    for (std::size_t i = 0; i < plot.y.size(); ++i)
+        if (plot.hasErrorBar(i))
+            ends.insert(ends.end(), {plot.y[i] - plot.errorBars[i], plot.y[i] + plot.errorBars[i]});
+    return ends;
+}
+
 } // namespace
 
 Axis axisOf(const std::vector<const std::vector<double> *> &values, int wanted)
@@ -94,23 +104,26 @@ Axis axisOf(const std::vector<const std::vector<double> *> &values, int wanted)
     return axis;
 }
 
-void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
+GraphFrame frameOf(const QFont &font, const QRectF &area, const Graph &graph)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(area, Qt::white);
-    const QFontMetricsF metrics(painter.font());
+    const QFontMetricsF metrics(font);
     const double line = metrics.height();
 
     std::vector<const std::vector<double> *> xValues, yValues;
+    std::vector<std::vector<double>> barEnds; // the y axis holds whole bars
     for (const GraphPlot &plot : graph.plots) {
         xValues.push_back(&plot.x);
         yValues.push_back(&plot.y);
+        if (!plot.errorBars.empty())
+            barEnds.push_back(errorBarEnds(plot));
     }
-    const Axis xs = axisOf(xValues, 8);
-    const Axis ys = axisOf(yValues, 6);
+    for (const std::vector<double> &ends : barEnds)
+        yValues.push_back(&ends);
+    GraphFrame frame;
+    frame.xs = axisOf(xValues, 8);
+    frame.ys = axisOf(yValues, 6);
 
-    QFont boldFont = painter.font();
+    QFont boldFont = font;
     boldFont.setBold(true);
     const QFontMetricsF boldMetrics(boldFont);
     double legendWidth = 0.0;
@@ -122,16 +135,36 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
         legendWidth += line * 2.6;
 
     double yLabelWidth = 0.0;
-    for (double y : ys.ticks)
-        yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(tickText(y, ys.step)));
-    const QRectF plotArea(area.left() + yLabelWidth + line * 1.8, area.top() + line * 0.6,
-                          area.width() - yLabelWidth - line * 2.4 - legendWidth, area.height() - line * 3.2);
+    for (double y : frame.ys.ticks)
+        yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(tickText(y, frame.ys.step)));
+    frame.plotArea = QRectF(area.left() + yLabelWidth + line * 1.8, area.top() + line * 0.6,
+                            area.width() - yLabelWidth - line * 2.4 - legendWidth, area.height() - line * 3.2);
+    return frame;
+}
+
+QPointF GraphFrame::at(double x, double y) const
+{
+    return {plotArea.left() + (x - xs.low) / (xs.high - xs.low) * plotArea.width(),
+            plotArea.bottom() - (y - ys.low) / (ys.high - ys.low) * plotArea.height()};
+}
+
+void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(area, Qt::white);
+    const QFontMetricsF metrics(painter.font());
+    const double line = metrics.height();
+    const GraphFrame frame = frameOf(painter.font(), area, graph);
+    const Axis &xs = frame.xs;
+    const Axis &ys = frame.ys;
+    const QRectF &plotArea = frame.plotArea;
     if (plotArea.width() <= 0 || plotArea.height() <= 0) {
         painter.restore();
         return;
     }
-    auto toX = [&](double x) { return plotArea.left() + (x - xs.low) / (xs.high - xs.low) * plotArea.width(); };
-    auto toY = [&](double y) { return plotArea.bottom() - (y - ys.low) / (ys.high - ys.low) * plotArea.height(); };
+    auto toX = [&](double x) { return frame.at(x, 0.0).x(); };
+    auto toY = [&](double y) { return frame.at(0.0, y).y(); };
 
     // Grid, ticks and axis names.
     painter.setPen(QPen(QColor(0xDD, 0xDD, 0xDD), 0));
@@ -184,6 +217,21 @@ void paintGraph(QPainter &painter, const QRectF &area, const Graph &graph)
         const QColor colour = rgbColor(plot.color);
         const double width = plot.emphasised ? line * 0.2 : line * 0.1;
         const std::size_t n = std::min(plot.x.size(), plot.y.size());
+        // Error bars thin and under the line and marks, with short caps.
+        if (!plot.errorBars.empty()) {
+            painter.setPen(QPen(colour, line * 0.07));
+            const double cap = line * 0.25;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!plot.hasErrorBar(i))
+                    continue;
+                const double x = toX(plot.x[i]);
+                const double low = toY(plot.y[i] - plot.errorBars[i]);
+                const double high = toY(plot.y[i] + plot.errorBars[i]);
+                painter.drawLine(QPointF(x, low), QPointF(x, high));
+                painter.drawLine(QPointF(x - cap, low), QPointF(x + cap, low));
+                painter.drawLine(QPointF(x - cap, high), QPointF(x + cap, high));
+            }
+        }
         if (plot.style == PLOT_CROSSES) {
             painter.setPen(QPen(colour, line * 0.15));
             const double r = line * 0.4;
