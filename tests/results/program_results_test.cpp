@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <ostream>
@@ -178,10 +179,11 @@ answer ok
     EXPECT_FALSE(fs::exists(folder + "/missing"));
 }
 
-// What the chart window's graph holds: its title and every plot's points.
+// What the chart window's graph holds: its title, every plot's points and
+// error bars (0 for none, so that the lists compare).
 struct ShownChart {
     std::string title;
-    std::vector<std::vector<double>> x, y;
+    std::vector<std::vector<double>> x, y, bars;
     bool operator==(const ShownChart &) const = default;
     friend void PrintTo(const ShownChart &c, std::ostream *os)
     {
@@ -191,15 +193,24 @@ struct ShownChart {
     }
 };
 
+std::vector<double> barsOf(std::vector<double> halfWidths)
+{
+    for (double &e : halfWidths)
+        if (std::isnan(e))
+            e = 0.0;
+    return halfWidths;
+}
+
 ShownChart shownChart()
 {
     const ui::Model &model = ui::Model::instance();
     const int panel = model.findPanel("GP");
     const ui::Control *graph = model.control(panel, model.findControl(panel, "GRAPH"));
-    ShownChart shown{graph ? graph->label : "no graph", {}, {}};
+    ShownChart shown{graph ? graph->label : "no graph", {}, {}, {}};
     for (const ui::GraphPlot &plot : graph ? graph->graph.plots : std::vector<ui::GraphPlot>{}) {
         shown.x.push_back(plot.x);
         shown.y.push_back(plot.y);
+        shown.bars.push_back(barsOf(plot.errorBars));
     }
     return shown;
 }
@@ -207,10 +218,11 @@ ShownChart shownChart()
 ShownChart chartOfSeries(const Series &series)
 {
     const Chart chart = chartOf(series);
-    ShownChart shown{chart.title, {}, {}};
+    ShownChart shown{chart.title, {}, {}, {}};
     for (const Curve &curve : chart.curves) {
         shown.x.push_back(curve.x);
         shown.y.push_back(curve.y);
+        shown.bars.push_back(barsOf(curve.expanded));
     }
     return shown;
 }
@@ -243,6 +255,11 @@ answer ok
     EXPECT_EQ(opening.atOpening, chartOfSeries(job().series[0]));
     EXPECT_EQ(shownChart(), chartOfSeries(job().series[1]));
     EXPECT_EQ(shownChart().x.size(), 19u) << "16 channels, the two limit lines, the crosses out of tolerance";
+    // The meter's readings have U: every channel's points carry a bar.
+    const ShownChart shown = shownChart();
+    const std::vector<double> &bars = shown.bars.front();
+    ASSERT_EQ(bars.size(), shown.y.front().size());
+    EXPECT_TRUE(std::all_of(bars.begin(), bars.end(), [](double e) { return e > 0.0; }));
 }
 
 } // namespace
