@@ -202,4 +202,43 @@ TEST(WorkConditions, AskedOnceBeforeTheFirstSeriesAndGivenInTheReport)
     EXPECT_NE(empty.find("Поверитель не указано"), std::string::npos) << empty;
 }
 
+// A job whose first series is manual: the conditions are asked at its first
+// result, before the result's heading reaches the protocol, and at no later
+// result, neither of the same series nor of the next.
+TEST(WorkConditions, AskedOnceAtTheFirstManualResultAndGivenInTheReport)
+{
+    prepare(true, meterDue("2099-12-31"));
+    results::installReportWriter(report::writePdf);
+    const testsupport::ProgramRun run = testsupport::runProgram(
+        "answer-all \"Не норма\" yes\npress SI OK\nmenu MNU_SELECT_HP1412\npress SI OK\ntab MP PP\n"
+        "check PP MODE on\nset PP U_Z 1.0\npress PP SET\nset PP U_I 1.0005\npress PP INPUT\n"
+        "note \"conditions\"\nexpect WC OPERATOR \"\"\nset WC OPERATOR \"Петров П. П.\"\n"
+        "set WC TEMPERATURE \"22,8\"\nset WC HUMIDITY \"55\"\npress WC OK\n"
+        "note \"second result\"\nset PP U_Z 0.1\npress PP SET\nset PP U_I 0.1003\npress PP INPUT\n"
+        "note \"next series\"\ncheck PP MODE off\nset PP U_Z 5.0\npress PP SET\nset PP U_I 5.002\n"
+        "press PP INPUT\n"
+        "menu MNU_SELECT_REPORT\nanswer \"report.pdf\"\nmenu MNU_EXIT\nanswer yes\n");
+    results::installReportWriter(nullptr);
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    EXPECT_EQ(testsupport::countOf(run.transcript, "> press WC OK"), 1) << run.transcript;
+    // Asked before the first result's lines went to the protocol.
+    const std::size_t asked = run.transcript.find("note: conditions");
+    const std::size_t heading = run.transcript.find("protocol: канал");
+    ASSERT_NE(asked, std::string::npos) << run.transcript;
+    EXPECT_LT(asked, heading) << run.transcript;
+
+    const results::Job &job = results::journal().job();
+    ASSERT_EQ(job.series.size(), 2U);
+    EXPECT_EQ(job.series[0].origin, results::Origin::Manual);
+    EXPECT_EQ(job.series[0].rows.size(), 2U);
+    EXPECT_EQ(job.series[1].origin, results::Origin::Manual);
+    const results::Certificate &c = job.certificate;
+    EXPECT_EQ(c.operatorName, "Петров П. П.");
+    EXPECT_EQ(c.temperature, "22,8");
+    EXPECT_EQ(c.humidity, "55");
+    const std::string text = pdfText("report.pdf");
+    EXPECT_NE(text.find("температура 22,8 °C, относительная влажность 55 %"), std::string::npos) << text;
+    EXPECT_NE(text.find("Поверитель Петров П. П."), std::string::npos) << text;
+}
+
 } // namespace
