@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
+#include <vector>
 
 #include <csv.h>
 
@@ -168,31 +170,58 @@ bool ResultsFiles::writeRow(File &file, const std::string *fields, std::size_t c
     return false;
 }
 
+namespace {
+
+// The columns every row of a series begins with, then the row's own.
+std::vector<std::string> seriesRow(const Job &job, const Series &series, std::initializer_list<std::string> rest)
+{
+    std::vector<std::string> fields = {job.startedOn, std::to_string(series.number), quantityName(series.quantity),
+                                       originName(series.origin), numberText(series.startedAt)};
+    fields.insert(fields.end(), rest);
+    return fields;
+}
+
+// A calibration point's row as an event names it at a time.
+std::vector<std::string> pointRow(const Job &job, double at, const std::string &event, const CalibrationEvent &point,
+                                  bool stored, const std::string &note)
+{
+    return {job.startedOn,
+            numberText(at),
+            event,
+            std::to_string(point.channel),
+            std::to_string(point.range),
+            std::to_string(point.point),
+            numberText(point.nominal),
+            numberText(point.measured),
+            std::to_string(point.code),
+            stored ? "yes" : "no",
+            note};
+}
+
+} // namespace
+
 void ResultsFiles::rowAdded(const Job &job, const Series &series, const Row &row)
 {
     if (!ready(job, results_, "results", resultsHeader))
         return;
-    const std::string fields[] = {
-        job.startedOn,
-        std::to_string(series.number),
-        quantityName(series.quantity),
-        originName(series.origin),
-        numberText(series.startedAt),
-        std::to_string(row.channel),
-        numberText(row.setValue),
-        row.measured ? numberText(*row.measured) : std::string(),
-        row.measured ? numberText(row.error) : std::string(),
-        numberText(row.limit),
-        unitOf(series.quantity),
-        verdictName(row.verdict),
-        row.whyNotMeasured,
-        series.module.name(),
-        series.meter.name(),
-        row.expanded ? numberText(*row.expanded) : std::string(),
-        row.decision().ratio ? numberText(*row.decision().ratio) : std::string(),
-        row.verdict == Verdict::NotMeasured ? std::string() : uncertainty::decisionName(row.decision().decision),
-    };
-    writeRow(results_, fields, std::size(fields));
+    const std::vector<std::string> fields = seriesRow(
+        job, series,
+        {
+            std::to_string(row.channel),
+            numberText(row.setValue),
+            row.measured ? numberText(*row.measured) : std::string(),
+            row.measured ? numberText(row.error) : std::string(),
+            numberText(row.limit),
+            unitOf(series.quantity),
+            verdictName(row.verdict),
+            row.whyNotMeasured,
+            series.module.name(),
+            series.meter.name(),
+            row.expanded ? numberText(*row.expanded) : std::string(),
+            row.decision().ratio ? numberText(*row.decision().ratio) : std::string(),
+            row.verdict == Verdict::NotMeasured ? std::string() : uncertainty::decisionName(row.decision().decision),
+        });
+    writeRow(results_, fields.data(), fields.size());
 }
 
 // One row closes each series that has results: how it ended and its verdict
@@ -201,47 +230,20 @@ void ResultsFiles::seriesEnded(const Job &job, const Series &series)
 {
     if (series.rows.empty() || !ready(job, results_, "results", resultsHeader))
         return;
-    const std::string fields[] = {
-        job.startedOn,
-        std::to_string(series.number),
-        quantityName(series.quantity),
-        originName(series.origin),
-        numberText(series.startedAt),
-        "",
-        "",
-        "",
-        "",
-        "",
-        unitOf(series.quantity),
-        seriesVerdictName(series.verdict()),
-        endNote(series),
-        series.module.name(),
-        series.meter.name(),
-        "",
-        "",
-        "",
-    };
-    writeRow(results_, fields, std::size(fields));
+    const std::vector<std::string> fields =
+        seriesRow(job, series,
+                  {"", "", "", "", "", unitOf(series.quantity), seriesVerdictName(series.verdict()), endNote(series),
+                   series.module.name(), series.meter.name(), "", "", ""});
+    writeRow(results_, fields.data(), fields.size());
 }
 
 void ResultsFiles::calibrationAdded(const Job &job, const CalibrationEvent &event)
 {
     if (!ready(job, calibration_, "calibration", calibrationHeader))
         return;
-    const std::string fields[] = {
-        job.startedOn,
-        numberText(event.at),
-        calibrationOriginName(event.origin),
-        std::to_string(event.channel),
-        std::to_string(event.range),
-        std::to_string(event.point),
-        numberText(event.nominal),
-        numberText(event.measured),
-        std::to_string(event.code),
-        event.stored ? "yes" : "no",
-        event.whySkipped,
-    };
-    writeRow(calibration_, fields, std::size(fields));
+    const std::vector<std::string> fields =
+        pointRow(job, event.at, calibrationOriginName(event.origin), event, event.stored, event.whySkipped);
+    writeRow(calibration_, fields.data(), fields.size());
 }
 
 // One row per point put back, so that the rows before still read true: the
@@ -254,20 +256,9 @@ void ResultsFiles::calibrationsWithdrawn(const Job &job, std::size_t first)
         const CalibrationEvent &event = job.calibrations[i];
         if (!event.withdrawn)
             continue;
-        const std::string fields[] = {
-            job.startedOn,
-            numberText(event.withdrawnAt),
-            "withdrawn",
-            std::to_string(event.channel),
-            std::to_string(event.range),
-            std::to_string(event.point),
-            numberText(event.nominal),
-            numberText(event.measured),
-            std::to_string(event.code),
-            "no",
-            "калибровка остановлена: прежнее значение точки возвращено",
-        };
-        writeRow(calibration_, fields, std::size(fields));
+        const std::vector<std::string> fields = pointRow(job, event.withdrawnAt, "withdrawn", event, false,
+                                                         "калибровка остановлена: прежнее значение точки возвращено");
+        writeRow(calibration_, fields.data(), fields.size());
     }
 }
 
