@@ -1,0 +1,23 @@
+#include "panel/history/history_database.h"
+
+#include <filesystem>
+
+#include "panel/database/schema.h"
+#include "panel/lab/report_number.h"
+
+namespace history {
+
+std::unique_ptr<db::Connection> openResultsDatabase()
+{
+    const std::filesystem::path path = std::filesystem::path(lab::stateFolder()) / "results.db";
+    // Reading makes no database: a missing one is most often a state folder
+    // given wrong.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        throw db::Error(db::Failure::Unavailable, path.string() + ": no results database there (no job stored yet)");
+    std::unique_ptr<db::Connection> connection = db::openSqlite(path.string());
+    db::migrate(*connection);
+    return connection;
+}
+
+} // namespace history

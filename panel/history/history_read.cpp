@@ -1,0 +1,229 @@
+#include "panel/history/history_read.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "panel/history/drift.h"
+#include "panel/history/states.h"
+
+namespace history {
+
+namespace {
+
+// Two texts of each statement, one module or all, so that one module's
+// list is read through the index on series.module_name. Parameters are
+// always bound.
+const char *const seriesOfModule = R"(SELECT s.job_id, s.module_name, s.number, s.sequence, s.quantity, s.verdict,
+ CASE WHEN EXISTS (SELECT 1 FROM series_rows r WHERE r.job_id = s.job_id AND r.series_number = s.number)
+  THEN 1 ELSE 0 END,
+ CASE WHEN s.end_state = 'open' AND EXISTS (SELECT 1 FROM series_rows r WHERE r.job_id = s.job_id
+  AND r.series_number = s.number AND r.verdict = 'fail') THEN 1 ELSE 0 END,
+ s.end_state
+ FROM series s WHERE s.module_name = $1)";
+const char *const seriesOfAll = R"(SELECT s.job_id, s.module_name, s.number, s.sequence, s.quantity, s.verdict,
+ CASE WHEN EXISTS (SELECT 1 FROM series_rows r WHERE r.job_id = s.job_id AND r.series_number = s.number)
+  THEN 1 ELSE 0 END,
+ CASE WHEN s.end_state = 'open' AND EXISTS (SELECT 1 FROM series_rows r WHERE r.job_id = s.job_id
+  AND r.series_number = s.number AND r.verdict = 'fail') THEN 1 ELSE 0 END,
+ s.end_state
+ FROM series s WHERE s.module_name <> '')";
+
+// Every job a module took part in, with its stored points' first and last
+// sequence (NULL when none was stored).
+const char *const calibrationsOfModule = R"(SELECT job_id, module_name,
+ MIN(CASE WHEN stored = 1 THEN sequence END), MAX(CASE WHEN stored = 1 THEN sequence END)
+ FROM calibrations WHERE module_name = $1 GROUP BY job_id, module_name)";
+const char *const calibrationsOfAll = R"(SELECT job_id, module_name,
+ MIN(CASE WHEN stored = 1 THEN sequence END), MAX(CASE WHEN stored = 1 THEN sequence END)
+ FROM calibrations WHERE module_name <> '' GROUP BY job_id, module_name)";
+
+const char *const jobsOfModule = R"(SELECT job_id, started_on, bench, operator_name, report_number FROM jobs
+ WHERE job_id IN (SELECT job_id FROM series WHERE module_name = $1
+                  UNION SELECT job_id FROM calibrations WHERE module_name = $1))";
+const char *const jobsOfAll = "SELECT job_id, started_on, bench, operator_name, report_number FROM jobs";
+
+const char *const rowsOfSeries = R"(SELECT channel, set_value, measured, error, limit_value FROM series_rows
+ WHERE job_id = $1 AND series_number = $2 ORDER BY row_index)";
+
+using Key = std::pair<std::string, std::string>; // job, module
+
+struct Gathered {
+    std::vector<SeriesMark> marks;
+    std::map<int, std::string> verdicts; // series number -> verdict
+    Adjustment adjustment;
+};
+
+// A series the program never ended (it stopped, or runs still) holds the
+// verdict of its start; its rows say what it is.
+std::string verdictOf(const db::Row &row)
+{
+    if (db::text(row[8]) != "open")
+        return db::text(row[5]);
+    if (db::integer(row[6]) == 0)
+        return results::seriesVerdictName(results::SeriesVerdict::Empty);
+    return results::seriesVerdictName(db::integer(row[7]) != 0 ? results::SeriesVerdict::Fail
+                                                                : results::SeriesVerdict::Incomplete);
+}
+
+Quantity quantityOf(const std::string &name)
+{
+    return name == results::quantityName(Quantity::Current) ? Quantity::Current : Quantity::Voltage;
+}
+
+std::vector<RowMark> rowsOf(db::Connection &connection, const std::string &jobId, int series)
+{
+    std::vector<RowMark> rows;
+    for (const db::Row &r : connection.query(rowsOfSeries, {jobId, std::int64_t{series}})) {
+        RowMark row;
+        row.channel = static_cast<int>(db::integer(r[0]));
+        row.setValue = db::real(r[1]);
+        if (!db::isNull(r[2]))
+            row.error = db::real(r[3]);
+        row.limit = db::real(r[4]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void fillStates(JobEntry &entry, const Gathered &gathered)
+{
+    entry.calibrated = gathered.adjustment.any();
+    for (Quantity q : {Quantity::Voltage, Quantity::Current}) {
+        const Chosen chosen = choose(gathered.marks, q, gathered.adjustment);
+        QuantityStates &states = entry.of(q);
+        states.asFoundSeries = chosen.asFound;
+        states.asLeftSeries = chosen.asLeft;
+        if (chosen.asFound)
+            states.asFound = gathered.verdicts.at(chosen.asFound);
+        if (chosen.asLeft)
+            states.asLeft = gathered.verdicts.at(chosen.asLeft);
+    }
+}
+
+bool earlier(const JobEntry &a, const JobEntry &b)
+{
+    if (a.startedOn != b.startedOn)
+        return a.startedOn < b.startedOn;
+    if (a.jobId != b.jobId)
+        return a.jobId < b.jobId;
+    return a.module < b.module;
+}
+
+} // namespace
+
+std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &module)
+{
+    const bool all = module.empty();
+    const db::Values byModule = all ? db::Values{} : db::Values{module};
+    std::map<Key, Gathered> gathered;
+    for (const db::Row &row : connection.query(all ? seriesOfAll : seriesOfModule, byModule)) {
+        Gathered &g = gathered[{db::text(row[0]), db::text(row[1])}];
+        const int number = static_cast<int>(db::integer(row[2]));
+        g.marks.push_back({number, static_cast<int>(db::integer(row[3])), quantityOf(db::text(row[4])),
+                           db::integer(row[6]) != 0});
+        g.verdicts[number] = verdictOf(row);
+    }
+    for (const db::Row &row : connection.query(all ? calibrationsOfAll : calibrationsOfModule, byModule)) {
+        Gathered &g = gathered[{db::text(row[0]), db::text(row[1])}];
+        if (!db::isNull(row[2])) {
+            g.adjustment.add(static_cast<int>(db::integer(row[2])));
+            g.adjustment.add(static_cast<int>(db::integer(row[3])));
+        }
+    }
+    std::map<std::string, db::Row> jobs;
+    for (db::Row &row : connection.query(all ? jobsOfAll : jobsOfModule, byModule))
+        jobs.emplace(db::text(row[0]), std::move(row));
+
+    std::vector<JobEntry> entries;
+    for (const auto &[key, g] : gathered) {
+        const auto job = jobs.find(key.first);
+        if (job == jobs.end())
+            continue; // rows of a job whose header is not stored (yet)
+        JobEntry entry;
+        entry.jobId = key.first;
+        entry.module = key.second;
+        entry.startedOn = db::text(job->second[1]);
+        entry.bench = db::text(job->second[2]);
+        entry.operatorName = db::text(job->second[3]);
+        entry.reportNumber = db::text(job->second[4]);
+        fillStates(entry, g);
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(), earlier);
+    return entries;
+}
+
+std::vector<std::string> modulesIn(db::Connection &connection)
+{
+    std::set<std::string> names;
+    for (const char *sql : {"SELECT DISTINCT module_name FROM series", "SELECT DISTINCT module_name FROM calibrations"})
+        for (const db::Row &row : connection.query(sql))
+            if (const std::string name = db::text(row[0]); !name.empty())
+                names.insert(name);
+    return {names.begin(), names.end()};
+}
+
+std::vector<DriftStep> driftOf(db::Connection &connection, const std::string &module, Quantity quantity)
+{
+    if (module.empty())
+        return {};
+    return stepsOf(jobsOf(connection, module), quantity,
+                   [&](const JobEntry &job, int series) { return rowsOf(connection, job.jobId, series); });
+}
+
+SinceLast sinceLastCalibration(db::Connection &connection, const results::Job &job, const std::string &currentJobId)
+{
+    SinceLast since;
+    since.module = job.module.name();
+    if (since.module.empty())
+        return since;
+
+    // This job as the journal holds it: whole, whatever has reached the database.
+    JobEntry current;
+    current.jobId = currentJobId;
+    current.startedOn = job.startedOn;
+    current.module = since.module;
+    {
+        Gathered g;
+        g.marks = marksOf(job, since.module);
+        for (const results::Series &s : job.series)
+            g.verdicts[s.number] = results::seriesVerdictName(s.verdict());
+        g.adjustment = adjustmentOf(job, since.module);
+        fillStates(current, g);
+    }
+
+    std::vector<JobEntry> earlierJobs;
+    for (JobEntry &entry : jobsOf(connection, since.module)) {
+        const bool itself = !currentJobId.empty() && entry.jobId == currentJobId;
+        const bool before = entry.startedOn < job.startedOn ||
+            (!currentJobId.empty() && entry.startedOn == job.startedOn);
+        if (!itself && before)
+            earlierJobs.push_back(std::move(entry));
+    }
+    since.firstJob = earlierJobs.empty();
+
+    const RowsOf rows = [&](const JobEntry &entry, int series) {
+        if (&entry != &current)
+            return rowsOf(connection, entry.jobId, series);
+        std::vector<RowMark> marks;
+        for (const results::Series &s : job.series)
+            if (s.number == series)
+                for (const results::Row &r : s.rows)
+                    marks.push_back({r.channel, r.setValue, r.measured ? std::optional(r.error) : std::nullopt,
+                                     r.limit});
+        return marks;
+    };
+    for (Quantity q : {Quantity::Voltage, Quantity::Current}) {
+        if (!current.touched(q) || since.firstJob)
+            continue;
+        const JobEntry *previous = nullptr;
+        for (const JobEntry &entry : earlierJobs)
+            if (entry.touched(q))
+                previous = &entry;
+        since.steps.push_back(stepTo(previous, current, q, rows));
+    }
+    return since;
+}
+
+} // namespace history
