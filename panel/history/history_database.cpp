@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "panel/database/schema.h"
+#include "panel/history/history_read.h"
 #include "panel/lab/report_number.h"
 
 namespace history {
@@ -18,6 +19,19 @@ std::unique_ptr<db::Connection> openResultsDatabase()
     std::unique_ptr<db::Connection> connection = db::openSqlite(path.string());
     db::migrate(*connection);
     return connection;
+}
+
+SinceLast sinceLastCalibration(const results::Job &job, const std::string &currentJobId)
+{
+    try {
+        const std::unique_ptr<db::Connection> connection = openResultsDatabase();
+        return sinceLastCalibration(*connection, job, currentJobId);
+    } catch (const db::Error &e) {
+        SinceLast since;
+        since.module = job.module.name();
+        since.unavailable = e.what();
+        return since;
+    }
 }
 
 } // namespace history

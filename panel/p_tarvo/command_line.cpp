@@ -27,6 +27,7 @@ const ValueOption kValueOptions[] = {
     {"--script", &StartOptions::script, Check::File, "operator script"},
     {"--visa", &StartOptions::visa, Check::File, "VISA library"},
     {"--driver-path", &StartOptions::driverPath, Check::Folder, "driver folder"},
+    {"--export-history", &StartOptions::exportHistory, Check::None, "CSV file"},
 };
 
 // What has to exist for a value to be usable; empty when it does.
@@ -94,6 +95,20 @@ CommandLine parseCommandLine(int argc, const char *const *argv, const Environmen
             o.virtualClock = true;
             continue;
         }
+        // Its SERIAL is optional: the next word, unless it is an option.
+        if (arg == "--history" || arg.starts_with("--history=")) {
+            o.history = true;
+            if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+                o.historyModule = arg.substr(equals + 1);
+                if (o.historyModule.empty()) {
+                    result.error = "option --history= needs a module's serial number or VISA resource";
+                    return result;
+                }
+            } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+                o.historyModule = argv[++i];
+            }
+            continue;
+        }
         const std::string_view name = arg.substr(0, arg.find('='));
         const ValueOption *option = nullptr;
         for (const ValueOption &candidate : kValueOptions)
@@ -148,6 +163,11 @@ std::string usageText()
            "  --driver-path DIR   folders (colon-separated) searched for the instrument drivers\n"
            "                      first (TARVO_DRIVER_PATH); then, with --visa system or PATH, the\n"
            "                      VXIplug&play driver folders, then the program's own\n"
+           "  --history [SERIAL]  print the jobs of the module SERIAL (its serial number, else its\n"
+           "                      VISA resource), or of every module, from the results database\n"
+           "  --export-history FILE\n"
+           "                      write the same jobs to FILE as CSV (with --history SERIAL: that\n"
+           "                      module's); with either, the panel does not start\n"
            "  --help              this text\n"
            "  --version           the program's version\n"
            "\n"
@@ -159,10 +179,13 @@ std::string usageText()
            "its next step (a flash write always finishes first), every output is switched\n"
            "off, and the files are closed. A stopped script ends the same way.\n"
            "\n"
+           "The results database is results.db in the state folder.\n"
+           "\n"
            "Exit status: 0 after a finished run; 1 when the program or its operator script\n"
            "failed (the script stopped, an expectation failed, or the script ended while\n"
-           "the program waited); 128 + the signal number after an orderly end on a signal\n"
-           "(130 for SIGINT, 143 for SIGTERM); 2 for a command line that cannot be used.\n";
+           "the program waited), or when the history could not be read or written;\n"
+           "128 + the signal number after an orderly end on a signal (130 for SIGINT,\n"
+           "143 for SIGTERM); 2 for a command line that cannot be used.\n";
 }
 
 bool applyStartOptions(const StartOptions &options, std::string &message)

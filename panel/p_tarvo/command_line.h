@@ -17,6 +17,12 @@ struct StartOptions {
     std::string driverPath;    // --driver-path, TARVO_DRIVER_PATH
     bool driverPathGiven = false;
     bool benchOrStateOnCommandLine = false; // --bench or --state-dir given as an option
+    // The results database's history instead of the panel: the table on the
+    // terminal (--history [SERIAL]) and or the CSV file (--export-history FILE).
+    bool history = false;
+    std::string historyModule; // SERIAL: one module; empty: every module
+    std::string exportHistory; // FILE
+    bool historyOnly() const { return history || !exportHistory.empty(); }
 };
 
 // error is one line for the terminal when the command line cannot be used: an

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "panel/feed/feed.h"
+#include "panel/history/history_command.h"
+#include "panel/history/history_database.h"
 #include "panel/p_tarvo/command_line.h"
 #include "panel/lab/report_number.h"
 #include "panel/report/report.h"
@@ -59,6 +61,17 @@ void writeReportBesideProtocol()
         std::cout << "Report: " << path << std::endl;
     else
         std::cerr << "The report was not written: " << problem << std::endl;
+}
+
+// The report with the module's drift since its previous job in the results
+// database; a job with no module known has no such section.
+bool writeReportWithHistory(const results::Job &job, const std::string &path, std::string *problem)
+{
+    if (job.module.name().empty())
+        return report::writePdf(job, path, problem);
+    // The job is not told apart from those stored before it by its id until
+    // the program stores its own jobs.
+    return report::writePdf(job, history::sinceLastCalibration(job, ""), path, problem);
 }
 
 // A file that exists, with the lines it lost; one that could not be made,
@@ -149,13 +162,17 @@ int main(int argc, char **argv)
     // The report number counter lives beside the simulated modules' state.
     if (!options.stateDir.empty())
         lab::overrideStateFolder(options.stateDir);
+    // The history needs neither a display nor a bench.
+    if (options.historyOnly())
+        return history::runHistory({options.history, options.historyModule, options.exportHistory}, std::cout,
+                                   std::cerr, history::openResultsDatabase);
     std::string visaProblem;
     if (!applyStartOptions(options, visaProblem))
         std::cerr << "p_tarvo: " << visaProblem << "; no instrument can be reached" << std::endl;
     // SIGINT and SIGTERM end the run in order: outputs off, files closed.
     tv::watchTerminationSignals();
     registerAllCallbacks();
-    results::installReportWriter(report::writePdf);
+    results::installReportWriter(writeReportWithHistory);
     // Qt is given the program's name only: the options are ours.
     char *qtArgv[] = {argv[0], nullptr};
     int qtArgc = 1;

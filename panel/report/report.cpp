@@ -49,9 +49,9 @@ void printPages(QTextDocument &document, QPdfWriter &pdf, const QString &number)
     }
 }
 
-} // namespace
-
-bool writePdf(const results::Job &job, const std::string &path, std::string *problem)
+// Written whole or not at all; since: the drift section's data, if any.
+bool writeReport(const results::Job &job, const history::SinceLast *since, const std::string &path,
+                 std::string *problem)
 {
     if (!job.hasResults()) {
         *problem = noResultsText;
@@ -65,7 +65,7 @@ bool writePdf(const results::Job &job, const std::string &path, std::string *pro
         *problem = "номер отчёта: " + why;
         return false;
     }
-    const Layout layout = layOut(job, *number, createdOn);
+    const Layout layout = layOut(job, *number, createdOn, since);
 
     QTextDocument document;
     QFont font("DejaVu Sans");
@@ -96,6 +96,19 @@ bool writePdf(const results::Job &job, const std::string &path, std::string *pro
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool writePdf(const results::Job &job, const std::string &path, std::string *problem)
+{
+    return writeReport(job, nullptr, path, problem);
+}
+
+bool writePdf(const results::Job &job, const history::SinceLast &since, const std::string &path,
+              std::string *problem)
+{
+    return writeReport(job, &since, path, problem);
 }
 
 } // namespace report

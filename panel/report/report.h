@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "panel/history/history.h"
 #include "panel/results/journal.h"
 
 namespace report {
@@ -14,5 +15,8 @@ inline constexpr char noResultsText[] = "в этой работе програм
 // Written whole or not at all, and only for a job with results; *problem
 // says why not.
 bool writePdf(const results::Job &job, const std::string &path, std::string *problem);
+// With the section on the module's drift since its previous calibration.
+bool writePdf(const results::Job &job, const history::SinceLast &since, const std::string &path,
+              std::string *problem);
 
 } // namespace report

@@ -1,9 +1,9 @@
 #include "panel/report/report_certificate.h"
 
-#include <QString>
-
 #include <cmath>
 #include <cstdio>
+
+#include "panel/report/report_markup.h"
 
 namespace report {
 
@@ -12,8 +12,6 @@ namespace {
 using namespace results;
 
 constexpr char notGiven[] = "не указано";
-
-std::string escaped(const std::string &text) { return QString::fromStdString(text).toHtmlEscaped().toStdString(); }
 
 std::string orNotGiven(const std::string &text) { return text.empty() ? notGiven : text; }
 std::string orDash(const std::string &text) { return text.empty() ? "—" : text; }

@@ -1,7 +1,5 @@
 #include "panel/report/report_html.h"
 
-#include <QString>
-
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
@@ -9,16 +7,14 @@
 #include <set>
 
 #include "panel/report/report_certificate.h"
+#include "panel/report/report_history.h"
+#include "panel/report/report_markup.h"
 
 namespace report {
 
 namespace {
 
 using namespace results;
-
-// Every text that goes into the report's markup goes through here, labels
-// included: "|U| < 2.01 В" must not be read as the start of a tag.
-std::string escaped(const std::string &text) { return QString::fromStdString(text).toHtmlEscaped().toStdString(); }
 
 std::string td(const std::string &text) { return "<td>" + escaped(text) + "</td>"; }
 std::string th(const std::string &text) { return "<th>" + escaped(text) + "</th>"; }
@@ -369,7 +365,8 @@ std::vector<Comparison> comparisons(const Job &job)
     return found;
 }
 
-Layout layOut(const Job &job, const std::string &number, const std::string &createdOn)
+Layout layOut(const Job &job, const std::string &number, const std::string &createdOn,
+              const history::SinceLast *since)
 {
     Layout layout;
     std::string &html = layout.html;
@@ -383,6 +380,8 @@ Layout layOut(const Job &job, const std::string &number, const std::string &crea
             image(static_cast<int>(layout.pictures.size()) - 1);
         html += storedBetween(job, c.asFound->sequence, c.asLeft->sequence);
     }
+    if (since)
+        html += sinceLastSection(*since);
     for (const Series &s : job.series) {
         layout.pictures.push_back({chartOf(s)});
         html += seriesPage(job, s, static_cast<int>(layout.pictures.size()) - 1);

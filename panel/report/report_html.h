@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/history/history.h"
 #include "panel/results/chart.h"
 #include "panel/results/journal.h"
 
@@ -29,7 +30,9 @@ struct Comparison {
 };
 std::vector<Comparison> comparisons(const results::Job &job);
 
-// number: the report's own; createdOn: the date and time it is written.
-Layout layOut(const results::Job &job, const std::string &number, const std::string &createdOn);
+// number: the report's own; createdOn: the date and time it is written;
+// since: the module's drift since its previous calibration, null for no such section.
+Layout layOut(const results::Job &job, const std::string &number, const std::string &createdOn,
+              const history::SinceLast *since = nullptr);
 
 } // namespace report

@@ -5,6 +5,7 @@
 #include "panel/calibration/calibration.h"
 #include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
+#include "panel/history/history_window.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell/shell.h"
@@ -33,6 +34,7 @@ void forgetEarlierRun()
     resetMultimeterState();
     resetCalibrationState();
     resetVerificationState();
+    resetHistoryWindow();
     ui::SetWaitCursor(0);
 }
 

@@ -8,6 +8,7 @@
 #include "panel/calibration/calibration.h"
 #include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
+#include "panel/history/history_window.h"
 #include "panel/lab/lab_settings.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
@@ -224,6 +225,7 @@ void registerAllCallbacks()
     registerCalibrationCallbacks();
     registerVerificationCallbacks();
     registerGaugeCallbacks();
+    registerHistoryCallbacks();
     // Over the multimeter layer's own: the calibration warning needs the lab's settings.
     ui::registerMenuCallback("selHP", selectMultimeter);
     registerSelectionCallbacks();

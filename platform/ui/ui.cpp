@@ -1062,6 +1062,24 @@ int InsertTableRows(int panel, int control, int index, int count)
     });
 }
 
+int DeleteTableRows(int panel, int control, int index, int count)
+{
+    return onControl("DeleteTableRows", panel, control, aTable, [&](Panel *p, Control *c) {
+        Table &t = c->table;
+        if (count == -1)
+            count = t.numRows() - index + 1;
+        if (index < 1 || count < 0 || index + count - 1 > t.numRows())
+            return setError(UIE_OUT_OF_RANGE, "DeleteTableRows: cannot delete " + std::to_string(count) +
+                                                  " rows at row " + std::to_string(index) + " of " + name(p, c));
+        t.rows.erase(t.rows.begin() + (index - 1), t.rows.begin() + (index - 1 + count));
+        // The active cell and the first row shown stay on rows that are there.
+        t.activeCell.y = std::clamp(t.activeCell.y, 1, std::max(1, t.numRows()));
+        t.firstVisibleRow = std::clamp(t.firstVisibleRow, 1, std::max(1, t.numRows()));
+        changed(p, c, Change::Items);
+        return 0;
+    });
+}
+
 int GetNumTableRows(int panel, int control, int *count)
 {
     return onControl("GetNumTableRows", panel, control, aTable, [&](Panel *, Control *c) {

@@ -186,6 +186,8 @@ inline Rect MakeRect(int top, int left, int height, int width) { return {top, le
 enum CellType { VAL_CELL_NUMERIC = 0, VAL_CELL_STRING = 1 };
 
 int InsertTableRows(int panel, int control, int index, int count); // index -1 appends
+// count -1 deletes every row from index on.
+int DeleteTableRows(int panel, int control, int index, int count);
 int GetNumTableRows(int panel, int control, int *count);
 int SetTableCellVal(int panel, int control, Point cell, double value);
 int SetTableCellVal(int panel, int control, Point cell, const std::string &value);
