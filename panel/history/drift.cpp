@@ -108,7 +108,11 @@ std::string shortDate(const std::string &startedOn)
 
 std::string stepName(const DriftStep &step)
 {
-    return shortDate(step.previous.startedOn) + " → " + shortDate(step.current.startedOn);
+    // Jobs a year apart are told by their dates; jobs of one day by their times.
+    const std::string from = shortDate(step.previous.startedOn), to = shortDate(step.current.startedOn);
+    if (from.substr(0, 10) != to.substr(0, 10))
+        return from.substr(0, 10) + " → " + to.substr(0, 10);
+    return from + " → " + to.substr(std::min<std::size_t>(11, to.size()));
 }
 
 results::Chart driftChart(const std::vector<DriftStep> &steps, Quantity quantity, int channel)

@@ -37,7 +37,7 @@ std::vector<DriftStep> stepsOf(const std::vector<JobEntry> &jobs, Quantity quant
 // The drift of one channel, step by step: x the set value, a curve per step
 // with points at this channel, and the ± limit.
 results::Chart driftChart(const std::vector<DriftStep> &steps, Quantity quantity, int channel);
-// "2026-12-15 08:14 → 2027-12-10 09:30"
+// "2026-12-15 → 2027-12-10"; of two jobs of one day "2026-12-15 08:14 → 10:30"
 std::string stepName(const DriftStep &step);
 // "2026-12-15 08:14" of "2026-12-15T08:14:31"
 std::string shortDate(const std::string &startedOn);

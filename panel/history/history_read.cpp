@@ -195,10 +195,9 @@ SinceLast sinceLastCalibration(db::Connection &connection, const results::Job &j
 
     std::vector<JobEntry> earlierJobs;
     for (JobEntry &entry : jobsOf(connection, since.module)) {
-        const bool itself = !currentJobId.empty() && entry.jobId == currentJobId;
-        const bool before = entry.startedOn < job.startedOn ||
-            (!currentJobId.empty() && entry.startedOn == job.startedOn);
-        if (!itself && before)
+        // Started no later: dates are to the second, and jobs one after
+        // another on one bench may start within one.
+        if (entry.jobId != currentJobId && entry.startedOn <= job.startedOn)
             earlierJobs.push_back(std::move(entry));
     }
     since.firstJob = earlierJobs.empty();

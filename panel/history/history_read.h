@@ -21,9 +21,9 @@ std::vector<DriftStep> driftOf(db::Connection &connection, const std::string &mo
 
 // What the report of job says since the previous calibration of the job's
 // module: this job's as found from the journal, the earlier jobs from the
-// database. currentJobId: the job's own id in the database, left out of
-// the earlier ones ("" when it is not stored: jobs started in the same
-// second are then left out too).
+// database, those started no later than it. currentJobId: the job's own id
+// in the database, so it is not taken for an earlier one; "" when the job
+// is not stored there.
 SinceLast sinceLastCalibration(db::Connection &connection, const results::Job &job,
                                const std::string &currentJobId);
 

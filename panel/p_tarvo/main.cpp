@@ -69,8 +69,7 @@ bool writeReportWithHistory(const results::Job &job, const std::string &path, st
 {
     if (job.module.name().empty())
         return report::writePdf(job, path, problem);
-    // The job is not told apart from those stored before it by its id until
-    // the program stores its own jobs.
+    // "": this job is not in the database (the program does not store its own jobs yet).
     return report::writePdf(job, history::sinceLastCalibration(job, ""), path, problem);
 }
 

@@ -28,6 +28,15 @@ std::string fixed4(double value)
 
 std::string orDash(const std::string &text) { return text.empty() ? "—" : text; }
 
+// A drift that rounds to nothing has no sign.
+std::string shown(const ErrorScale &scale, double value)
+{
+    std::string text = scaled(scale, value);
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
 // "2026-12-15 08:14, стенд bench-2, отчёт TARVO-2026-0001"
 std::string jobText(const history::JobEntry &job)
 {
@@ -49,10 +58,10 @@ std::string stepTable(const DriftStep &step)
     for (const DriftPoint &p : step.points) {
         // A drift larger than the limit is worth the reader's eye; it is no verdict.
         const std::string drift = std::abs(p.drift) > p.limit
-            ? "<td style=\"color:#c00000\"><b>" + escaped(scaled(scale, p.drift)) + "</b></td>"
-            : td(scaled(scale, p.drift));
-        html += "<tr>" + td(std::to_string(p.channel)) + td(fixed4(p.setValue)) + td(scaled(scale, p.previousLeft)) +
-            td(scaled(scale, p.thisFound)) + drift + td(scaled(scale, p.limit)) + "</tr>";
+            ? "<td style=\"color:#c00000\"><b>" + escaped(shown(scale, p.drift)) + "</b></td>"
+            : td(shown(scale, p.drift));
+        html += "<tr>" + td(std::to_string(p.channel)) + td(fixed4(p.setValue)) + td(shown(scale, p.previousLeft)) +
+            td(shown(scale, p.thisFound)) + drift + td(shown(scale, p.limit)) + "</tr>";
     }
     return html + "</table>";
 }

@@ -114,4 +114,35 @@ TEST(CommandLine, WhatCannotBeUsedIsOneLine)
     }
 }
 
+TEST(CommandLine, HistoryTakesItsModuleWhenOneFollows)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool history;
+        std::string module, exported, stateDir;
+    };
+    const std::vector<Case> cases = {
+        {{"--history"}, true, "", "", ""},
+        {{"--history", "TV-0042"}, true, "TV-0042", "", ""},
+        {{"--history=VXI0::8::INSTR"}, true, "VXI0::8::INSTR", "", ""},
+        {{"--history", "--state-dir", "/s"}, true, "", "", "/s"},
+        {{"--export-history", "h.csv"}, false, "", "h.csv", ""},
+        {{"--history", "TV-1", "--export-history=h.csv"}, true, "TV-1", "h.csv", ""},
+    };
+    for (const Case &c : cases) {
+        const CommandLine line = parse(c.args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(line.error, "");
+        EXPECT_EQ(line.options.history, c.history);
+        EXPECT_EQ(line.options.historyModule, c.module);
+        EXPECT_EQ(line.options.exportHistory, c.exported);
+        EXPECT_EQ(line.options.stateDir, c.stateDir);
+        EXPECT_TRUE(line.options.historyOnly());
+    }
+    EXPECT_FALSE(parse({}).options.historyOnly());
+    EXPECT_EQ(parse({"--history="}).error, "option --history= needs a module's serial number or VISA resource");
+    EXPECT_EQ(parse({"--export-history"}).error, "option --export-history needs a value");
+    EXPECT_EQ(parse({"--history", "TV-1", "TV-2"}).error, "unknown option \"TV-2\" (see p_tarvo --help)");
+}
+
 } // namespace

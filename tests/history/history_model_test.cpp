@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/database/connection.h"
+#include "panel/database/schema.h"
 #include "panel/history/drift.h"
 #include "panel/history/history_read.h"
 #include "temp_dir.h"
@@ -208,6 +209,46 @@ TEST_F(History, ASeriesTheProgramNeverEndedIsNotTakenForEmpty)
     EXPECT_EQ(jobs[0].current.asFound, fail);
 }
 
+TEST_F(History, TheReportComparesThisJobWithTheLastOneBeforeIt)
+{
+    // No database job yet: the first one.
+    JobBuilder now("job-now", "2027-01-12T10:30:00");
+    now.verify("TV-0042", Quantity::Voltage, {{1, 1.0, 0.0012, 0.002}}).verify("TV-0042", Quantity::Current, {});
+    db::migrate(*connection);
+    history::SinceLast since = history::sinceLastCalibration(*connection, now.job, "");
+    EXPECT_EQ(since.module, "TV-0042");
+    EXPECT_TRUE(since.firstJob);
+    EXPECT_TRUE(since.steps.empty());
+
+    // An earlier job of the same second counts: a bench runs jobs one after another.
+    JobBuilder before("job-before", "2027-01-12T10:30:00");
+    before.verify("TV-0042", Quantity::Voltage, {{1, 1.0, 0.0002, 0.002}});
+    JobBuilder after("job-after", "2027-01-12T10:30:01");
+    after.verify("TV-0042", Quantity::Voltage, {{1, 1.0, 0.0019, 0.002}});
+    fixture::store(*connection, {before, after});
+    since = history::sinceLastCalibration(*connection, now.job, "");
+    EXPECT_FALSE(since.firstJob);
+    ASSERT_EQ(since.steps.size(), 1u); // the current series has no rows: voltage alone
+    EXPECT_EQ(since.steps[0].previous.jobId, "job-before");
+    ASSERT_EQ(since.steps[0].points.size(), 1u);
+    expectPoint(since.steps[0].points[0], 1, 1.0, 0.0002, 0.0012, 0.0010, 0.002);
+
+    // Once this job is stored itself, it is never its own previous job.
+    now.context.jobId = "job-now";
+    fixture::store(*connection, {now});
+    since = history::sinceLastCalibration(*connection, now.job, "job-now");
+    ASSERT_EQ(since.steps.size(), 1u);
+    EXPECT_EQ(since.steps[0].previous.jobId, "job-before");
+
+    // A quantity no earlier job measured.
+    JobBuilder current("job-current", "2027-02-01T09:00:00");
+    current.verify("TV-0042", Quantity::Current, {{1, 10.0, 0.001, 0.02}});
+    since = history::sinceLastCalibration(*connection, current.job, "");
+    ASSERT_EQ(since.steps.size(), 1u);
+    EXPECT_EQ(since.steps[0].quantity, Quantity::Current);
+    EXPECT_EQ(since.steps[0].noStep, NoStep::NoPreviousJob);
+}
+
 TEST(DriftChart, ACurvePerStepAtTheChannelAndTheLimitOnBothSides)
 {
     DriftStep first;
@@ -223,13 +264,16 @@ TEST(DriftChart, ACurvePerStepAtTheChannelAndTheLimitOnBothSides)
     EXPECT_EQ(chart.title, "Дрейф канала 1: напряжение");
     EXPECT_EQ(chart.yName, "дрейф, В");
     ASSERT_EQ(chart.curves.size(), 3u); // the second step has no point on channel 1
-    EXPECT_EQ(chart.curves[0].name, "2026-01-10 09:00 → 2027-01-12 10:30 — дрейф больше допуска");
+    EXPECT_EQ(chart.curves[0].name, "2026-01-10 → 2027-01-12 — дрейф больше допуска");
     EXPECT_TRUE(chart.curves[0].emphasised);
     EXPECT_EQ(chart.curves[0].x, (std::vector<double>{1.0, 5.0}));
     EXPECT_EQ(chart.curves[1].kind, results::Curve::Kind::Limit);
     EXPECT_EQ(chart.curves[1].x, (std::vector<double>{1.0, 3.0, 3.0, 5.0}));
     EXPECT_EQ(chart.curves[1].y, (std::vector<double>{0.002, 0.002, 0.004, 0.004}));
     EXPECT_EQ(chart.curves[2].y, (std::vector<double>{-0.002, -0.002, -0.004, -0.004}));
+
+    second.previous.startedOn = "2028-01-15T07:10:00";
+    EXPECT_EQ(history::stepName(second), "2028-01-15 07:10 → 08:00");
 }
 
 } // namespace

@@ -1,0 +1,290 @@
+// The history of a simulated module that went through the unattended job
+// three times, each job stored as the program's journal held it; then the
+// real program's --history and --export-history, its history window under
+// an operator script, and its report's drift section.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "panel/database/connection.h"
+#include "panel/database/schema.h"
+#include "panel/database/writes.h"
+#include "panel/history/history_read.h"
+#include "panel/history/history_text.h"
+#include "panel/results/journal.h"
+#include "tests/support/process.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using results::Quantity;
+
+constexpr char module[] = "VXI0::8::INSTR"; // the default bench's module gives no serial number
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The unattended job without its pictures: no window draws them in this process.
+std::string unattendedScript()
+{
+    std::istringstream in(readFile(TARVO_UNATTENDED_SCRIPT));
+    std::string script;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("picture ", 0) != 0)
+            script += line + "\n";
+    return script;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class ModuleHistory : public ::testing::Test {
+protected:
+    // Three jobs, stored once for the whole suite.
+    static void SetUpTestSuite()
+    {
+        folder = testsupport::enterFreshFolder("tarvo-history");
+        const std::unique_ptr<db::Connection> connection = db::openSqlite(folder + "/results.db");
+        db::migrate(*connection);
+        for (int run = 1; run <= 3; ++run) {
+            const testsupport::ProgramRun done = testsupport::runProgram(unattendedScript(), "unattended");
+            ASSERT_TRUE(done.stopped.empty()) << done.stopped;
+            db::JobContext context;
+            context.jobId = "run-" + std::to_string(run);
+            context.bench = "bench-1";
+            context.software = "p_tarvo";
+            context.reportNumber = "TARVO-2026-000" + std::to_string(run);
+            db::putWholeJob(*connection, context, results::journal().job());
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        fs::current_path("/", ec);
+        fs::remove_all(folder, ec);
+    }
+
+    // The real program in the suite's folder, as a user starts it with no display.
+    Outcome run(const std::vector<std::string> &args, const std::string &stateDir = folder)
+    {
+        const fs::path out = fs::path(folder) / "out.txt", err = fs::path(folder) / "err.txt";
+        Outcome o;
+        o.status = testsupport::runProcess(
+            TARVO_PROGRAM, args, folder,
+            [&] {
+                for (const char *name : {"TARVO_BENCH", "TARVO_SCRIPT", "TARVO_VISA", "DISPLAY", "WAYLAND_DISPLAY"})
+                    unsetenv(name);
+                setenv("TARVO_STATE_DIR", stateDir.c_str(), 1);
+                setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+                setenv("TARVO_CLOCK", "virtual", 1);
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            },
+            out, err);
+        o.out = readFile(out);
+        o.err = readFile(err);
+        return o;
+    }
+
+    std::string script(const std::string &name, const std::string &text)
+    {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    static std::string folder;
+};
+
+std::string ModuleHistory::folder;
+
+TEST_F(ModuleHistory, ThreeUnattendedJobsGiveThreeJobsAndTwoDriftStepsEach)
+{
+    const std::unique_ptr<db::Connection> connection = db::openSqlite(folder + "/results.db");
+    const std::vector<history::JobEntry> jobs = history::jobsOf(*connection, module);
+    ASSERT_EQ(jobs.size(), 3u);
+    for (const history::JobEntry &job : jobs) {
+        SCOPED_TRACE(job.jobId);
+        EXPECT_TRUE(job.calibrated);
+        EXPECT_EQ(job.voltage.asLeft, "series pass");
+        EXPECT_EQ(job.current.asLeft, "series pass");
+    }
+    // The fresh module fails as found; calibrated once, it passes.
+    EXPECT_EQ(jobs[0].voltage.asFound, "series fail");
+    EXPECT_EQ(jobs[1].voltage.asFound, "series pass");
+    EXPECT_EQ(jobs[2].current.asFound, "series pass");
+
+    for (Quantity q : {Quantity::Voltage, Quantity::Current}) {
+        const std::vector<history::DriftStep> steps = history::driftOf(*connection, module, q);
+        ASSERT_EQ(steps.size(), 2u);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const history::DriftStep &step = steps[i];
+            EXPECT_EQ(step.previous.jobId, jobs[i].jobId);
+            EXPECT_EQ(step.current.jobId, jobs[i + 1].jobId);
+            // Every channel at every point of the points list: 12 of voltage, 8 of current.
+            EXPECT_EQ(step.points.size(), q == Quantity::Voltage ? 192u : 128u);
+            // The stored calibration holds from one job to the next: well inside the limit.
+            for (const history::DriftPoint &p : step.points)
+                ASSERT_LT(std::abs(p.drift), p.limit / 2) << p.channel << " at " << p.setValue;
+        }
+    }
+}
+
+TEST_F(ModuleHistory, HistoryOptionsWorkWithoutDisplayOrBench)
+{
+    const Outcome one = run({"--history", module});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, "");
+    const std::vector<std::string> lines = linesOf(one.out);
+    ASSERT_EQ(lines.size(), 5u) << one.out;
+    EXPECT_EQ(lines[0], "Jobs of module VXI0::8::INSTR in the results database " + folder + "/results.db:");
+    EXPECT_EQ(lines[1].rfind("Date                 Bench    Operator  Report           Module          Calibrated  "
+                             "Voltage as found  Voltage as left  Current as found  Current as left",
+                             0),
+              0u)
+        << lines[1];
+    const std::regex row(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  bench-1  —         TARVO-2026-000\d  VXI0::8::INSTR  yes )"
+                         R"(        (fail|pass) +pass +(fail|pass) +pass)");
+    for (int i = 2; i < 5; ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], row)) << lines[i];
+    EXPECT_NE(lines[2].find("fail              pass             fail              pass"), std::string::npos);
+
+    const Outcome all = run({"--history"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out.rfind("Jobs of all modules in the results database ", 0), 0u) << all.out;
+    EXPECT_EQ(linesOf(all.out).size(), 5u);
+
+    const Outcome unknown = run({"--history=TV-404"});
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_EQ(linesOf(unknown.out).size(), 3u);
+    EXPECT_NE(unknown.out.find("\nNo job of module TV-404 is stored.\n"), std::string::npos) << unknown.out;
+
+    const Outcome exported = run({"--export-history", "history.csv", "--history", module});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("History of module VXI0::8::INSTR written to history.csv: 3 jobs\n"),
+              std::string::npos)
+        << exported.out;
+    const std::unique_ptr<db::Connection> connection = db::openSqlite(folder + "/results.db");
+    EXPECT_EQ(readFile(folder + "/history.csv"), history::csvText(history::jobsOf(*connection, module)));
+}
+
+TEST_F(ModuleHistory, FailuresOfTheHistoryOptionsHaveTheirExitStatus)
+{
+    const Outcome unwritable = run({"--export-history", "/nonexistent-folder/history.csv"});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(unwritable.err,
+              "p_tarvo: the history was not written to /nonexistent-folder/history.csv: No such file or directory\n");
+
+    const std::string empty = folder + "/empty-state";
+    fs::create_directories(empty);
+    const Outcome missing = run({"--history"}, empty);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "p_tarvo: the results database cannot be read: " + empty +
+                               "/results.db: no results database there (no job stored yet)\n");
+    EXPECT_FALSE(fs::exists(empty + "/results.db"));
+
+    std::ofstream(empty + "/results.db") << "not a database, only some text that fills a page of the file";
+    const Outcome garbage = run({"--history"}, empty);
+    EXPECT_EQ(garbage.status, 1);
+    EXPECT_EQ(garbage.err.rfind("p_tarvo: the results database cannot be read: ", 0), 0u) << garbage.err;
+
+    for (const std::vector<std::string> &bad : {std::vector<std::string>{"--export-history"},
+                                               {"--history=", "x"},
+                                               {"--history", "A", "B"}}) {
+        const Outcome refused = run(bad);
+        EXPECT_EQ(refused.status, 2) << bad.back();
+        EXPECT_EQ(refused.out, "");
+    }
+}
+
+TEST_F(ModuleHistory, TheWindowShowsTheJobsAndTheDriftOfAChannel)
+{
+    const std::string picture = folder + "/history-window.png";
+    const Outcome shown = run({"--script", script("history.script", R"(
+press SI OK
+menu MNU_SELECT_HISTORY
+expect HIST MODULE "VXI0::8::INSTR"
+expect HIST NOTE "Модуль VXI0::8::INSTR, работ в базе результатов: 3."
+expect-rows HIST JOBS 3
+expect-cell HIST JOBS 4 1 "TARVO-2026-0001"
+expect-cell HIST JOBS 6 1 "да"
+expect-cell HIST JOBS 7 1 "не норма"
+expect-cell HIST JOBS 8 1 "норма"
+expect-cell HIST JOBS 7 2 "норма"
+expect-rows HIST STEPS 2
+expect-label HIST GRAPH "Дрейф канала 1: напряжение"
+set HIST CHANNEL 5
+pick HIST QUANTITY "ток"
+expect-label HIST GRAPH "Дрейф канала 5: ток"
+picture HIST )" + picture + R"(
+pick HIST MODULE 0
+expect HIST NOTE "Все модули, работ в базе результатов: 3. Дрейф — для одного модуля: выберите его."
+expect-rows HIST STEPS 0
+close HIST
+menu MNU_EXIT
+answer yes
+)")});
+    EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
+    EXPECT_TRUE(fs::exists(picture));
+
+    const std::string empty = folder + "/no-database";
+    fs::create_directories(empty);
+    const std::string note =
+        "База результатов недоступна: " + empty + "/results.db: no results database there (no job stored yet)";
+    const Outcome unreachable = run({"--script", script("unreachable.script", "press SI OK\n"
+                                                                              "menu MNU_SELECT_HISTORY\n"
+                                                                              "expect HIST NOTE \"" +
+                                                                                  note +
+                                                                                  "\"\n"
+                                                                                  "expect-rows HIST JOBS 0\n"
+                                                                                  "close HIST\n"
+                                                                                  "menu MNU_EXIT\n"
+                                                                                  "answer yes\n")},
+                                    empty);
+    EXPECT_EQ(unreachable.status, 0) << unreachable.out << unreachable.err;
+}
+
+TEST_F(ModuleHistory, TheReportTellsTheDriftSinceThePreviousJob)
+{
+    const Outcome done = run({});
+    ASSERT_EQ(done.status, 0) << done.err;
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(done.out, said, std::regex("Report: (.*)\n"))) << done.out;
+    const std::string text = folder + "/report.txt";
+    ASSERT_EQ(testsupport::runProcess("/usr/bin/pdftotext", {"-layout", said[1].str(), text}, folder, [] {}, "/dev/null",
+                                      "/dev/null"),
+              0);
+    const std::string report = readFile(text);
+    const std::size_t section = report.find("С предыдущей калибровки");
+    ASSERT_NE(section, std::string::npos);
+    const std::string since = report.substr(section);
+    EXPECT_NE(since.find("Предыдущая работа: "), std::string::npos);
+    EXPECT_NE(since.find("стенд bench-1, отчёт TARVO-2026-0003."), std::string::npos) << since.substr(0, 2000);
+    EXPECT_NE(since.find("теперь «как найдено», мкВ"), std::string::npos);
+    EXPECT_NE(since.find("теперь «как найдено», мкА"), std::string::npos);
+    EXPECT_EQ(since.find("Первая работа"), std::string::npos);
+}
+
+} // namespace
