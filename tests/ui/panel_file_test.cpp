@@ -330,15 +330,16 @@ TEST_F(PanelFile, TheMainPanelCarriesTheMenuBar)
     const Menu &select = bar->menus[0];
     EXPECT_EQ(select.id, MNU_SELECT);
     EXPECT_EQ(select.text, "Инструмент");
-    ASSERT_EQ(select.items.size(), 4u);
+    ASSERT_EQ(select.items.size(), 5u);
     struct {
         int id;
         const char *constant, *text, *callback;
     } items[] = {{MNU_SELECT_TARVO, "MNU_SELECT_TARVO", "Выбор ТАРВО", "W_Select"},
                  {MNU_SELECT_HP1412, "MNU_SELECT_HP1412", "Выбор мультиметра", "selHP"},
                  {MNU_SELECT_AUTOCALIBR, "MNU_SELECT_AUTOCALIBR", "Калибровка по мультиметру", "autoCalibr"},
-                 {MNU_SELECT_REPORT, "MNU_SELECT_REPORT", "Отчёт о поверке", "writeReport"}};
-    for (int i = 0; i < 4; ++i) {
+                 {MNU_SELECT_REPORT, "MNU_SELECT_REPORT", "Отчёт о поверке", "writeReport"},
+                 {MNU_SELECT_HISTORY, "MNU_SELECT_HISTORY", "История модуля", "showHistory"}};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(select.items[i].id, items[i].id);
         EXPECT_EQ(select.items[i].constant, items[i].constant);
         EXPECT_EQ(select.items[i].text, items[i].text);
