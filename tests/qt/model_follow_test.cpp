@@ -169,6 +169,11 @@ TEST_F(ModelFollowTest, TableCellsRowsAndColoursFollow)
     // not on the screen.
     EXPECT_TRUE(r->verticalHeader()->isHidden());
     EXPECT_FALSE(t->verticalHeader()->isHidden());
+
+    // Rows deleted: the view holds what is left.
+    ASSERT_EQ(DeleteTableRows(p.pp, results, 3, -1), 0);
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(shown(rows, 1, 0).toString(), QStringLiteral("16"));
 }
 
 // Appended lines are added to what the box shows; any other change shows the

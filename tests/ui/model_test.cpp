@@ -153,6 +153,40 @@ TEST_F(Runtime, TableCellsRowsAndRangesAreChecked)
     EXPECT_EQ(SetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_ROW, 2), 0);
 }
 
+TEST_F(Runtime, DeletedTableRowsTakeTheActiveCellAndScrollWithThem)
+{
+    Control *t = Model::instance().controlMut(panel, table);
+    t->table.columns.assign(2, TableColumn{});
+    ASSERT_EQ(InsertTableRows(panel, table, -1, 5), 0);
+    for (int row = 1; row <= 5; ++row)
+        ASSERT_EQ(SetTableCellVal(panel, table, MakePoint(1, row), double(row)), 0);
+    ASSERT_EQ(SetActiveTableCell(panel, table, MakePoint(2, 5)), 0);
+    ASSERT_EQ(SetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_ROW, 5), 0);
+
+    EXPECT_EQ(DeleteTableRows(panel, table, 2, 2), 0);
+    int rows = 0;
+    ASSERT_EQ(GetNumTableRows(panel, table, &rows), 0);
+    EXPECT_EQ(rows, 3);
+    double d = 0;
+    ASSERT_EQ(GetTableCellVal(panel, table, MakePoint(1, 2), &d), 0);
+    EXPECT_EQ(d, 4.0);
+    Point active{};
+    ASSERT_EQ(GetActiveTableCell(panel, table, &active), 0);
+    EXPECT_EQ(active.y, 3);
+    int first = 0;
+    ASSERT_EQ(GetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_ROW, &first), 0);
+    EXPECT_EQ(first, 3);
+
+    // Past the end: nothing deleted.
+    for (auto [index, count] : {std::pair{0, 1}, {3, 2}, {4, 1}, {1, -2}})
+        EXPECT_EQ(DeleteTableRows(panel, table, index, count), UIE_OUT_OF_RANGE) << index << " " << count;
+    ASSERT_EQ(GetNumTableRows(panel, table, &rows), 0);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(DeleteTableRows(panel, table, 1, -1), 0);
+    ASSERT_EQ(GetNumTableRows(panel, table, &rows), 0);
+    EXPECT_EQ(rows, 0);
+}
+
 // A table of numbers can hold text in single cells, as a row that has no
 // number to show needs; the cell's type decides which value it takes.
 TEST_F(Runtime, ACellOfATableOfNumbersCanHoldText)
