@@ -17,6 +17,7 @@
 #include "panel/history/history_read.h"
 #include "panel/history/history_text.h"
 #include "panel/results/journal.h"
+#include "tests/history/fixtures.h"
 #include "tests/support/process.h"
 #include "tests/support/program_run.h"
 
@@ -78,6 +79,10 @@ protected:
             context.reportNumber = "TARVO-2026-000" + std::to_string(run);
             db::putWholeJob(*connection, context, results::journal().job());
         }
+        // And another module's job, a year before.
+        fixture::JobBuilder other("other-1", "2025-12-01T10:00:00");
+        other.by("Иванов", "TARVO-2025-0042").verify("TV-0042", Quantity::Voltage, {{1, 1.0, 0.0003, 0.002}});
+        fixture::store(*connection, {other});
     }
 
     static void TearDownTestSuite()
@@ -174,7 +179,9 @@ TEST_F(ModuleHistory, HistoryOptionsWorkWithoutDisplayOrBench)
     const Outcome all = run({"--history"});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.out.rfind("Jobs of all modules in the results database ", 0), 0u) << all.out;
-    EXPECT_EQ(linesOf(all.out).size(), 5u);
+    ASSERT_EQ(linesOf(all.out).size(), 6u);
+    EXPECT_EQ(linesOf(all.out)[2], "2025-12-01 10:00:00  bench-1  Иванов    TARVO-2025-0042  TV-0042         no   "
+                                   "       pass              pass             —                 —");
 
     const Outcome unknown = run({"--history=TV-404"});
     EXPECT_EQ(unknown.status, 0);
@@ -239,9 +246,15 @@ set HIST CHANNEL 5
 pick HIST QUANTITY "ток"
 expect-label HIST GRAPH "Дрейф канала 5: ток"
 picture HIST )" + picture + R"(
-pick HIST MODULE 0
-expect HIST NOTE "Все модули, работ в базе результатов: 3. Дрейф — для одного модуля: выберите его."
+pick HIST MODULE "все модули"
+expect HIST NOTE "Все модули, работ в базе результатов: 4. Дрейф — для одного модуля: выберите его."
+expect-rows HIST JOBS 4
+expect-cell HIST JOBS 5 1 "TV-0042"
+expect-cell HIST JOBS 3 1 "Иванов"
 expect-rows HIST STEPS 0
+pick HIST MODULE "TV-0042"
+expect-rows HIST JOBS 1
+expect-rows HIST STEPS 1
 close HIST
 menu MNU_EXIT
 answer yes
