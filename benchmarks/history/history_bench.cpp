@@ -105,7 +105,7 @@ const std::string &databasePath()
             folder = kept;
         else if (!::mkdtemp(folder.data()))
             std::abort();
-        const std::string file = folder + "/results.db";
+        std::string file = folder + "/results.db";
         fs::remove(file);
         const std::unique_ptr<db::Connection> connection = db::openSqlite(file);
         db::migrate(*connection);
@@ -125,7 +125,7 @@ const std::string &databasePath()
 // As the option does it: open, bring up to date, read, lay out.
 void HistoryOption(benchmark::State &state, const std::string &module)
 {
-    const std::string path = databasePath();
+    const std::string &path = databasePath();
     const history::HistoryRequest request{true, module, ""};
     std::size_t bytes = 0;
     for (auto _ : state) {

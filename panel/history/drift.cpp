@@ -118,8 +118,8 @@ std::string stepName(const DriftStep &step)
 results::Chart driftChart(const std::vector<DriftStep> &steps, Quantity quantity, int channel)
 {
     results::Chart chart;
-    chart.title = "Дрейф канала " + std::to_string(channel) + ": " +
-        (quantity == Quantity::Voltage ? "напряжение" : "ток");
+    chart.title =
+        "Дрейф канала " + std::to_string(channel) + ": " + (quantity == Quantity::Voltage ? "напряжение" : "ток");
     chart.xName = "заданное значение, " + unitText(quantity);
     chart.yName = "дрейф, " + unitText(quantity);
     std::map<double, double> limitAt; // the latest step's limit at each set value

@@ -26,7 +26,7 @@ struct JobEntry {
     std::string jobId;
     std::string startedOn; // as stored: YYYY-MM-DDTHH:MM:SS, local time of the bench
     std::string bench, operatorName, reportNumber;
-    std::string module; // serial number, else VISA resource
+    std::string module;      // serial number, else VISA resource
     bool calibrated = false; // a calibration point of this module was stored in the job
     QuantityStates voltage, current;
 

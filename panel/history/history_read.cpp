@@ -63,7 +63,7 @@ std::string verdictOf(const db::Row &row)
     if (db::integer(row[6]) == 0)
         return results::seriesVerdictName(results::SeriesVerdict::Empty);
     return results::seriesVerdictName(db::integer(row[7]) != 0 ? results::SeriesVerdict::Fail
-                                                                : results::SeriesVerdict::Incomplete);
+                                                               : results::SeriesVerdict::Incomplete);
 }
 
 Quantity quantityOf(const std::string &name)
@@ -120,8 +120,8 @@ std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &modu
     for (const db::Row &row : connection.query(all ? seriesOfAll : seriesOfModule, byModule)) {
         Gathered &g = gathered[{db::text(row[0]), db::text(row[1])}];
         const int number = static_cast<int>(db::integer(row[2]));
-        g.marks.push_back({number, static_cast<int>(db::integer(row[3])), quantityOf(db::text(row[4])),
-                           db::integer(row[6]) != 0});
+        g.marks.push_back(
+            {number, static_cast<int>(db::integer(row[3])), quantityOf(db::text(row[4])), db::integer(row[6]) != 0});
         g.verdicts[number] = verdictOf(row);
     }
     for (const db::Row &row : connection.query(all ? calibrationsOfAll : calibrationsOfModule, byModule)) {
@@ -209,8 +209,8 @@ SinceLast sinceLastCalibration(db::Connection &connection, const results::Job &j
         for (const results::Series &s : job.series)
             if (s.number == series)
                 for (const results::Row &r : s.rows)
-                    marks.push_back({r.channel, r.setValue, r.measured ? std::optional(r.error) : std::nullopt,
-                                     r.limit});
+                    marks.push_back(
+                        {r.channel, r.setValue, r.measured ? std::optional(r.error) : std::nullopt, r.limit});
         return marks;
     };
     for (Quantity q : {Quantity::Voltage, Quantity::Current}) {

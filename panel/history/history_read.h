@@ -24,7 +24,6 @@ std::vector<DriftStep> driftOf(db::Connection &connection, const std::string &mo
 // database, those started no later than it. currentJobId: the job's own id
 // in the database, so it is not taken for an earlier one; "" when the job
 // is not stored there.
-SinceLast sinceLastCalibration(db::Connection &connection, const results::Job &job,
-                               const std::string &currentJobId);
+SinceLast sinceLastCalibration(db::Connection &connection, const results::Job &job, const std::string &currentJobId);
 
 } // namespace history

@@ -20,12 +20,19 @@ namespace fs = std::filesystem;
 
 constexpr char none[] = "—";
 
-const char *const tableHeader[] = {"Date",          "Bench",           "Operator",         "Report",
-                                   "Module",        "Calibrated",      "Voltage as found", "Voltage as left",
-                                   "Current as found", "Current as left"};
-const char *const csvHeader[] = {"job_id",           "started_on",      "bench",            "operator",
-                                 "report_number",    "module",          "calibrated",       "voltage_as_found",
-                                 "voltage_as_left",  "current_as_found", "current_as_left"};
+const char *const tableHeader[] = {"Date",
+                                   "Bench",
+                                   "Operator",
+                                   "Report",
+                                   "Module",
+                                   "Calibrated",
+                                   "Voltage as found",
+                                   "Voltage as left",
+                                   "Current as found",
+                                   "Current as left"};
+const char *const csvHeader[] = {"job_id",          "started_on",       "bench",          "operator",
+                                 "report_number",   "module",           "calibrated",     "voltage_as_found",
+                                 "voltage_as_left", "current_as_found", "current_as_left"};
 
 std::string orNone(const std::string &text) { return text.empty() ? none : text; }
 

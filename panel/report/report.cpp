@@ -105,8 +105,7 @@ bool writePdf(const results::Job &job, const std::string &path, std::string *pro
     return writeReport(job, nullptr, path, problem);
 }
 
-bool writePdf(const results::Job &job, const history::SinceLast &since, const std::string &path,
-              std::string *problem)
+bool writePdf(const results::Job &job, const history::SinceLast &since, const std::string &path, std::string *problem)
 {
     return writeReport(job, &since, path, problem);
 }

@@ -16,7 +16,6 @@ inline constexpr char noResultsText[] = "в этой работе програм
 // says why not.
 bool writePdf(const results::Job &job, const std::string &path, std::string *problem);
 // With the section on the module's drift since its previous calibration.
-bool writePdf(const results::Job &job, const history::SinceLast &since, const std::string &path,
-              std::string *problem);
+bool writePdf(const results::Job &job, const history::SinceLast &since, const std::string &path, std::string *problem);
 
 } // namespace report

@@ -82,8 +82,7 @@ std::string stepSection(const DriftStep &step)
 
 std::string sinceLastSection(const history::SinceLast &since)
 {
-    std::string html =
-        "<h3 style=\"page-break-before: always\">" + escaped("С предыдущей калибровки") + "</h3>" +
+    std::string html = "<h3 style=\"page-break-before: always\">" + escaped("С предыдущей калибровки") + "</h3>" +
         paragraph("Модуль " + since.module +
                   ". Дрейф — погрешность «как найдено» в этой работе минус погрешность «как оставлено» в "
                   "предыдущей работе с модулем, в каждой точке, измеренной в обеих; допуск — этой работы.");

@@ -365,8 +365,7 @@ std::vector<Comparison> comparisons(const Job &job)
     return found;
 }
 
-Layout layOut(const Job &job, const std::string &number, const std::string &createdOn,
-              const history::SinceLast *since)
+Layout layOut(const Job &job, const std::string &number, const std::string &createdOn, const history::SinceLast *since)
 {
     Layout layout;
     std::string &html = layout.html;

@@ -1069,8 +1069,9 @@ int DeleteTableRows(int panel, int control, int index, int count)
         if (count == -1)
             count = t.numRows() - index + 1;
         if (index < 1 || count < 0 || index + count - 1 > t.numRows())
-            return setError(UIE_OUT_OF_RANGE, "DeleteTableRows: cannot delete " + std::to_string(count) +
-                                                  " rows at row " + std::to_string(index) + " of " + name(p, c));
+            return setError(UIE_OUT_OF_RANGE,
+                            "DeleteTableRows: cannot delete " + std::to_string(count) + " rows at row " +
+                                std::to_string(index) + " of " + name(p, c));
         t.rows.erase(t.rows.begin() + (index - 1), t.rows.begin() + (index - 1 + count));
         // The active cell and the first row shown stay on rows that are there.
         t.activeCell.y = std::clamp(t.activeCell.y, 1, std::max(1, t.numRows()));

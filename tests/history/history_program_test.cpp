@@ -115,7 +115,7 @@ protected:
 
     std::string script(const std::string &name, const std::string &text)
     {
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/" + name;
         std::ofstream(path) << text;
         return path;
     }
@@ -180,8 +180,9 @@ TEST_F(ModuleHistory, HistoryOptionsWorkWithoutDisplayOrBench)
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.out.rfind("Jobs of all modules in the results database ", 0), 0u) << all.out;
     ASSERT_EQ(linesOf(all.out).size(), 6u);
-    EXPECT_EQ(linesOf(all.out)[2], "2025-12-01 10:00:00  bench-1  Иванов    TARVO-2025-0042  TV-0042         no   "
-                                   "       pass              pass             —                 —");
+    EXPECT_EQ(linesOf(all.out)[2],
+              "2025-12-01 10:00:00  bench-1  Иванов    TARVO-2025-0042  TV-0042         no   "
+              "       pass              pass             —                 —");
 
     const Outcome unknown = run({"--history=TV-404"});
     EXPECT_EQ(unknown.status, 0);
@@ -190,8 +191,7 @@ TEST_F(ModuleHistory, HistoryOptionsWorkWithoutDisplayOrBench)
 
     const Outcome exported = run({"--export-history", "history.csv", "--history", module});
     EXPECT_EQ(exported.status, 0) << exported.err;
-    EXPECT_NE(exported.out.find("History of module VXI0::8::INSTR written to history.csv: 3 jobs\n"),
-              std::string::npos)
+    EXPECT_NE(exported.out.find("History of module VXI0::8::INSTR written to history.csv: 3 jobs\n"), std::string::npos)
         << exported.out;
     const std::unique_ptr<db::Connection> connection = db::openSqlite(folder + "/results.db");
     EXPECT_EQ(readFile(folder + "/history.csv"), history::csvText(history::jobsOf(*connection, module)));
@@ -208,8 +208,9 @@ TEST_F(ModuleHistory, FailuresOfTheHistoryOptionsHaveTheirExitStatus)
     fs::create_directories(empty);
     const Outcome missing = run({"--history"}, empty);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "p_tarvo: the results database cannot be read: " + empty +
-                               "/results.db: no results database there (no job stored yet)\n");
+    EXPECT_EQ(missing.err,
+              "p_tarvo: the results database cannot be read: " + empty +
+                  "/results.db: no results database there (no job stored yet)\n");
     EXPECT_FALSE(fs::exists(empty + "/results.db"));
 
     std::ofstream(empty + "/results.db") << "not a database, only some text that fills a page of the file";
@@ -217,9 +218,8 @@ TEST_F(ModuleHistory, FailuresOfTheHistoryOptionsHaveTheirExitStatus)
     EXPECT_EQ(garbage.status, 1);
     EXPECT_EQ(garbage.err.rfind("p_tarvo: the results database cannot be read: ", 0), 0u) << garbage.err;
 
-    for (const std::vector<std::string> &bad : {std::vector<std::string>{"--export-history"},
-                                               {"--history=", "x"},
-                                               {"--history", "A", "B"}}) {
+    for (const std::vector<std::string> &bad :
+         {std::vector<std::string>{"--export-history"}, {"--history=", "x"}, {"--history", "A", "B"}}) {
         const Outcome refused = run(bad);
         EXPECT_EQ(refused.status, 2) << bad.back();
         EXPECT_EQ(refused.out, "");
@@ -266,15 +266,17 @@ answer yes
     fs::create_directories(empty);
     const std::string note =
         "База результатов недоступна: " + empty + "/results.db: no results database there (no job stored yet)";
-    const Outcome unreachable = run({"--script", script("unreachable.script", "press SI OK\n"
-                                                                              "menu MNU_SELECT_HISTORY\n"
-                                                                              "expect HIST NOTE \"" +
-                                                                                  note +
-                                                                                  "\"\n"
-                                                                                  "expect-rows HIST JOBS 0\n"
-                                                                                  "close HIST\n"
-                                                                                  "menu MNU_EXIT\n"
-                                                                                  "answer yes\n")},
+    const Outcome unreachable = run({"--script",
+                                     script("unreachable.script",
+                                            "press SI OK\n"
+                                            "menu MNU_SELECT_HISTORY\n"
+                                            "expect HIST NOTE \"" +
+                                                note +
+                                                "\"\n"
+                                                "expect-rows HIST JOBS 0\n"
+                                                "close HIST\n"
+                                                "menu MNU_EXIT\n"
+                                                "answer yes\n")},
                                     empty);
     EXPECT_EQ(unreachable.status, 0) << unreachable.out << unreachable.err;
 }
@@ -286,8 +288,8 @@ TEST_F(ModuleHistory, TheReportTellsTheDriftSinceThePreviousJob)
     std::smatch said;
     ASSERT_TRUE(std::regex_search(done.out, said, std::regex("Report: (.*)\n"))) << done.out;
     const std::string text = folder + "/report.txt";
-    ASSERT_EQ(testsupport::runProcess("/usr/bin/pdftotext", {"-layout", said[1].str(), text}, folder, [] {}, "/dev/null",
-                                      "/dev/null"),
+    ASSERT_EQ(testsupport::runProcess(
+                  "/usr/bin/pdftotext", {"-layout", said[1].str(), text}, folder, [] {}, "/dev/null", "/dev/null"),
               0);
     const std::string report = readFile(text);
     const std::size_t section = report.find("С предыдущей калибровки");

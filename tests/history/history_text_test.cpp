@@ -48,9 +48,11 @@ TEST(HistoryText, TableColumnsLineUpOnTheScreenWhateverTheBytes)
               "2027-01-12 10:30:00  lab               —             —                VXI0::8::INSTR  no          "
               "incomplete        incomplete       —                 —\n");
     EXPECT_EQ(history::screenWidth("Иванов"), 6u);
-    EXPECT_EQ(history::screenWidth("e\xCC\x81"), 1u);        // e and a combining acute
+    EXPECT_EQ(history::screenWidth("e\xCC\x81"), 1u);                // e and a combining acute
     EXPECT_EQ(history::screenWidth("\xE6\x9D\xB1\xE4\xBA\xAC"), 4u); // two wide characters
-    EXPECT_EQ(history::screenWidth("\xFF" "a"), 2u);         // a stray byte counts as one
+    EXPECT_EQ(history::screenWidth("\xFF"
+                                   "a"),
+              2u); // a stray byte counts as one
 }
 
 TEST(HistoryText, CsvQuotesEveryFieldAndEndsLinesWithCrLf)
@@ -96,10 +98,11 @@ TEST(HistoryText, AFullDiskLeavesTheOldFileAndNoPart)
     fs::create_directory(disk);
     // Enough jobs that their CSV outgrows a disk of 64 KiB.
     std::vector<JobEntry> many;
+    many.reserve(600);
     for (int i = 0; i < 600; ++i)
         many.push_back(twoJobs()[i % 2]);
     const int status = testsupport::inChild([&] {
-        if (!testsupport::mountSmallDisk(disk, 64 * 1024).empty())
+        if (!testsupport::mountSmallDisk(disk, std::size_t{64} * 1024).empty())
             return 3;
         const std::string path = disk + "/history.csv";
         std::string problem;
