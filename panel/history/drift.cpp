@@ -149,7 +149,10 @@ results::Chart driftChart(const std::vector<DriftStep> &steps, Quantity quantity
     if (limitAt.empty())
         return chart;
     // A limit that changes with the set value steps halfway between the points.
-    results::Curve upper{results::Curve::Kind::Limit, "± допуск", limitColour, false, false, {}, {}};
+    results::Curve upper;
+    upper.kind = results::Curve::Kind::Limit;
+    upper.name = "± допуск";
+    upper.color = limitColour;
     auto previous = limitAt.end();
     for (auto it = limitAt.begin(); it != limitAt.end(); previous = it++) {
         if (previous != limitAt.end() && it->second != previous->second) {

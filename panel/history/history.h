@@ -27,7 +27,7 @@ struct JobEntry {
     std::string startedOn; // as stored: YYYY-MM-DDTHH:MM:SS, local time of the bench
     std::string bench, operatorName, reportNumber;
     std::string module;      // serial number, else VISA resource
-    bool calibrated = false; // a calibration point of this module was stored in the job
+    bool calibrated = false; // a calibration point of this module stored in the job stayed in effect
     QuantityStates voltage, current;
 
     const QuantityStates &of(Quantity quantity) const { return quantity == Quantity::Voltage ? voltage : current; }

@@ -29,13 +29,15 @@ const char *const seriesOfAll = R"(SELECT s.job_id, s.module_name, s.number, s.s
  s.end_state
  FROM series s WHERE s.module_name <> '')";
 
-// Every job a module took part in, with its stored points' first and last
-// sequence (NULL when none was stored).
+// Every job a module took part in, with the first and last sequence of its
+// points in effect: stored and not put back (NULL when none).
 const char *const calibrationsOfModule = R"(SELECT job_id, module_name,
- MIN(CASE WHEN stored = 1 THEN sequence END), MAX(CASE WHEN stored = 1 THEN sequence END)
+ MIN(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END),
+ MAX(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END)
  FROM calibrations WHERE module_name = $1 GROUP BY job_id, module_name)";
 const char *const calibrationsOfAll = R"(SELECT job_id, module_name,
- MIN(CASE WHEN stored = 1 THEN sequence END), MAX(CASE WHEN stored = 1 THEN sequence END)
+ MIN(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END),
+ MAX(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END)
  FROM calibrations WHERE module_name <> '' GROUP BY job_id, module_name)";
 
 const char *const jobsOfModule = R"(SELECT job_id, started_on, bench, operator_name, report_number FROM jobs

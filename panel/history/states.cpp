@@ -45,7 +45,7 @@ Adjustment adjustmentOf(const results::Job &job, const std::string &module)
 {
     Adjustment adjustment;
     for (const results::CalibrationEvent &e : job.calibrations)
-        if (e.stored && e.module == module)
+        if (e.inEffect() && e.module == module)
             adjustment.add(e.sequence);
     return adjustment;
 }

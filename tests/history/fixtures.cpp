@@ -51,7 +51,7 @@ JobBuilder &JobBuilder::verify(const std::string &module, results::Quantity quan
     return *this;
 }
 
-JobBuilder &JobBuilder::calibrate(const std::string &module, bool stored)
+JobBuilder &JobBuilder::calibrate(const std::string &module, bool stored, bool withdrawn)
 {
     results::CalibrationEvent event;
     event.sequence = ++sequence_;
@@ -63,6 +63,7 @@ JobBuilder &JobBuilder::calibrate(const std::string &module, bool stored)
     event.stored = stored;
     event.whySkipped = stored ? "" : "too far from the nominal";
     event.module = module;
+    event.withdrawn = withdrawn;
     job.calibrations.push_back(event);
     return *this;
 }

@@ -26,8 +26,8 @@ public:
     // A series of module, its rows in order; automatic, complete unless said.
     JobBuilder &verify(const std::string &module, results::Quantity quantity, const std::vector<Point> &rows,
                        results::SeriesEnd end = results::SeriesEnd::Complete);
-    // A calibration point of module, stored or refused.
-    JobBuilder &calibrate(const std::string &module, bool stored = true);
+    // A calibration point of module, stored or refused, or stored and put back.
+    JobBuilder &calibrate(const std::string &module, bool stored = true, bool withdrawn = false);
 
     results::Job job;
     db::JobContext context;

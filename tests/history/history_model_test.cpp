@@ -170,12 +170,16 @@ TEST_F(History, TwoModulesInOneJobEachKeepTheirOwnCalibration)
         .verify("TV-2", Quantity::Voltage, {{3, 1.0, 0.0004, 0.002}});
     JobBuilder later("job-later", "2027-05-05T09:00:00");
     later.verify("TV-2", Quantity::Voltage, {{3, 1.0, 0.0007, 0.002}});
-    // A module that only had a calibration point refused is in the job too.
+    // A module that only had a calibration point refused is in the job too;
+    // one whose calibration was stopped and put back was not adjusted.
     later.calibrate("TV-3", false);
+    later.verify("TV-4", Quantity::Voltage, {{1, 1.0, 0.003, 0.002}})
+        .calibrate("TV-4", true, true)
+        .verify("TV-4", Quantity::Voltage, {{1, 1.0, 0.0031, 0.002}});
     fixture::store(*connection, {both, later});
 
     const std::vector<JobEntry> all = history::jobsOf(*connection, "");
-    ASSERT_EQ(all.size(), 4u);
+    ASSERT_EQ(all.size(), 5u);
     EXPECT_EQ(all[0].module, "TV-1");
     EXPECT_EQ(all[1].module, "TV-2");
     EXPECT_EQ(all[0].jobId, all[1].jobId);
@@ -186,12 +190,16 @@ TEST_F(History, TwoModulesInOneJobEachKeepTheirOwnCalibration)
     EXPECT_EQ(all[3].module, "TV-3");
     EXPECT_FALSE(all[3].calibrated);
     EXPECT_EQ(all[3].voltage.asFound, "");
+    EXPECT_EQ(all[4].module, "TV-4");
+    EXPECT_FALSE(all[4].calibrated);
+    EXPECT_EQ(all[4].voltage.asFoundSeries, 3); // the job's last series: both states
+    EXPECT_EQ(all[4].voltage.asLeftSeries, 3);
 
     const std::vector<DriftStep> steps = history::driftOf(*connection, "TV-2", Quantity::Voltage);
     ASSERT_EQ(steps.size(), 1u);
     ASSERT_EQ(steps[0].points.size(), 1u);
     expectPoint(steps[0].points[0], 3, 1.0, 0.0004, 0.0007, 0.0003, 0.002);
-    EXPECT_EQ(history::modulesIn(*connection), (std::vector<std::string>{"TV-1", "TV-2", "TV-3"}));
+    EXPECT_EQ(history::modulesIn(*connection), (std::vector<std::string>{"TV-1", "TV-2", "TV-3", "TV-4"}));
 }
 
 TEST_F(History, ASeriesTheProgramNeverEndedIsNotTakenForEmpty)
