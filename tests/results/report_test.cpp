@@ -1,13 +1,20 @@
 // The report's text and its refusals, from a journal filled by hand: what
 // it says about a series cut short, instruments changed between series, the
-// calibration and flash writes in their place, and its labels read as text.
+// calibration and flash writes in their place, its labels read as text, and
+// its pages.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "panel/lab/report_number.h"
 #include "panel/report/report.h"
 #include "panel/report/report_html.h"
 #include "panel/results/journal.h"
@@ -34,6 +41,32 @@ int countOf(const std::string &text, const std::string &piece)
     for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
         ++n;
     return n;
+}
+
+// The text of each page, its footer included: pdftotext ends every page
+// with a form feed.
+std::vector<std::string> pagesOf(const fs::path &pdf)
+{
+    const fs::path text = pdf.string() + ".txt";
+    const std::string command = "pdftotext '" + pdf.string() + "' '" + text.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(text);
+    const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> pages;
+    for (std::size_t from = 0, end; (end = all.find('\f', from)) != std::string::npos; from = end + 1)
+        pages.push_back(all.substr(from, end - from));
+    return pages;
+}
+
+// Whether a page shows anything besides its footer.
+bool showsMoreThanItsFooter(const std::string &page)
+{
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find_first_not_of(" \t") != std::string::npos && line.rfind("Отчёт о поверке № ", 0) != 0 &&
+            line.rfind("стр. ", 0) != 0)
+            return true;
+    return false;
 }
 
 class ReportTest : public ::testing::Test {
@@ -150,6 +183,51 @@ TEST_F(ReportTest, PointsAFewUnitsInTheLastPlaceApartGiveAReport)
     EXPECT_TRUE(report::writePdf(journal.job(), path.string(), &problem)) << problem;
     EXPECT_GT(fs::file_size(path), 1000u);
     fs::remove(path);
+}
+
+// A series' table that filled its page to the foot once sent the next
+// series' heading a page too far, leaving a page with nothing but its
+// footer. Each series here ends a row further down its last page than the
+// one before; with this report's font, 77 rows fill a series' first two
+// pages exactly (26 below its chart, 51 on the next). Every series still
+// opens a page of its own, and nothing goes missing.
+TEST_F(ReportTest, NoPageIsLeftBlankWhereASeriesTableFillsItsPage)
+{
+    std::vector<std::string> headings;
+    for (int rows = 70; rows <= 84; ++rows) {
+        headings.push_back("Серия " + std::to_string(headings.size() + 1) + ": напряжение, автоматическая");
+        journal.beginSeries(Quantity::Voltage, Origin::Automatic, rows);
+        for (int row = 0; row < rows; ++row)
+            journal.addRow(Quantity::Voltage, passing(row % 16 + 1, 10.0));
+        journal.endSeries(SeriesEnd::Complete);
+    }
+    const fs::path folder = fs::temp_directory_path() / ("tarvo-pages-" + std::to_string(::getpid()));
+    lab::overrideStateFolder((folder / "state").string());
+    const fs::path path = folder / "report.pdf";
+    std::string problem;
+    const bool written = report::writePdf(journal.job(), path.string(), &problem);
+    lab::overrideStateFolder("");
+    ASSERT_TRUE(written) << problem;
+
+    const std::vector<std::string> pages = pagesOf(path);
+    ASSERT_FALSE(pages.empty());
+    std::vector<std::string> opening;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        EXPECT_TRUE(showsMoreThanItsFooter(pages[page])) << "page " << page + 1 << " of " << pages.size();
+        const std::string count = "стр. " + std::to_string(page + 1) + " из " + std::to_string(pages.size());
+        EXPECT_NE(pages[page].find(count), std::string::npos) << pages[page];
+        if (pages[page].rfind("Серия ", 0) == 0)
+            opening.push_back(pages[page].substr(0, pages[page].find('\n')));
+    }
+    EXPECT_EQ(opening, headings);
+    std::string text;
+    for (const std::string &page : pages)
+        text += page;
+    for (const std::string &heading : headings)
+        EXPECT_EQ(countOf(text, heading), 3)
+            << heading << ": in the course of work, as its page's heading and its chart's title";
+    EXPECT_NE(pages.back().find("— Конец отчёта —"), std::string::npos) << pages.back();
+    fs::remove_all(folder);
 }
 
 } // namespace
