@@ -63,6 +63,10 @@ public:
 
     // Whether the connection can still be used (false after the server went away).
     virtual bool alive() const = 0;
+
+    // From any thread: the statement under way, or the next, gives up at
+    // once as Unavailable, so that whoever waits for it is not held.
+    virtual void interrupt() noexcept {}
 };
 
 // Runs work in one transaction: committed when it returns, rolled back when it throws.

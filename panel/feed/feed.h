@@ -4,10 +4,13 @@
 // data (panel/results).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "panel/database/recorder.h"
 #include "panel/results/journal.h"
 #include "panel/results/results_file.h"
 
@@ -19,19 +22,55 @@ struct Settings;
 
 namespace feed {
 
+// What the operator is to hear of the results database; called from any
+// thread, so it only hands the news to the program's thread.
+using DatabaseNews = std::function<void(const db::RecorderNews &)>;
+
 // A fresh job at program start: clock, date, the limits in force, the
-// protocol file, and the results files. pointsFile: the points file read,
-// empty when the built-in values are in force. trouble: told the first
-// failure of each results file.
+// protocol file, the results files and the results database. pointsFile:
+// the points file read, empty when the built-in values are in force.
+// trouble: told the first failure of each results file.
 void beginJob(const results::Limits &limits, const char *protocolFile, const std::string &pointsFile,
-              results::ResultsFiles::Trouble trouble = {});
+              results::ResultsFiles::Trouble trouble = {}, DatabaseNews news = {});
 void moduleOpened(const InstrRecord &record);
 // Whether a verification of this quantity on the module opened now has a
 // row in this job: the as-found record a calibration would change.
 bool asFoundRecorded(results::Quantity quantity);
 
-// At program end: an automatic series still open ends as failed.
+// At program end: an automatic series still open ends as failed; the
+// database is given up to databaseDrainSeconds of real time to store what
+// is queued.
 void endJob();
+inline constexpr double databaseDrainSeconds = 5.0;
+
+// Where results are stored from the next job on, as the command line or the
+// environment name it: "none", "sqlite:FILE", a PostgreSQL connection
+// string or URI (panel/database/location.h). Without it: the lab settings'
+// [database] url, else results.db in the state folder.
+void chooseDatabase(const std::string &setting);
+// The job's name in the database, made at its start.
+std::string jobId();
+// The results database as the job under way uses it; before the first job,
+// as the choice above, the lab's settings and the state folder name it.
+db::Location databaseLocation();
+// That database, for reading: a file that is not there is not made. Throws
+// db::Error (Unavailable: none there, or none kept).
+std::unique_ptr<db::Connection> openDatabaseToRead();
+// A report of the job (the last one, after its end) was written under this number.
+void reportWritten(const std::string &number);
+
+struct DatabaseEnd {
+    enum class Kind { None, NotUsed, Used };
+    Kind kind = Kind::None;
+    std::string where;   // Used: the file, or the server's connection words
+    std::string problem; // NotUsed: why
+    db::Unstored unstored;
+};
+// Ends the last job's writing to the database: what is queued gets what is
+// left of the time endJob gave it, then the writer stops. Idempotent.
+DatabaseEnd closeDatabase();
+// "Results database: <where>", with what was not stored; "Results database: none".
+std::string databaseSummary(const DatabaseEnd &end);
 
 // Where the results files of the last job are (empty until written).
 std::string resultsFile();

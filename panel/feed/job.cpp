@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "panel/feed/database_job.h"
 #include "panel/gauge/gauge.h"
 #include "panel/results/results_file.h"
 #include "panel/si/si.h"
@@ -83,7 +84,7 @@ std::optional<CalibrationNote> chosenMeterNoted()
 }
 
 void beginJob(const results::Limits &limits, const char *protocolFile, const std::string &pointsFile,
-              results::ResultsFiles::Trouble trouble)
+              results::ResultsFiles::Trouble trouble, DatabaseNews news)
 {
     results::Journal &journal = results::journal();
     if (files)
@@ -103,6 +104,7 @@ void beginJob(const results::Limits &limits, const char *protocolFile, const std
     stamp = wallClock("%Y%m%d-%H%M%S");
     files = std::make_unique<results::ResultsFiles>(stamp, std::move(trouble));
     journal.addListener(files.get());
+    startDatabase(news);
 }
 
 void moduleOpened(const InstrRecord &record)
@@ -133,6 +135,7 @@ void endJob()
         lastFiles = {files->results(), files->calibration()};
     }
     files.reset();
+    databaseJobEnded();
 }
 
 std::vector<results::FileState> resultsFiles()

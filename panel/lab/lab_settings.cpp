@@ -182,6 +182,7 @@ Settings readSettings(const std::string &path)
     s.accreditation = get("accreditation");
     s.customer = get("customer");
     s.approvedBy = get("approved_by");
+    s.database = ini->getString("database", "url").value_or("");
     const std::string rule = lower(get("decision_rule"));
     if (rule == "guarded")
         s.rule = uncertainty::Rule::Guarded;

@@ -39,6 +39,9 @@ struct Settings {
     std::string laboratory, address, accreditation, customer, approvedBy;
     uncertainty::Rule rule = uncertainty::Rule::Simple;
     std::vector<ReferenceMeter> meters;
+    // [database] url: where results are stored, as panel/database/location.h
+    // reads it; empty: the default.
+    std::string database;
     // Items the program could not use, each "section: item: why"; the rest of
     // the file still counts.
     std::vector<std::string> problems;

@@ -1,5 +1,6 @@
 #include "panel/p_tarvo/command_line.h"
 
+#include "panel/database/location.h"
 #include "platform/core/dynlib.h"
 #include "platform/visa/visa_choice.h"
 
@@ -28,6 +29,7 @@ const ValueOption kValueOptions[] = {
     {"--visa", &StartOptions::visa, Check::File, "VISA library"},
     {"--driver-path", &StartOptions::driverPath, Check::Folder, "driver folder"},
     {"--export-history", &StartOptions::exportHistory, Check::None, "CSV file"},
+    {"--database", nullptr, Check::None, "results database"},
 };
 
 // What has to exist for a value to be usable; empty when it does.
@@ -67,6 +69,8 @@ void fromEnvironment(StartOptions &o, const EnvironmentLookup &environment)
     take("TARVO_STATE_DIR", o.stateDir);
     take("TARVO_SCRIPT", o.script);
     take("TARVO_VISA", o.visa);
+    if (const auto database = environment("TARVO_DATABASE"); database && !database->empty())
+        o.database = *database;
     if (const auto path = environment("TARVO_DRIVER_PATH")) {
         o.driverPath = *path;
         o.driverPathGiven = true;
@@ -135,11 +139,20 @@ CommandLine parseCommandLine(int argc, const char *const *argv, const Environmen
             result.error = problem;
             return result;
         }
-        o.*(option->field) = value;
+        if (option->field)
+            o.*(option->field) = value;
+        else
+            o.database = value;
         if (option->name == "--driver-path")
             o.driverPathGiven = true;
         if (option->name == "--bench" || option->name == "--state-dir")
             o.benchOrStateOnCommandLine = true;
+    }
+    // Never quoted: the address may hold a password.
+    if (o.database) {
+        const db::Location location = db::locationOf(*o.database, "results.db");
+        if (location.kind == db::Location::Kind::Unusable)
+            result.error = "results database (--database or TARVO_DATABASE): " + location.problem;
     }
     return result;
 }
@@ -168,6 +181,11 @@ std::string usageText()
            "  --export-history FILE\n"
            "                      write the same jobs to FILE as CSV (with --history SERIAL: that\n"
            "                      module's); with either, the panel does not start\n"
+           "  --database URL      where results are stored: sqlite:FILE, a PostgreSQL connection\n"
+           "                      string (host=… dbname=…) or postgresql:// URI, or none\n"
+           "                      (TARVO_DATABASE; default: [database] url of the lab settings,\n"
+           "                      else results.db in the state folder); a password goes in\n"
+           "                      ~/.pgpass or the file PGPASSFILE names, never in the address\n"
            "  --help              this text\n"
            "  --version           the program's version\n"
            "\n"
@@ -179,7 +197,8 @@ std::string usageText()
            "its next step (a flash write always finishes first), every output is switched\n"
            "off, and the files are closed. A stopped script ends the same way.\n"
            "\n"
-           "The results database is results.db in the state folder.\n"
+           "Every job is stored in the results database as it happens; at the end the\n"
+           "program waits up to 5 s for what the database has not taken yet and names it.\n"
            "\n"
            "Exit status: 0 after a finished run; 1 when the program or its operator script\n"
            "failed (the script stopped, an expectation failed, or the script ended while\n"

@@ -16,6 +16,9 @@ struct StartOptions {
     std::string visa = "sim";  // --visa, TARVO_VISA: "sim", "system", or a VISA library
     std::string driverPath;    // --driver-path, TARVO_DRIVER_PATH
     bool driverPathGiven = false;
+    // --database, TARVO_DATABASE: where results are stored ("none", "sqlite:FILE",
+    // a PostgreSQL connection string or URI); not given: the lab settings' choice.
+    std::optional<std::string> database;
     bool benchOrStateOnCommandLine = false; // --bench or --state-dir given as an option
     // The results database's history instead of the panel: the table on the
     // terminal (--history [SERIAL]) and or the CSV file (--export-history FILE).
@@ -26,7 +29,8 @@ struct StartOptions {
 };
 
 // error is one line for the terminal when the command line cannot be used: an
-// unknown option, a missing value, a file or folder that does not exist.
+// unknown option, a missing value, a file or folder that does not exist, a
+// database address that cannot be used (one with a password among them).
 struct CommandLine {
     StartOptions options;
     std::string error;

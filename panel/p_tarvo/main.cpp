@@ -10,7 +10,7 @@
 
 #include "panel/feed/feed.h"
 #include "panel/history/history_command.h"
-#include "panel/history/history_database.h"
+#include "panel/history/history_read.h"
 #include "panel/p_tarvo/command_line.h"
 #include "panel/lab/report_number.h"
 #include "panel/report/report.h"
@@ -40,11 +40,23 @@ int exitStatus(int winMainResult)
     return winMainResult == 0 ? 0 : 1;
 }
 
+// The results database's writer ends with the run; what it could not store
+// is named. In the window it was told during the run, and the terminal names
+// it again only when something is missing.
+void closeResultsDatabase(bool always)
+{
+    const feed::DatabaseEnd end = feed::closeDatabase();
+    if (always || end.unstored.any())
+        std::cout << feed::databaseSummary(end) << std::endl;
+}
+
 int runWindow(int &argc, char **argv)
 {
     ui::qt::Application app(argc, argv, ui::qt::Application::Mode::Window);
     app.install();
-    return exitStatus(WinMain(nullptr, nullptr, nullptr, 1));
+    const int status = exitStatus(WinMain(nullptr, nullptr, nullptr, 1));
+    closeResultsDatabase(false);
+    return status;
 }
 
 // The unattended run leaves its report beside the protocol; a run without
@@ -64,13 +76,21 @@ void writeReportBesideProtocol()
 }
 
 // The report with the module's drift since its previous job in the results
-// database; a job with no module known has no such section.
-bool writeReportWithHistory(const results::Job &job, const std::string &path, std::string *problem)
+// database the job is stored in (the job itself left out); a job with no
+// module known has no such section.
+bool writeReportWithHistory(const results::Job &job, const std::string &path, std::string *problem,
+                            std::string *number)
 {
     if (job.module.name().empty())
-        return report::writePdf(job, path, problem);
-    // "": this job is not in the database (the program does not store its own jobs yet).
-    return report::writePdf(job, history::sinceLastCalibration(job, ""), path, problem);
+        return report::writePdf(job, path, problem, number);
+    history::SinceLast since;
+    try {
+        since = history::sinceLastCalibration(*feed::openDatabaseToRead(), job, feed::jobId());
+    } catch (const db::Error &e) {
+        since.module = job.module.name();
+        since.unavailable = e.what();
+    }
+    return report::writePdf(job, since, path, problem, number);
 }
 
 // A file that exists, with the lines it lost; one that could not be made,
@@ -95,6 +115,7 @@ void reportWhereThingsAre(const ui::ScriptedOperator &op)
     for (const results::FileState &file : feed::resultsFiles())
         tellFile("Results file", file);
     writeReportBesideProtocol();
+    closeResultsDatabase(true);
     const std::string marker = "picture: ";
     for (const std::string &line : op.transcript()) {
         if (line.rfind(marker, 0) != 0)
@@ -137,6 +158,8 @@ int runHeadless(int &argc, char **argv, const StartOptions &options)
         result = 1;
     }
     ui::setPictureRenderer(nullptr);
+    // A stopped run names no files, but its writer ends here all the same.
+    feed::closeDatabase();
     return result;
 }
 
@@ -161,10 +184,12 @@ int main(int argc, char **argv)
     // The report number counter lives beside the simulated modules' state.
     if (!options.stateDir.empty())
         lab::overrideStateFolder(options.stateDir);
+    if (options.database)
+        feed::chooseDatabase(*options.database);
     // The history needs neither a display nor a bench.
     if (options.historyOnly())
         return history::runHistory({options.history, options.historyModule, options.exportHistory}, std::cout,
-                                   std::cerr, history::openResultsDatabase);
+                                   std::cerr, feed::openDatabaseToRead);
     std::string visaProblem;
     if (!applyStartOptions(options, visaProblem))
         std::cerr << "p_tarvo: " << visaProblem << "; no instrument can be reached" << std::endl;

@@ -103,7 +103,7 @@ void keepBreaksFromLeavingBlankPages(QTextDocument &document)
 
 // Written whole or not at all; since: the drift section's data, if any.
 bool writeReport(const results::Job &job, const history::SinceLast *since, const std::string &path,
-                 std::string *problem)
+                 std::string *problem, std::string *taken)
 {
     if (!job.hasResults()) {
         *problem = noResultsText;
@@ -148,19 +148,22 @@ bool writeReport(const results::Job &job, const history::SinceLast *since, const
         *problem = file.errorString().toStdString();
         return false;
     }
+    if (taken)
+        *taken = *number;
     return true;
 }
 
 } // namespace
 
-bool writePdf(const results::Job &job, const std::string &path, std::string *problem)
+bool writePdf(const results::Job &job, const std::string &path, std::string *problem, std::string *taken)
 {
-    return writeReport(job, nullptr, path, problem);
+    return writeReport(job, nullptr, path, problem, taken);
 }
 
-bool writePdf(const results::Job &job, const history::SinceLast &since, const std::string &path, std::string *problem)
+bool writePdf(const results::Job &job, const history::SinceLast &since, const std::string &path, std::string *problem,
+              std::string *taken)
 {
-    return writeReport(job, &since, path, problem);
+    return writeReport(job, &since, path, problem, taken);
 }
 
 } // namespace report

@@ -9,8 +9,9 @@
 
 namespace results {
 
-// True when the report was written; *problem says why not otherwise.
-using ReportWriter = bool (*)(const Job &job, const std::string &path, std::string *problem);
+// True when the report was written, *number then its number (when number
+// is given); *problem says why not otherwise.
+using ReportWriter = bool (*)(const Job &job, const std::string &path, std::string *problem, std::string *number);
 
 void installReportWriter(ReportWriter writer);
 // Null until installed.

@@ -8,6 +8,7 @@
 #include "panel/history/history_window.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/database_news.h"
 #include "panel/shell/shell.h"
 #include "panel/si/si.h"
 #include "panel/verification/verification.h"
@@ -144,7 +145,8 @@ void tellRunTimeTheWaysOut()
 void startAndRun()
 {
     LoadPoints("tarvopoints.ini");
-    feed::beginJob({MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI}, logName, verificationState.pointsFileRead, tellFileTrouble);
+    feed::beginJob({MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI}, logName, verificationState.pointsFileRead, tellFileTrouble,
+                   tellDatabaseNews);
     shellState.sheetSeenLast = hCP;
 
     ui::DisplayPanel(hMP);

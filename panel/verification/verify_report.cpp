@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "panel/feed/feed.h"
 #include "panel/results/journal.h"
 #include "panel/results/report_writer.h"
 #include "panel/verification/verification.h"
@@ -45,7 +46,11 @@ bool writeReportTo(const std::string &path, std::string *problem)
         *problem = "программа собрана без построения отчёта";
         return false;
     }
-    return writer(results::journal().job(), path, problem);
+    std::string number;
+    if (!writer(results::journal().job(), path, problem, &number))
+        return false;
+    feed::reportWritten(number);
+    return true;
 }
 
 void writeReport(int, int, void *, int)

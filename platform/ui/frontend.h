@@ -45,6 +45,13 @@ public:
     virtual void quit(int /*code*/) {}
 };
 
+// Work posted from other threads (PostCall) waits: a window's event loop
+// stops waiting for input then. The descriptor is readable meanwhile, for
+// the loop to sleep on (-1 when it could not be made); drained once woken.
+bool workPosted();
+int postedWorkNotifier();
+void drainPostedWorkNotifier();
+
 // nullptr = no operator. The caller keeps ownership. Setting another operator
 // starts a new run: the quit of the last run and its unhandled input are dropped.
 void setFrontend(Frontend *frontend);

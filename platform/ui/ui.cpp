@@ -5,6 +5,7 @@
 #include "platform/core/termination.h"
 #include "platform/ui/frontend.h"
 #include "platform/ui/model.h"
+#include "platform/ui/posted_work.h"
 #include "platform/ui/uir_file.h"
 #include "platform/ui/values.h"
 
@@ -416,6 +417,7 @@ void setFrontend(Frontend *f)
         model().setQuit(false);
         model().setOperatorGone(false);
         model().discardPendingInput();
+        dropPostedWork();
     }
     currentFrontend = f;
     tv::setWaitCompanion(f ? busyWaiting : nullptr);
@@ -1432,6 +1434,7 @@ int ProcessSystemEvents()
 {
     if (currentFrontend)
         currentFrontend->pumpInput();
+    runPostedWork();
     model().dispatchPending();
     return 0;
 }
@@ -1440,17 +1443,18 @@ int ProcessNextEvent()
 {
     if (currentFrontend)
         currentFrontend->pumpInput();
-    return model().dispatchNext() ? 1 : 0;
+    const bool ran = runPostedWork();
+    return model().dispatchNext() || ran ? 1 : 0;
 }
 
 int WaitForEvent(double timeoutSeconds)
 {
     if (model().quitRequested() || ending())
         return 0;
-    if (model().hasPendingInput())
+    if (model().hasPendingInput() || workPosted())
         return 1;
     if (currentFrontend)
-        return currentFrontend->waitForInput(timeoutSeconds) || model().hasPendingInput() ? 1 : 0;
+        return currentFrontend->waitForInput(timeoutSeconds) || model().hasPendingInput() || workPosted() ? 1 : 0;
     if (timeoutSeconds >= 0.0) {
         tv::currentClock().delay(timeoutSeconds);
         return 0;

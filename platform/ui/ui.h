@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -381,6 +382,14 @@ int ProcessNextEvent();
 int WaitForEvent(double timeoutSeconds = -1.0);
 // Ends the run: WaitForEvent returns at once from then on.
 int QuitUserInterface(int code);
+
+// ---- work from other threads --------------------------------------------------
+// Hands work to the program's thread from any thread: it runs there, in the
+// order posted, at the next event pass (ProcessSystemEvents,
+// ProcessNextEvent), and a program waiting for input (WaitForEvent) wakes
+// for it. Work a run has not run by the time the next run begins
+// (setFrontend) is dropped.
+void PostCall(std::function<void()> work);
 
 // ---- pictures ---------------------------------------------------------------
 // PNG of a panel as the window shows it (rendered offscreen when there is no display).

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 namespace ui::qt {
@@ -40,7 +41,15 @@ private:
 
 } // namespace
 
-WindowFrontend::WindowFrontend(Projection &projection) : projection_(projection), painter_(projection.showsWindows()) {}
+WindowFrontend::WindowFrontend(Projection &projection) : projection_(projection), painter_(projection.showsWindows())
+{
+    if (const int fd = postedWorkNotifier(); fd >= 0) {
+        postedWork_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(postedWork_.get(), &QSocketNotifier::activated, [] { drainPostedWorkNotifier(); });
+    }
+}
+
+WindowFrontend::~WindowFrontend() = default;
 
 bool WindowFrontend::waitForInput(double timeoutSeconds)
 {
@@ -56,7 +65,8 @@ bool WindowFrontend::waitForInput(double timeoutSeconds)
         wake.setTimerType(Qt::PreciseTimer);
         wake.start(static_cast<int>(std::min<qint64>(ms, 1 << 30)));
     }
-    while (!model.hasPendingInput() && !quitting_ && !tv::terminationSignal() && !deadline.hasExpired())
+    while (!model.hasPendingInput() && !workPosted() && !quitting_ && !tv::terminationSignal() &&
+           !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return model.hasPendingInput();
 }

@@ -3,8 +3,12 @@
 // the program is busy.
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/frontend.h"
 #include "platform/ui/qt/busy_painter.h"
+
+class QSocketNotifier;
 
 namespace ui::qt {
 
@@ -13,6 +17,7 @@ class Projection;
 class WindowFrontend : public Frontend {
 public:
     explicit WindowFrontend(Projection &projection);
+    ~WindowFrontend() override;
 
     bool waitForInput(double timeoutSeconds) override;
     void pumpInput() override;
@@ -36,6 +41,8 @@ private:
     BusyPainter painter_;
     bool waitCursorShown_ = false;
     bool quitting_ = false;
+    // Wakes the event loop for work posted from another thread.
+    std::unique_ptr<QSocketNotifier> postedWork_;
 };
 
 } // namespace ui::qt

@@ -1,0 +1,133 @@
+#include "panel/database/location.h"
+
+#include <libpq-fe.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace db {
+namespace {
+
+constexpr char sqlitePrefix[] = "sqlite:";
+
+std::string trimmed(const std::string &text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool startsWith(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Secrets libpq would take from the address itself.
+bool secret(const char *keyword)
+{
+    const std::string k = keyword;
+    return k == "password" || k == "sslpassword";
+}
+
+using Options = std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)>;
+
+// libpq's own reading of the string; its error text is not kept, as it may
+// quote part of a password.
+Options parsed(const std::string &conninfo)
+{
+    char *error = nullptr;
+    Options options(PQconninfoParse(conninfo.c_str(), &error), &PQconninfoFree);
+    PQfreemem(error);
+    return options;
+}
+
+std::string quoted(const std::string &value)
+{
+    if (!value.empty() && value.find_first_of(" \t'\\") == std::string::npos)
+        return value;
+    std::string text = "'";
+    for (char c : value) {
+        if (c == '\'' || c == '\\')
+            text += '\\';
+        text += c;
+    }
+    return text + "'";
+}
+
+} // namespace
+
+std::string conninfoShown(const std::string &conninfo)
+{
+    const Options options = parsed(conninfo);
+    if (!options)
+        return {};
+    std::string text;
+    for (const PQconninfoOption *o = options.get(); o->keyword; ++o) {
+        if (!o->val || secret(o->keyword))
+            continue;
+        text += (text.empty() ? "" : " ") + std::string(o->keyword) + "=" + quoted(o->val);
+    }
+    return text;
+}
+
+Location locationOf(const std::string &setting, const std::string &defaultFile)
+{
+    Location location;
+    const std::string given = trimmed(setting);
+    auto sqlite = [&](const std::string &file) {
+        std::error_code ec;
+        location.kind = Location::Kind::Sqlite;
+        location.target = std::filesystem::absolute(file, ec).string();
+        if (location.target.empty())
+            location.target = file;
+        location.shown = location.target;
+        return location;
+    };
+    auto unusable = [&](const std::string &why) {
+        location.kind = Location::Kind::Unusable;
+        location.problem = why;
+        return location;
+    };
+    if (given.empty())
+        return sqlite(defaultFile);
+    if (given == "none" || given == "NONE" || given == "None")
+        return location;
+    if (startsWith(given, sqlitePrefix)) {
+        const std::string file = trimmed(given.substr(sizeof sqlitePrefix - 1));
+        if (file.empty())
+            return unusable("после sqlite: не указан файл базы");
+        return sqlite(file);
+    }
+    const bool uri = startsWith(given, "postgresql://") || startsWith(given, "postgres://");
+    if (!uri && given.find('=') == std::string::npos)
+        return unusable("адрес базы не понят: ожидается none, sqlite:<файл>, строка подключения PostgreSQL "
+                        "(host=… dbname=…) или postgresql://…");
+    const Options options = parsed(given);
+    if (!options)
+        return unusable("адрес базы не читается как строка подключения PostgreSQL");
+    for (const PQconninfoOption *o = options.get(); o->keyword; ++o)
+        if (o->val && o->val[0] != '\0' && secret(o->keyword))
+            return unusable("в адресе базы указан пароль, а пароль в адресе не принимается: его место — "
+                            "~/.pgpass или файл, названный в PGPASSFILE");
+    location.kind = Location::Kind::Postgres;
+    location.target = given;
+    location.shown = conninfoShown(given);
+    return location;
+}
+
+std::unique_ptr<Connection> open(const Location &location, int timeoutSeconds)
+{
+    switch (location.kind) {
+    case Location::Kind::Sqlite: {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::path(location.target).parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, ec);
+        return openSqlite(location.target);
+    }
+    case Location::Kind::Postgres: return openPostgres(location.target, timeoutSeconds);
+    case Location::Kind::None:
+    case Location::Kind::Unusable: break;
+    }
+    throw Error(Failure::Refused, location.problem.empty() ? "no database is named" : location.problem);
+}
+
+} // namespace db

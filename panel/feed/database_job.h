@@ -1,0 +1,14 @@
+// The job's side of the results database, for the job's start and end.
+#pragma once
+
+#include "panel/feed/feed.h"
+
+namespace feed {
+
+// A recorder for the new job's events, where the settings name a database;
+// the operator is told at once when the setting cannot be used.
+void startDatabase(const DatabaseNews &news);
+// The journal's events end: the job's end is queued and given time to be stored.
+void databaseJobEnded();
+
+} // namespace feed
