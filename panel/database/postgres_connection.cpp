@@ -142,21 +142,25 @@ public:
     {
         // The string is taken as it is (dbname expanded); ours come after it
         // and win: the time bound is the program's, not the address's.
-        const std::string seconds = std::to_string(timeoutSeconds < 2 ? 2 : timeoutSeconds);
+        const std::string connectTimeout = std::to_string(timeoutSeconds < 2 ? 2 : timeoutSeconds);
         const char *keys[] = {"dbname", "connect_timeout", "fallback_application_name", nullptr};
-        const char *values[] = {conninfo.c_str(), seconds.c_str(), "p_tarvo", nullptr};
+        const char *values[] = {conninfo.c_str(), connectTimeout.c_str(), "p_tarvo", nullptr};
         connection_ = PQconnectStartParams(keys, values, 1);
         if (!connection_)
             throw Error(Failure::Unavailable, "libpq: out of memory");
+        // The server's notices ("already exists, skipping") are not the operator's.
+        PQsetNoticeProcessor(
+            connection_, [](void *, const char *) {}, nullptr);
         try {
             connect();
             if (PQsetnonblocking(connection_, 1) != 0)
                 throw Error(Failure::Unavailable, messageOf(PQerrorMessage(connection_)));
-            // A lock held elsewhere, or a statement the server cannot finish,
-            // ends on the server before the program stops waiting.
-            const std::string lock = std::to_string(timeoutSeconds < 1 ? 1 : timeoutSeconds) + "s";
-            exec("SET lock_timeout = '" + lock + "'", {});
-            exec("SET statement_timeout = '" + lock + "'", {});
+            // A lock held elsewhere (Locked), then a statement the server
+            // cannot finish, ends on the server before the program stops
+            // waiting (at the time and two seconds).
+            const long seconds = timeout_.count();
+            exec("SET lock_timeout = '" + std::to_string(seconds) + "s'", {});
+            exec("SET statement_timeout = '" + std::to_string(seconds + 1) + "s'", {});
         } catch (...) {
             PQfinish(connection_);
             throw;

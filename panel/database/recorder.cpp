@@ -50,7 +50,8 @@ Recorder::Recorder(Location location, JobContext context, Tell tell)
 }
 
 Recorder::Recorder(Location location, JobContext context, Tell tell, Timing timing)
-    : location_(std::move(location)), jobId_(context.jobId), context_(std::move(context)), tell_(std::move(tell)), timing_(timing)
+    : location_(std::move(location)), jobId_(context.jobId), context_(std::move(context)), tell_(std::move(tell)),
+      timing_(timing)
 {
 }
 
@@ -160,8 +161,7 @@ void Recorder::startWriter()
 bool Recorder::drain(double s)
 {
     std::unique_lock lock(mutex_);
-    return quiet_.wait_for(lock, seconds(s), [&] { return (queue_.empty() && !inHand_) || stop_; }) &&
-        queue_.empty();
+    return quiet_.wait_for(lock, seconds(s), [&] { return (queue_.empty() && !inHand_) || stop_; }) && queue_.empty();
 }
 
 void Recorder::close()

@@ -58,9 +58,9 @@ public:
     // Called on the recorder's thread, its lock held: hand the news on, no more.
     using Tell = std::function<void(const RecorderNews &)>;
     struct Timing {
-        int connectSeconds = 3;      // for opening, and for each statement on a server
-        double firstRetry = 0.1;     // seconds before the first retry; doubled each time
-        double longestRetry = 2.0;   // at most this between retries
+        int connectSeconds = 3;    // for opening, and for each statement on a server
+        double firstRetry = 0.1;   // seconds before the first retry; doubled each time
+        double longestRetry = 2.0; // at most this between retries
     };
 
     Recorder(Location location, JobContext context, Tell tell);

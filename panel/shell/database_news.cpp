@@ -30,7 +30,8 @@ std::string statusText(const db::RecorderNews &news)
     case Kind::Trouble:
         return "База результатов" + named(news) + " недоступна: " + news.reason +
             ". Измерение продолжается; результаты будут записаны в базу, когда она станет доступна.";
-    case Kind::Back: return "База результатов" + named(news) + " снова доступна: отложенные результаты записываются в неё.";
+    case Kind::Back:
+        return "База результатов" + named(news) + " снова доступна: отложенные результаты записываются в неё.";
     case Kind::Refused:
         return "База результатов" + named(news) + " не приняла запись: " + news.reason +
             ". Запись пропущена, измерение продолжается.";
