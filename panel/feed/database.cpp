@@ -107,13 +107,23 @@ void startDatabase(const DatabaseNews &news)
     results::journal().addListener(recorder.get());
 }
 
-void databaseJobEnded()
+void databaseJobEnded(const std::function<void()> &whileWaiting)
 {
     if (!recorder)
         return;
     results::journal().removeListener(recorder.get());
     recorder->jobEnded(results::journal().job(), now());
-    drainedAtEnd = recorder->drain(databaseDrainSeconds);
+    constexpr double slice = 0.05;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(databaseDrainSeconds);
+    for (;;) {
+        drainedAtEnd = recorder->drain(slice);
+        if (drainedAtEnd || std::chrono::steady_clock::now() >= deadline)
+            break;
+        if (whileWaiting)
+            whileWaiting();
+    }
+    if (whileWaiting)
+        whileWaiting();
 }
 
 void reportWritten(const std::string &number)

@@ -8,7 +8,8 @@ namespace feed {
 // A recorder for the new job's events, where the settings name a database;
 // the operator is told at once when the setting cannot be used.
 void startDatabase(const DatabaseNews &news);
-// The journal's events end: the job's end is queued and given time to be stored.
-void databaseJobEnded();
+// The journal's events end: the job's end is queued and given time to be
+// stored, whileWaiting called meanwhile.
+void databaseJobEnded(const std::function<void()> &whileWaiting);
 
 } // namespace feed

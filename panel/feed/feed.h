@@ -39,8 +39,8 @@ bool asFoundRecorded(results::Quantity quantity);
 
 // At program end: an automatic series still open ends as failed; the
 // database is given up to databaseDrainSeconds of real time to store what
-// is queued.
-void endJob();
+// is queued, whileWaiting called every few hundredths of a second meanwhile.
+void endJob(const std::function<void()> &whileWaiting = {});
 inline constexpr double databaseDrainSeconds = 5.0;
 
 // Where results are stored from the next job on, as the command line or the

@@ -121,7 +121,7 @@ bool asFoundRecorded(results::Quantity quantity)
     return false;
 }
 
-void endJob()
+void endJob(const std::function<void()> &whileWaiting)
 {
     const results::Series *open = results::journal().openSeries();
     if (open && open->origin == results::Origin::Automatic)
@@ -135,7 +135,7 @@ void endJob()
         lastFiles = {files->results(), files->calibration()};
     }
     files.reset();
-    databaseJobEnded();
+    databaseJobEnded(whileWaiting);
 }
 
 std::vector<results::FileState> resultsFiles()

@@ -21,6 +21,7 @@ struct Popup {
     std::string message;
 };
 std::optional<Popup> pending;
+bool ending = false;
 
 std::string named(const db::RecorderNews &news) { return news.where.empty() ? "" : " «" + news.where + "»"; }
 
@@ -68,7 +69,7 @@ void showPendingPopup()
         return;
     const Popup popup = *pending;
     pending.reset();
-    if (popup.jobId != feed::jobId() || quitFlag || tv::terminationSignal())
+    if (popup.jobId != feed::jobId() || ending || quitFlag || tv::terminationSignal())
         return;
     ui::MessagePopup(popupTitle, popup.message);
 }
@@ -107,4 +108,17 @@ void tellNow(const db::RecorderNews &news)
 void tellDatabaseNews(const db::RecorderNews &news)
 {
     ui::PostCall([news] { tellNow(news); });
+}
+
+void tellDatabaseNewsWhileEnding()
+{
+    ending = true;
+    pending.reset();
+    ui::ProcessPostedCalls();
+}
+
+void resetDatabaseNews()
+{
+    ending = false;
+    pending.reset();
 }

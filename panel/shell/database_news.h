@@ -8,3 +8,8 @@
 // under way (never in the middle of an automatic run), and not at all when
 // the program ends first or the database is back by then.
 void tellDatabaseNews(const db::RecorderNews &news);
+// While the program ends and waits for the database: what was posted is
+// told (status line and terminal), and no pop-up any more.
+void tellDatabaseNewsWhileEnding();
+// A new run: nothing pending, pop-ups again.
+void resetDatabaseNews();

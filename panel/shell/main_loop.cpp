@@ -36,6 +36,7 @@ void forgetEarlierRun()
     resetCalibrationState();
     resetVerificationState();
     resetHistoryWindow();
+    resetDatabaseNews();
     ui::SetWaitCursor(0);
 }
 
@@ -103,7 +104,7 @@ void shutDown()
 {
     if (vi)
         closeSourceSession();
-    feed::endJob();
+    feed::endJob(tellDatabaseNewsWhileEnding);
     closeProtocol();
     closeMultimeter();
     ui::QuitUserInterface(0);

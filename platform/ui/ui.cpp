@@ -1447,6 +1447,8 @@ int ProcessNextEvent()
     return model().dispatchNext() || ran ? 1 : 0;
 }
 
+int ProcessPostedCalls() { return runPostedWork() ? 1 : 0; }
+
 int WaitForEvent(double timeoutSeconds)
 {
     if (model().quitRequested() || ending())

@@ -390,6 +390,9 @@ int QuitUserInterface(int code);
 // for it. Work a run has not run by the time the next run begins
 // (setFrontend) is dropped.
 void PostCall(std::function<void()> work);
+// Runs only the work posted so far, no operator input: for a program that
+// waits on another thread at its end, when events must no longer run.
+int ProcessPostedCalls();
 
 // ---- pictures ---------------------------------------------------------------
 // PNG of a panel as the window shows it (rendered offscreen when there is no display).

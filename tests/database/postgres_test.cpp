@@ -155,8 +155,8 @@ TEST_F(Postgres, ANewerDatabaseIsRefusedAndLeftAsItIs)
         EXPECT_NE(std::string(e.what()).find("version 2"), std::string::npos) << e.what();
     }
     EXPECT_EQ(tables(), before);
-    EXPECT_EQ(c->query("SELECT job_id, shape FROM jobs"), (std::vector<db::Row>{{std::string("a"),
-                                                                                std::string("of version 2")}}));
+    EXPECT_EQ(c->query("SELECT job_id, shape FROM jobs"),
+              (std::vector<db::Row>{{std::string("a"), std::string("of version 2")}}));
 }
 
 class PostgresWithPassword : public Postgres {

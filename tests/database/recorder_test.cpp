@@ -57,7 +57,8 @@ public:
 private:
     int countLocked(News::Kind kind) const
     {
-        return static_cast<int>(std::count_if(news_.begin(), news_.end(), [&](const News &n) { return n.kind == kind; }));
+        return static_cast<int>(
+            std::count_if(news_.begin(), news_.end(), [&](const News &n) { return n.kind == kind; }));
     }
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -328,9 +329,9 @@ TEST(UnstoredText, CountsInRussian)
     const struct {
         int n;
         const char *text;
-    } cases[] = {{1, "1 строка серии"},   {2, "2 строки серий"},   {4, "4 строки серий"},
-                 {5, "5 строк серий"},    {11, "11 строк серий"},  {12, "12 строк серий"},
-                 {14, "14 строк серий"},  {21, "21 строка серии"}, {22, "22 строки серий"},
+    } cases[] = {{1, "1 строка серии"},    {2, "2 строки серий"},    {4, "4 строки серий"},
+                 {5, "5 строк серий"},     {11, "11 строк серий"},   {12, "12 строк серий"},
+                 {14, "14 строк серий"},   {21, "21 строка серии"},  {22, "22 строки серий"},
                  {111, "111 строк серий"}, {112, "112 строк серий"}, {1001, "1001 строка серии"}};
     for (const auto &c : cases) {
         db::Unstored u;

@@ -100,8 +100,8 @@ PostgresServer::PostgresServer(Options options)
         password_ = "Pw-" + std::to_string(getpid()) + "-x7Q";
         const fs::path file = fs::path(folder_) / "superuser-password";
         std::ofstream(file) << password_ << "\n";
-        if (const passwd *user = serverUser())
-            [[maybe_unused]] const int ignored = chown(file.c_str(), user->pw_uid, user->pw_gid);
+        if (const passwd *user = serverUser()) [[maybe_unused]]
+            const int ignored = chown(file.c_str(), user->pw_uid, user->pw_gid);
         auth = "--auth-local=scram-sha-256 --pwfile=" + file.string();
     }
     if (!run("initdb", "-D " + folder_ + "/data -U " + superuser + " " + auth + " --no-sync -E UTF8 --locale=C")) {
@@ -139,7 +139,8 @@ bool PostgresServer::run(const std::string &program, const std::string &args)
     if (child == 0) {
         if (user && (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0))
             _exit(126);
-        if (chdir(folder_.c_str()) != 0 || !freopen(logFile.c_str(), "a", stdout) || !freopen(logFile.c_str(), "a", stderr))
+        if (chdir(folder_.c_str()) != 0 || !freopen(logFile.c_str(), "a", stdout) ||
+            !freopen(logFile.c_str(), "a", stderr))
             _exit(126);
         setenv("LC_ALL", "C", 1);
         std::vector<char *> argv;

@@ -13,4 +13,13 @@ namespace testsupport {
 int runProcess(const std::string &program, const std::vector<std::string> &args, const std::string &dir,
                const std::function<void()> &prepare, const std::string &out, const std::string &err);
 
+// The same with standard output read as the program writes it: each line
+// (without its line end) goes to onLine, which may act on the world meanwhile
+// (stop a server, free a lock) and may stop the program (SIGSTOP) and let it
+// go on; *out gets the whole output. child: the program's process id, for that.
+int runProcessReading(const std::string &program, const std::vector<std::string> &args, const std::string &dir,
+                      const std::function<void()> &prepare,
+                      const std::function<void(const std::string &line, int child)> &onLine, std::string *out,
+                      const std::string &err);
+
 } // namespace testsupport
