@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "panel/lab/report_number.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell/shell.h"
 #include "platform/ui/model.h"
@@ -72,6 +73,8 @@ void enterFreshFolder(const char *benchFile)
     if (!made || chdir(made) != 0)
         std::abort();
     tv::visa::useSimulatedBench(benchFile, made);
+    // The results database and the report counter stay there too.
+    lab::overrideStateFolder(made);
 }
 
 std::string runProgramOnce()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "panel/database/schema.h"
 
@@ -156,6 +157,7 @@ void Recorder::startWriter()
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     writer_ = std::thread([this] { writerLoop(); });
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_setname_np(writer_.native_handle(), "results-db"); // as top and ps show it
 }
 
 bool Recorder::drain(double s)
@@ -198,6 +200,12 @@ long Recorder::stored() const
 {
     std::lock_guard lock(mutex_);
     return stored_;
+}
+
+double Recorder::processorSeconds() const
+{
+    std::lock_guard lock(mutex_);
+    return processorSeconds_;
 }
 
 void Recorder::count(const Record &record, Unstored &into, std::set<int> &series) const
@@ -287,6 +295,9 @@ void Recorder::writerLoop()
             break;
         }
     }
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    processorSeconds_ = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
     quiet_.notify_all();
 }
 
@@ -315,7 +326,12 @@ Recorder::Outcome Recorder::attempt(const Record &record, std::string &reason)
         }
     }
     try {
-        transaction(*connection, [&] { put(*connection, record); });
+        // One statement is a transaction by itself: no BEGIN and COMMIT of
+        // its own (on a server, one exchange instead of three).
+        if (oneStatement(record))
+            put(*connection, record);
+        else
+            transaction(*connection, [&] { put(*connection, record); });
         return Outcome::Stored;
     } catch (const Error &e) {
         reason = e.what();
@@ -329,6 +345,12 @@ Recorder::Outcome Recorder::attempt(const Record &record, std::string &reason)
     std::lock_guard lock(connectionMutex_);
     connection_.reset();
     return Outcome::Passing;
+}
+
+bool Recorder::oneStatement(const Record &record)
+{
+    const auto *series = std::get_if<SeriesRecord>(&record);
+    return !series || !series->job;
 }
 
 void Recorder::put(Connection &connection, const Record &record)

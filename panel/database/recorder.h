@@ -94,6 +94,8 @@ public:
     Unstored unstored() const;
     // Records stored so far.
     long stored() const;
+    // The processor time the writer's thread took, once closed (0 before).
+    double processorSeconds() const;
 
 private:
     struct JobRecord {
@@ -117,6 +119,7 @@ private:
     void startWriter();
     void writerLoop();
     Outcome attempt(const Record &record, std::string &reason);
+    static bool oneStatement(const Record &record);
     void put(Connection &connection, const Record &record);
     void count(const Record &record, Unstored &into, std::set<int> &series) const;
     void tell(RecorderNews::Kind kind, const std::string &reason);
@@ -141,6 +144,7 @@ private:
     bool refusalTold_ = false;
     bool databaseRefused_ = false;
     long stored_ = 0;
+    double processorSeconds_ = 0.0;
     Unstored dropped_;
     std::set<int> droppedSeries_;
     std::thread writer_;

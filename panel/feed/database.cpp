@@ -142,6 +142,7 @@ DatabaseEnd closeDatabase()
         recorder->close();
         results::journal().removeListener(recorder.get());
         ending.unstored = recorder->unstored();
+        ending.writerSeconds = recorder->processorSeconds();
         recorder.reset();
     }
     return ending;

@@ -22,6 +22,7 @@
 #include "platform/ui/ui.h"
 #include "sim/instruments/bench_control.h"
 #include "tests/calibration/virtual_time.h"
+#include "panel/lab/report_number.h"
 #include "tests/support/failing_visa.h"
 #include "tests/support/program_run.h"
 
@@ -80,6 +81,8 @@ protected:
         stateDir_ = pattern;
         ASSERT_EQ(chdir(pattern), 0); // the program's files go to its working folder
         tv::sim::useBench(CALIB_BENCH_FILE, stateDir_);
+        // The results database and the report counter stay here too.
+        lab::overrideStateFolder(stateDir_);
         calibtest::installVirtualClock();
         testsupport::installFailingVisa();
     }
@@ -190,6 +193,7 @@ TEST(SecondStart, Run)
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A new start chooses its bench again: the same one, with the state the script sits beside.
     tv::sim::useBench(CALIB_BENCH_FILE, std::filesystem::path(file).parent_path().string());
+    lab::overrideStateFolder(std::filesystem::path(file).parent_path().string());
     calibtest::installVirtualClock();
     runProgram(script);
 }

@@ -143,8 +143,8 @@ protected:
     // The unattended job in the folder work (made if missing) with state in
     // state; extra: what the child does before the program starts.
     Outcome run(const std::string &work, const std::vector<std::string> &args = {},
-            const std::function<void(const std::string &, int)> &onLine = {},
-            const std::function<void()> &extra = {}, const std::string &script = TARVO_SCRIPT_FILE)
+                const std::function<void(const std::string &, int)> &onLine = {},
+                const std::function<void()> &extra = {}, const std::string &script = TARVO_SCRIPT_FILE)
     {
         const fs::path folder = dir.path() / work;
         fs::create_directories(folder);
@@ -223,8 +223,8 @@ protected:
             "SELECT at_seconds, origin, channel, range_index, point, nominal, measured, code, stored, why_skipped "
             "FROM calibrations WHERE job_id = $1 ORDER BY sequence",
             {jobId});
-        const std::vector<db::Row> flashes =
-            c->query("SELECT at_seconds, written, status FROM flash_writes WHERE job_id = $1 ORDER BY sequence", {jobId});
+        const std::vector<db::Row> flashes = c->query(
+            "SELECT at_seconds, written, status FROM flash_writes WHERE job_id = $1 ORDER BY sequence", {jobId});
         std::size_t point = 0, flash = 0;
         for (const std::vector<std::string> &f : csvRows(r.calibrationCsv)) {
             ASSERT_EQ(f.size(), 11u);
@@ -295,10 +295,11 @@ TEST_P(EitherEngine, ThreeUnattendedRunsAreThreeJobsEqualToTheirFiles)
         EXPECT_EQ(countOf(r.out, "\nResults database: " + where() + "\n"), 1) << r.out;
         EXPECT_EQ(countOf(r.out, "База результатов"), 0) << r.out;
         EXPECT_EQ(r.err.find("База результатов"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("NOTICE"), std::string::npos) << "the server's notices are not the operator's";
     }
     auto c = database();
-    const std::vector<db::Row> jobs =
-        c->query("SELECT job_id, report_number, ended_on, software, bench, module_name FROM jobs ORDER BY report_number");
+    const std::vector<db::Row> jobs = c->query(
+        "SELECT job_id, report_number, ended_on, software, bench, module_name FROM jobs ORDER BY report_number");
     ASSERT_EQ(jobs.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const std::string id = db::text(jobs[i][0]);
@@ -342,7 +343,8 @@ protected:
     void SetUp() override { startServer(); }
 
     // On the first line containing text, the program held still while act runs.
-    static std::function<void(const std::string &, int)> whenLine(std::vector<std::pair<std::string, std::function<void()>>> steps)
+    static std::function<void(const std::string &, int)>
+    whenLine(std::vector<std::pair<std::string, std::function<void()>>> steps)
     {
         auto left = std::make_shared<std::vector<std::pair<std::string, std::function<void()>>>>(std::move(steps));
         return [left](const std::string &line, int child) {
@@ -360,9 +362,10 @@ protected:
 // as left: told once each way; every row stored, none twice.
 TEST_F(OnAServer, AServerDownInTheMiddleLosesNothing)
 {
-    const Outcome r = run("work", {},
-                      whenLine({{"note: Automatic calibration", [&] { ASSERT_TRUE(server->stop()) << server->log(); }},
-                                {"note: Verification as left", [&] { ASSERT_TRUE(server->start()) << server->log(); }}}));
+    const Outcome r =
+        run("work", {},
+            whenLine({{"note: Automatic calibration", [&] { ASSERT_TRUE(server->stop()) << server->log(); }},
+                      {"note: Verification as left", [&] { ASSERT_TRUE(server->start()) << server->log(); }}}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(countOf(r.out, troubleStatus(where())), 1) << r.out;
     EXPECT_EQ(countOf(r.out, backStatus(where())), 1) << r.out;
@@ -378,8 +381,8 @@ TEST_F(OnAServer, AServerDownInTheMiddleLosesNothing)
 // the database did not get, as the server shows once it is back.
 TEST_F(OnAServer, AServerDownForGoodIsNamedAtTheEnd)
 {
-    const Outcome r = run("work", {},
-                      whenLine({{"note: Automatic calibration", [&] { ASSERT_TRUE(server->stop()) << server->log(); }}}));
+    const Outcome r = run(
+        "work", {}, whenLine({{"note: Automatic calibration", [&] { ASSERT_TRUE(server->stop()) << server->log(); }}}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(countOf(r.out, troubleStatus(where())), 1) << r.out;
     EXPECT_EQ(countOf(r.out, "снова доступна"), 0) << r.out;
@@ -391,17 +394,15 @@ TEST_F(OnAServer, AServerDownForGoodIsNamedAtTheEnd)
     auto c = database();
     db::Unstored expected;
     expected.rows = 640 - static_cast<int>(db::integer(c->query("SELECT COUNT(*) FROM series_rows").at(0).at(0)));
-    expected.series = 4 - static_cast<int>(db::integer(
-                              c->query("SELECT COUNT(*) FROM series WHERE end_state <> 'open'").at(0).at(0)));
-    expected.calibrations =
-        static_cast<int>(csvRows(r.calibrationCsv).size()) - 1 -
+    expected.series = 4 -
+        static_cast<int>(db::integer(c->query("SELECT COUNT(*) FROM series WHERE end_state <> 'open'").at(0).at(0)));
+    expected.calibrations = static_cast<int>(csvRows(r.calibrationCsv).size()) - 1 -
         static_cast<int>(db::integer(c->query("SELECT COUNT(*) FROM calibrations").at(0).at(0)));
     expected.flashes = 1 - static_cast<int>(db::integer(c->query("SELECT COUNT(*) FROM flash_writes").at(0).at(0)));
     expected.job = true; // its end
     ASSERT_GT(expected.rows, 0);
-    EXPECT_EQ(countOf(r.out,
-                      "\nResults database: " + where() + " (не сохранено: " + db::unstoredText(expected) + ")\n"),
-              1)
+    EXPECT_EQ(
+        countOf(r.out, "\nResults database: " + where() + " (не сохранено: " + db::unstoredText(expected) + ")\n"), 1)
         << r.out;
 }
 
@@ -420,13 +421,14 @@ TEST_F(WithAPassword, IsTakenFromAPasswordFileOnlyAndNeverShown)
     const std::string uri = "postgresql://tarvo:" + secret + "@/results?host=" + server->folder();
 
     // On the command line or in the environment: the command line cannot be used.
-    for (const std::vector<std::string> &args : {std::vector<std::string>{"--database", inUrl},
-                                                 std::vector<std::string>{"--database=" + uri}}) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--database", inUrl}, std::vector<std::string>{"--database=" + uri}}) {
         url.clear();
         const Outcome r = run("cli", args);
         EXPECT_EQ(r.status, 2) << r.out << r.err;
-        EXPECT_EQ(countOf(r.err, "p_tarvo: results database (--database or TARVO_DATABASE): в адресе базы указан "
-                                 "пароль, а пароль в адресе не принимается"),
+        EXPECT_EQ(countOf(r.err,
+                          "p_tarvo: results database (--database or TARVO_DATABASE): в адресе базы указан "
+                          "пароль, а пароль в адресе не принимается"),
                   1)
             << r.err;
         EXPECT_EQ((r.out + r.err).find(secret), std::string::npos) << r.out << r.err;
@@ -446,15 +448,15 @@ TEST_F(WithAPassword, IsTakenFromAPasswordFileOnlyAndNeverShown)
     EXPECT_EQ(refused.err.find(secret), std::string::npos);
     const std::string why = "в адресе базы указан пароль, а пароль в адресе не принимается: его место — ~/.pgpass "
                             "или файл, названный в PGPASSFILE";
-    EXPECT_EQ(countOf(refused.out, "status: \"База результатов не используется: " + why +
-                                       ". Результаты этой работы в базу не записываются.\""),
+    EXPECT_EQ(countOf(refused.out,
+                      "status: \"База результатов не используется: " + why +
+                          ". Результаты этой работы в базу не записываются.\""),
               1)
         << refused.out;
     EXPECT_EQ(countOf(refused.out, popup), 1) << refused.out;
     EXPECT_EQ(countOf(refused.out, "\nResults database: none (" + why + ")\n"), 1) << refused.out;
     url = conninfo;
-    EXPECT_EQ(db::integer(database()->query("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'jobs'").at(0).at(0)),
-              0);
+    EXPECT_EQ(db::integer(database()->query("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'jobs'").at(0).at(0)), 0);
 
     // In a password file: stored, and still shown nowhere.
     const fs::path passfile = dir.path() / "pgpass";
@@ -539,9 +541,10 @@ TEST_F(OnAFile, ANewerDatabaseIsLeftAsItIs)
     ASSERT_EQ(countOf(r.out, popup), 1) << r.out;
     // Not in the middle of the first automatic run: after its last result.
     EXPECT_GT(r.out.find(popup), r.out.find("protocol: При выполнении поверки по напряжению")) << r.out;
-    EXPECT_EQ(countOf(r.out, "\nResults database: " + where() +
-                                 " (не сохранено: сведения о работе, 4 серии, 640 строк серий, 192 точки калибровки, "
-                                 "1 запись во флеш-память)\n"),
+    EXPECT_EQ(countOf(r.out,
+                      "\nResults database: " + where() +
+                          " (не сохранено: сведения о работе, 4 серии, 640 строк серий, 192 точки калибровки, "
+                          "1 запись во флеш-память)\n"),
               1)
         << r.out;
     auto c = database();

@@ -15,7 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace ui::qt::test {
 namespace {
@@ -51,6 +54,42 @@ TEST_F(WindowFrontendTest, WaitingEndsWithTheTimeoutOrWithOperatorInput)
 
     QuitUserInterface(0);
     EXPECT_EQ(WaitForEvent(-1.0), 0) << "after the quit no wait blocks";
+}
+
+// Another thread's work ends a wait for input at once and runs on the
+// program's thread at its next event pass, in order; a new run drops what
+// the last one left.
+TEST_F(WindowFrontendTest, WorkPostedFromAnotherThreadEndsTheWaitAndRunsOnTheProgramsThread)
+{
+    openWindow();
+    const std::thread::id programThread = std::this_thread::get_id();
+    std::vector<int> ran;
+    bool onProgramThread = true;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 1; i <= 3; ++i)
+            PostCall([&, i] {
+                ran.push_back(i);
+                onProgramThread = onProgramThread && std::this_thread::get_id() == programThread;
+            });
+    });
+    bool timedOut = false;
+    QTimer::singleShot(30000, [&timedOut] { timedOut = true; });
+    EXPECT_EQ(WaitForEvent(-1.0), 1);
+    other.join();
+    EXPECT_FALSE(timedOut) << "the wait ran on after the work was posted";
+    EXPECT_TRUE(ran.empty()) << "work runs at an event pass, not inside the wait";
+    EXPECT_EQ(ProcessNextEvent(), 1);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(onProgramThread);
+    EXPECT_EQ(ProcessNextEvent(), 0);
+    EXPECT_EQ(WaitForEvent(0.02), 0) << "nothing left to run";
+
+    PostCall([&] { ran.push_back(4); });
+    setFrontend(nullptr);
+    openWindow();
+    ProcessSystemEvents();
+    EXPECT_EQ(ran.size(), 3u) << "work of the run before ran in this one";
 }
 
 TEST_F(WindowFrontendTest, ChoosingATabSheetIsInputThatEndsTheWait)
