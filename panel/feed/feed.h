@@ -31,7 +31,7 @@ using DatabaseNews = std::function<void(const db::RecorderNews &)>;
 // the points file read, empty when the built-in values are in force.
 // trouble: told the first failure of each results file.
 void beginJob(const results::Limits &limits, const char *protocolFile, const std::string &pointsFile,
-              results::ResultsFiles::Trouble trouble = {}, DatabaseNews news = {});
+              results::ResultsFiles::Trouble trouble = {}, const DatabaseNews &news = {});
 void moduleOpened(const InstrRecord &record);
 // Whether a verification of this quantity on the module opened now has a
 // row in this job: the as-found record a calibration would change.

@@ -84,7 +84,7 @@ std::optional<CalibrationNote> chosenMeterNoted()
 }
 
 void beginJob(const results::Limits &limits, const char *protocolFile, const std::string &pointsFile,
-              results::ResultsFiles::Trouble trouble, DatabaseNews news)
+              results::ResultsFiles::Trouble trouble, const DatabaseNews &news)
 {
     results::Journal &journal = results::journal();
     if (files)

@@ -119,6 +119,7 @@ TEST_F(Postgres, BenchesStartingAtOnceTakeTurnsAtMakingTheTables)
 {
     constexpr int benches = 6;
     std::vector<std::future<std::string>> started;
+    started.reserve(benches);
     for (int i = 0; i < benches; ++i)
         started.push_back(std::async(std::launch::async, [&] {
             try {

@@ -508,7 +508,7 @@ TEST_F(OnAFile, AFullDiskIsToldAndTheFilesAreWhole)
     url = "sqlite:" + (disk / "results.db").string();
     const Outcome r = run("work", {}, {}, [&] {
         const std::string work = fs::current_path().string();
-        if (!testsupport::mountSmallDisk(disk.string(), 160 * 1024).empty() || chdir(work.c_str()) != 0)
+        if (!testsupport::mountSmallDisk(disk.string(), std::size_t{160} * 1024).empty() || chdir(work.c_str()) != 0)
             _exit(77);
     });
     ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -144,6 +144,7 @@ bool PostgresServer::run(const std::string &program, const std::string &args)
             _exit(126);
         setenv("LC_ALL", "C", 1);
         std::vector<char *> argv;
+        argv.reserve(words.size() + 1);
         for (std::string &w : words)
             argv.push_back(w.data());
         argv.push_back(nullptr);
