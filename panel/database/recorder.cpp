@@ -119,6 +119,14 @@ void Recorder::flashAdded(const results::Job &job, const results::FlashEvent &ev
     enqueue(event);
 }
 
+// Each point put back is stored again, saying so.
+void Recorder::calibrationsWithdrawn(const results::Job &job, std::size_t first)
+{
+    for (std::size_t i = first; i < job.calibrations.size(); ++i)
+        if (job.calibrations[i].withdrawn)
+            enqueue(job.calibrations[i]);
+}
+
 void Recorder::jobEnded(const results::Job &job, const std::string &endedOn)
 {
     context_.endedOn = endedOn;

@@ -75,6 +75,7 @@ public:
     void seriesEnded(const results::Job &job, const results::Series &series) override;
     void calibrationAdded(const results::Job &job, const results::CalibrationEvent &event) override;
     void flashAdded(const results::Job &job, const results::FlashEvent &event) override;
+    void calibrationsWithdrawn(const results::Job &job, std::size_t first) override;
 
     // The job ended (wall clock); its record says so, if it has one.
     void jobEnded(const results::Job &job, const std::string &endedOn);

@@ -78,8 +78,7 @@ void writeReportBesideProtocol()
 // The report with the module's drift since its previous job in the results
 // database the job is stored in (the job itself left out); a job with no
 // module known has no such section.
-bool writeReportWithHistory(const results::Job &job, const std::string &path, std::string *problem,
-                            std::string *number)
+bool writeReportWithHistory(const results::Job &job, const std::string &path, std::string *problem, std::string *number)
 {
     if (job.module.name().empty())
         return report::writePdf(job, path, problem, number);

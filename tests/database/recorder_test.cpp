@@ -133,7 +133,7 @@ protected:
             "SELECT series_number, row_index, channel, set_value, measured, error, limit_value, verdict, "
             "why_not_measured, expanded_uncertainty, decision FROM series_rows ORDER BY series_number, row_index",
             "SELECT sequence, at_seconds, origin, module_name, channel, range_index, point, nominal, measured, code, "
-            "stored, why_skipped FROM calibrations ORDER BY sequence",
+            "stored, why_skipped, withdrawn FROM calibrations ORDER BY sequence",
             "SELECT sequence, at_seconds, module_name, written, status FROM flash_writes ORDER BY sequence",
         };
         for (const char *sql : tables) {
@@ -177,6 +177,9 @@ TEST_P(Recording, EveryEventIsStoredAsTheFinishedJobWouldBe)
     point.code = 40000;
     point.stored = true;
     journal.addCalibration(point);
+    point.channel = 4;
+    journal.addCalibration(point);
+    journal.withdrawCalibrations(1); // the second point put back: its calibration was stopped
     journal.addFlash(true, 0);
     results::Row missing;
     missing.channel = 4;

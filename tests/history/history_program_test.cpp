@@ -14,6 +14,7 @@
 #include "panel/database/connection.h"
 #include "panel/database/schema.h"
 #include "panel/database/writes.h"
+#include "panel/feed/feed.h"
 #include "panel/history/history_read.h"
 #include "panel/history/history_text.h"
 #include "panel/results/journal.h"
@@ -67,6 +68,9 @@ protected:
     static void SetUpTestSuite()
     {
         folder = testsupport::enterFreshFolder("tarvo-history");
+        // Stored by hand below, under names of the test's own: the program
+        // running in this process stores nothing itself.
+        feed::chooseDatabase("none");
         const std::unique_ptr<db::Connection> connection = db::openSqlite(folder + "/results.db");
         db::migrate(*connection);
         for (int run = 1; run <= 3; ++run) {
