@@ -358,14 +358,15 @@ protected:
     }
 };
 
-// Taken down during the calibration and brought back before the verification
-// as left: told once each way; every row stored, none twice.
+// Taken down during the calibration and brought back only as the job ends
+// (what waited is stored while the program ends): told once each way; every
+// row stored, none twice.
 TEST_F(OnAServer, AServerDownInTheMiddleLosesNothing)
 {
     const Outcome r =
         run("work", {},
             whenLine({{"note: Automatic calibration", [&] { ASSERT_TRUE(server->stop()) << server->log(); }},
-                      {"note: Verification as left", [&] { ASSERT_TRUE(server->start()) << server->log(); }}}));
+                      {"note: The on-screen protocol", [&] { ASSERT_TRUE(server->start()) << server->log(); }}}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(countOf(r.out, troubleStatus(where())), 1) << r.out;
     EXPECT_EQ(countOf(r.out, backStatus(where())), 1) << r.out;
