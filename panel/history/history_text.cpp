@@ -8,8 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include <csv.h>
-
+#include "panel/results/results_file.h"
 #include "platform/core/whole_write.h"
 
 namespace history {
@@ -45,18 +44,7 @@ std::string dateText(const std::string &startedOn)
 }
 
 // Every field quoted, as the results files write them.
-std::string csvLine(const std::vector<std::string> &fields)
-{
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        std::string quoted(fields[i].size() * 2 + 2, '\0');
-        quoted.resize(csv_write(quoted.data(), quoted.size(), fields[i].data(), fields[i].size()));
-        line += quoted;
-    }
-    return line + "\r\n";
-}
+std::string csvLine(const std::vector<std::string> &fields) { return results::csvLine(fields.data(), fields.size()); }
 
 // A code point from the UTF-8 text at i, i moved past it; a byte that starts
 // no valid sequence counts as one character.

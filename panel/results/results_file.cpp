@@ -44,7 +44,18 @@ const char *const resultsHeader[] = {"run_started",
 const char *const calibrationHeader[] = {"run_started", "time_s",   "event", "channel", "range", "point",
                                          "nominal",     "measured", "code",  "stored",  "note",  nullptr};
 
-// Every field quoted, as RFC 4180 allows.
+std::string endNote(const Series &series)
+{
+    std::string note = endName(series.end);
+    if (!series.where.empty())
+        note += ": " + series.where;
+    if (series.plannedSteps > 0)
+        note += "; " + std::to_string(series.rows.size()) + " of " + std::to_string(series.plannedSteps) + " steps";
+    return note;
+}
+
+} // namespace
+
 std::string csvLine(const std::string *fields, std::size_t count)
 {
     std::string line;
@@ -57,18 +68,6 @@ std::string csvLine(const std::string *fields, std::size_t count)
     }
     return line + "\r\n";
 }
-
-std::string endNote(const Series &series)
-{
-    std::string note = endName(series.end);
-    if (!series.where.empty())
-        note += ": " + series.where;
-    if (series.plannedSteps > 0)
-        note += "; " + std::to_string(series.rows.size()) + " of " + std::to_string(series.plannedSteps) + " steps";
-    return note;
-}
-
-} // namespace
 
 std::string numberText(double value)
 {

@@ -10,6 +10,9 @@
 
 namespace results {
 
+// One CSV line, every field quoted (RFC 4180 allows it), CR LF at its end.
+std::string csvLine(const std::string *fields, std::size_t count);
+
 // One file of the run, as it stands.
 struct FileState {
     std::string path;    // where it is, or was to be made
