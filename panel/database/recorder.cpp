@@ -241,9 +241,10 @@ void Recorder::count(const Record &record, Unstored &into, std::set<int> &series
 
 // ---- the writer's thread ---------------------------------------------------------------------------
 
+// Nothing once closed: the program may be ending.
 void Recorder::tell(RecorderNews::Kind kind, const std::string &reason)
 {
-    if (tell_)
+    if (tell_ && !stop_)
         tell_({kind, location_.shown, reason, jobId_});
 }
 
