@@ -9,6 +9,7 @@ namespace db {
 namespace {
 
 constexpr char sqlitePrefix[] = "sqlite:";
+constexpr int sqliteWaitMs = 1000;
 
 std::string trimmed(const std::string &text)
 {
@@ -121,7 +122,8 @@ std::unique_ptr<Connection> open(const Location &location, int timeoutSeconds)
         const std::filesystem::path folder = std::filesystem::path(location.target).parent_path();
         if (!folder.empty())
             std::filesystem::create_directories(folder, ec);
-        return openSqlite(location.target);
+        // Another writer is waited for a while before it counts as trouble.
+        return openSqlite(location.target, sqliteWaitMs);
     }
     case Location::Kind::Postgres: return openPostgres(location.target, timeoutSeconds);
     case Location::Kind::None:

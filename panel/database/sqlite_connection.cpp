@@ -12,7 +12,8 @@ Failure failureOf(int code)
 {
     switch (code & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return Failure::Locked;
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL: return Failure::Locked; // the write-ahead log's locks contended too long
     case SQLITE_FULL: return Failure::Full;
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
