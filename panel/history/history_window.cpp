@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "panel/feed/feed.h"
 #include "panel/history/drift.h"
-#include "panel/history/history_database.h"
 #include "panel/history/history_read.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/results/chart_graph.h"
@@ -75,7 +75,8 @@ std::string verdictText(const std::string &stored)
     return "нет результатов";
 }
 
-// Everything of the chosen module read at once: a connection of its own,
+// Everything of the chosen module read at once from the database the jobs
+// are stored in: a connection of its own,
 // given back before the window waits for the operator.
 void readDatabase(const std::string &module)
 {
@@ -85,7 +86,7 @@ void readDatabase(const std::string &module)
     state.current.clear();
     state.modules.clear();
     try {
-        const std::unique_ptr<db::Connection> connection = history::openResultsDatabase();
+        const std::unique_ptr<db::Connection> connection = feed::openDatabaseToRead();
         state.modules = history::modulesIn(*connection);
         state.jobs = history::jobsOf(*connection, module);
         state.voltage = history::driftOf(*connection, module, Quantity::Voltage);

@@ -283,6 +283,19 @@ answer yes
                                                 "answer yes\n")},
                                     empty);
     EXPECT_EQ(unreachable.status, 0) << unreachable.out << unreachable.err;
+
+    // The database named on the command line, not the state folder's, is the one shown.
+    const Outcome named = run({"--database", "sqlite:" + folder + "/results.db", "--script",
+                               script("named.script",
+                                      "press SI OK\n"
+                                      "menu MNU_SELECT_HISTORY\n"
+                                      "expect HIST NOTE \"Модуль VXI0::8::INSTR, работ в базе "
+                                      "результатов: 3.\"\n"
+                                      "close HIST\n"
+                                      "menu MNU_EXIT\n"
+                                      "answer yes\n")},
+                              empty);
+    EXPECT_EQ(named.status, 0) << named.out << named.err;
 }
 
 TEST_F(ModuleHistory, TheReportTellsTheDriftSinceThePreviousJob)
