@@ -12,18 +12,6 @@
 namespace db {
 namespace {
 
-// 1 строка, 2 строки, 5 строк.
-std::string counted(int n, const char *one, const char *few, const char *many)
-{
-    const int tens = n % 100, units = n % 10;
-    const char *word = many;
-    if (units == 1 && tens != 11)
-        word = one;
-    else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        word = few;
-    return std::to_string(n) + " " + word;
-}
-
 std::chrono::duration<double> seconds(double s) { return std::chrono::duration<double>(s); }
 
 } // namespace
@@ -35,13 +23,13 @@ std::string unstoredText(const Unstored &u)
     if (u.job)
         add("сведения о работе");
     if (u.series > 0)
-        add(counted(u.series, "серия", "серии", "серий"));
+        add(results::counted(u.series, "серия", "серии", "серий"));
     if (u.rows > 0)
-        add(counted(u.rows, "строка серии", "строки серий", "строк серий"));
+        add(results::counted(u.rows, "строка серии", "строки серий", "строк серий"));
     if (u.calibrations > 0)
-        add(counted(u.calibrations, "точка калибровки", "точки калибровки", "точек калибровки"));
+        add(results::counted(u.calibrations, "точка калибровки", "точки калибровки", "точек калибровки"));
     if (u.flashes > 0)
-        add(counted(u.flashes, "запись во флеш-память", "записи во флеш-память", "записей во флеш-память"));
+        add(results::counted(u.flashes, "запись во флеш-память", "записи во флеш-память", "записей во флеш-память"));
     return text;
 }
 
@@ -103,20 +91,22 @@ void Recorder::seriesEnded(const results::Job &, const results::Series &series)
 
 void Recorder::calibrationAdded(const results::Job &job, const results::CalibrationEvent &event)
 {
-    if (!jobQueued_) {
-        jobQueued_ = true;
-        enqueue(jobRecord(job));
-    }
+    queueJobOnce(job);
     enqueue(event);
 }
 
 void Recorder::flashAdded(const results::Job &job, const results::FlashEvent &event)
 {
+    queueJobOnce(job);
+    enqueue(event);
+}
+
+void Recorder::queueJobOnce(const results::Job &job)
+{
     if (!jobQueued_) {
         jobQueued_ = true;
         enqueue(jobRecord(job));
     }
-    enqueue(event);
 }
 
 // Each point put back is stored again, saying so.
@@ -200,7 +190,6 @@ Unstored Recorder::unstored() const
     std::set<int> series = droppedSeries_;
     for (const Record &record : queue_)
         count(record, u, series);
-    u.series = static_cast<int>(series.size());
     return u;
 }
 

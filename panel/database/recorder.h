@@ -116,6 +116,8 @@ private:
     enum class Outcome { Stored, Passing, Refused, DatabaseRefused };
 
     JobRecord jobRecord(const results::Job &job) const;
+    // The job's record first, once: before its first point or flash write.
+    void queueJobOnce(const results::Job &job);
     void enqueue(Record record);
     void startWriter();
     void writerLoop();

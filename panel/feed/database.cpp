@@ -1,7 +1,6 @@
 // The job's results in the results database: where it is, the recorder of
 // the job under way, and how its writing ended.
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -24,16 +23,6 @@ std::optional<db::Location> jobLocation; // where the job under way, or the last
 std::unique_ptr<db::Recorder> recorder;
 bool drainedAtEnd = false;
 DatabaseEnd ending;
-
-std::string now()
-{
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
-}
 
 } // namespace
 
@@ -107,12 +96,12 @@ void startDatabase(const DatabaseNews &news)
     results::journal().addListener(recorder.get());
 }
 
-void databaseJobEnded(const std::function<void()> &whileWaiting)
+void databaseJobEnded(const std::string &endedOn, const std::function<void()> &whileWaiting)
 {
     if (!recorder)
         return;
     results::journal().removeListener(recorder.get());
-    recorder->jobEnded(results::journal().job(), now());
+    recorder->jobEnded(results::journal().job(), endedOn);
     constexpr double slice = 0.05;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(databaseDrainSeconds);
     for (;;) {

@@ -8,8 +8,9 @@ namespace feed {
 // A recorder for the new job's events, where the settings name a database;
 // the operator is told at once when the setting cannot be used.
 void startDatabase(const DatabaseNews &news);
-// The journal's events end: the job's end is queued and given time to be
+// The journal's events end at endedOn (the wall clock's date and time): the
+// job's end is queued and given time to be
 // stored, whileWaiting called meanwhile.
-void databaseJobEnded(const std::function<void()> &whileWaiting);
+void databaseJobEnded(const std::string &endedOn, const std::function<void()> &whileWaiting);
 
 } // namespace feed

@@ -135,7 +135,7 @@ void endJob(const std::function<void()> &whileWaiting)
         lastFiles = {files->results(), files->calibration()};
     }
     files.reset();
-    databaseJobEnded(whileWaiting);
+    databaseJobEnded(wallClock("%Y-%m-%dT%H:%M:%S"), whileWaiting);
 }
 
 std::vector<results::FileState> resultsFiles()

@@ -218,6 +218,17 @@ const char *endName(SeriesEnd end)
 
 const char *originName(Origin origin) { return origin == Origin::Automatic ? "automatic" : "manual"; }
 
+std::string counted(int n, const char *one, const char *few, const char *many)
+{
+    const int tens = n % 100, units = n % 10;
+    const char *word = many;
+    if (units == 1 && tens != 11)
+        word = one;
+    else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
+        word = few;
+    return std::to_string(n) + " " + word;
+}
+
 const char *calibrationOriginName(CalibrationOrigin origin)
 {
     return origin == CalibrationOrigin::Automatic ? "automatic" : "entered";

@@ -243,6 +243,9 @@ const char *verdictName(Verdict verdict);                    // "pass", "fail", 
 const char *endName(SeriesEnd end);                          // "open", "complete", "stopped", "failed"
 const char *originName(Origin origin);                       // "manual", "automatic"
 const char *calibrationOriginName(CalibrationOrigin origin); // "automatic", "entered"
+// A count with its noun in the Russian form that fits it: 1 строка,
+// 2 строки, 5 строк (11 to 14 take the last).
+std::string counted(int n, const char *one, const char *few, const char *many);
 // "series pass", "series fail", "series incomplete", "series empty"
 const char *seriesVerdictName(SeriesVerdict verdict);
 

@@ -78,16 +78,7 @@ std::string numberText(double value)
 
 std::string rowsNotWrittenText(int rows)
 {
-    const int lastTwo = rows % 100;
-    const int last = rows % 10;
-    const char *words = "строк не записано";
-    if (lastTwo < 11 || lastTwo > 14) {
-        if (last == 1)
-            words = "строка не записана";
-        else if (last >= 2 && last <= 4)
-            words = "строки не записаны";
-    }
-    return std::to_string(rows) + " " + words;
+    return counted(rows, "строка не записана", "строки не записаны", "строк не записано");
 }
 
 ResultsFiles::ResultsFiles(std::string stamp, Trouble trouble) : stamp_(std::move(stamp)), trouble_(std::move(trouble))
