@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 
 #include "panel/history/drift.h"
 #include "panel/history/states.h"
@@ -11,34 +12,26 @@ namespace history {
 
 namespace {
 
-// Two texts of each statement, one module or all, so that one module's
-// list is read through the index on series.module_name. Parameters are
-// always bound.
-const char *const seriesOfModule = R"(SELECT s.job_id, s.module_name, s.number, s.sequence, s.quantity, s.verdict,
+// Each statement for one module or for all, so that one module's list is
+// read through the index on series.module_name. Parameters are always bound.
+const std::string seriesSelect = R"(SELECT s.job_id, s.module_name, s.number, s.sequence, s.quantity, s.verdict,
  CASE WHEN EXISTS (SELECT 1 FROM series_rows r WHERE r.job_id = s.job_id AND r.series_number = s.number)
   THEN 1 ELSE 0 END,
  CASE WHEN s.end_state = 'open' AND EXISTS (SELECT 1 FROM series_rows r WHERE r.job_id = s.job_id
   AND r.series_number = s.number AND r.verdict = 'fail') THEN 1 ELSE 0 END,
  s.end_state
- FROM series s WHERE s.module_name = $1)";
-const char *const seriesOfAll = R"(SELECT s.job_id, s.module_name, s.number, s.sequence, s.quantity, s.verdict,
- CASE WHEN EXISTS (SELECT 1 FROM series_rows r WHERE r.job_id = s.job_id AND r.series_number = s.number)
-  THEN 1 ELSE 0 END,
- CASE WHEN s.end_state = 'open' AND EXISTS (SELECT 1 FROM series_rows r WHERE r.job_id = s.job_id
-  AND r.series_number = s.number AND r.verdict = 'fail') THEN 1 ELSE 0 END,
- s.end_state
- FROM series s WHERE s.module_name <> '')";
+ FROM series s)";
+const std::string seriesOfModule = seriesSelect + " WHERE s.module_name = $1";
+const std::string seriesOfAll = seriesSelect + " WHERE s.module_name <> ''";
 
 // Every job a module took part in, with the first and last sequence of its
 // points in effect: stored and not put back (NULL when none).
-const char *const calibrationsOfModule = R"(SELECT job_id, module_name,
+const std::string calibrationsSelect = R"(SELECT job_id, module_name,
  MIN(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END),
  MAX(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END)
- FROM calibrations WHERE module_name = $1 GROUP BY job_id, module_name)";
-const char *const calibrationsOfAll = R"(SELECT job_id, module_name,
- MIN(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END),
- MAX(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END)
- FROM calibrations WHERE module_name <> '' GROUP BY job_id, module_name)";
+ FROM calibrations)";
+const std::string calibrationsOfModule = calibrationsSelect + " WHERE module_name = $1 GROUP BY job_id, module_name";
+const std::string calibrationsOfAll = calibrationsSelect + " WHERE module_name <> '' GROUP BY job_id, module_name";
 
 const char *const jobsOfModule = R"(SELECT job_id, started_on, bench, operator_name, report_number FROM jobs
  WHERE job_id IN (SELECT job_id FROM series WHERE module_name = $1
