@@ -14,6 +14,10 @@ namespace {
 
 std::chrono::duration<double> seconds(double s) { return std::chrono::duration<double>(s); }
 
+// A bound on one transaction, so that a long backlog after trouble is
+// stored in steps rather than holding the write lock for long.
+constexpr std::size_t largestGroup = 256;
+
 } // namespace
 
 std::string unstoredText(const Unstored &u)
@@ -241,25 +245,33 @@ void Recorder::writerLoop()
 {
     std::unique_lock lock(mutex_);
     double retry = timing_.firstRetry;
+    std::size_t singly = 0; // records to write one at a time, to find the one refused in a group
     while (!stop_) {
         if (queue_.empty()) {
             quiet_.notify_all();
             wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
             continue;
         }
-        // The front stays where it is while the lock is let go: records are
-        // only added at the back.
-        const Record &record = queue_.front();
+        // Whatever came in while the last was written goes in together:
+        // nothing waits to be grouped, so a crash loses no more than before.
+        // The group stays where it is while the lock is let go: records are
+        // only added at the back, which leaves references to the rest valid.
+        const std::size_t taken = singly > 0 ? 1 : std::min(queue_.size(), largestGroup);
+        std::vector<const Record *> group;
+        group.reserve(taken);
+        for (std::size_t i = 0; i < taken; ++i)
+            group.push_back(&queue_[i]);
         inHand_ = true;
         std::string reason;
         lock.unlock();
-        const Outcome outcome = attempt(record, reason);
+        const Outcome outcome = attempt(group, reason);
         lock.lock();
         inHand_ = false;
         switch (outcome) {
         case Outcome::Stored:
-            queue_.pop_front();
-            ++stored_;
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
+            stored_ += static_cast<long>(taken);
+            singly -= std::min(singly, taken);
             retry = timing_.firstRetry;
             if (troubled_) {
                 troubled_ = false;
@@ -267,8 +279,13 @@ void Recorder::writerLoop()
             }
             break;
         case Outcome::Refused:
-            count(record, dropped_, droppedSeries_);
+            if (taken > 1) { // which one, the records alone will tell
+                singly = taken;
+                break;
+            }
+            count(queue_.front(), dropped_, droppedSeries_);
             queue_.pop_front();
+            singly -= std::min<std::size_t>(singly, 1);
             if (!refusalTold_) {
                 refusalTold_ = true;
                 tell(RecorderNews::Kind::Refused, reason);
@@ -299,7 +316,7 @@ void Recorder::writerLoop()
     quiet_.notify_all();
 }
 
-Recorder::Outcome Recorder::attempt(const Record &record, std::string &reason)
+Recorder::Outcome Recorder::attempt(const std::vector<const Record *> &group, std::string &reason)
 {
     Connection *connection = nullptr;
     {
@@ -326,10 +343,13 @@ Recorder::Outcome Recorder::attempt(const Record &record, std::string &reason)
     try {
         // One statement is a transaction by itself: no BEGIN and COMMIT of
         // its own (on a server, one exchange instead of three).
-        if (oneStatement(record))
-            put(*connection, record);
+        if (group.size() == 1 && oneStatement(*group.front()))
+            put(*connection, *group.front());
         else
-            transaction(*connection, [&] { put(*connection, record); });
+            transaction(*connection, [&] {
+                for (const Record *record : group)
+                    put(*connection, *record);
+            });
         return Outcome::Stored;
     } catch (const Error &e) {
         reason = e.what();

@@ -1,6 +1,7 @@
 // Stores a job's results in the results database as they happen: every event
-// of the results journal becomes one transaction, written in order by a
-// thread of the recorder's own over a connection of its own, so that the
+// of the results journal is committed as soon as the writer reaches it (with
+// any that came in while it wrote the last, in one transaction), in order, by
+// a thread of the recorder's own over a connection of its own, so that the
 // measurement never waits for the database. A record that fails for a
 // passing reason (the server gone, the file locked, the disk full) stays
 // queued and is tried again over a fresh connection; one the database
@@ -18,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "panel/database/connection.h"
 #include "panel/database/location.h"
@@ -121,7 +123,7 @@ private:
     void enqueue(Record record);
     void startWriter();
     void writerLoop();
-    Outcome attempt(const Record &record, std::string &reason);
+    Outcome attempt(const std::vector<const Record *> &group, std::string &reason);
     static bool oneStatement(const Record &record);
     void put(Connection &connection, const Record &record);
     void count(const Record &record, Unstored &into, std::set<int> &series) const;

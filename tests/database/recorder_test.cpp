@@ -257,26 +257,49 @@ TEST_P(Recording, TroubleIsToldOnceAndWhatWaitedIsStoredWhenItEnds)
     EXPECT_EQ(contents(location), asWrittenAtOnce(finished));
 }
 
+// A trigger that refuses every row of channel 13.
+void refuseChannel13(const db::Location &location, Engine engine)
+{
+    auto c = db::open(location);
+    db::migrate(*c);
+    if (engine == Engine::Sqlite)
+        c->exec("CREATE TRIGGER no_13 BEFORE INSERT ON series_rows WHEN NEW.channel = 13 "
+                "BEGIN SELECT RAISE(ABORT, 'channel 13 is not taken'); END");
+    else {
+        c->exec("CREATE FUNCTION no_13() RETURNS trigger AS $$ BEGIN IF NEW.channel = 13 THEN "
+                "RAISE EXCEPTION 'channel 13 is not taken'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+        c->exec("CREATE TRIGGER no_13 BEFORE INSERT ON series_rows FOR EACH ROW EXECUTE FUNCTION no_13()");
+    }
+}
+
 TEST_P(Recording, WhatTheDatabaseRefusesIsCountedAndTheRestStored)
 {
-    {
-        auto c = db::open(location);
-        db::migrate(*c);
-        if (GetParam() == Engine::Sqlite)
-            c->exec("CREATE TRIGGER no_13 BEFORE INSERT ON series_rows WHEN NEW.channel = 13 "
-                    "BEGIN SELECT RAISE(ABORT, 'channel 13 is not taken'); END");
-        else {
-            c->exec("CREATE FUNCTION no_13() RETURNS trigger AS $$ BEGIN IF NEW.channel = 13 THEN "
-                    "RAISE EXCEPTION 'channel 13 is not taken'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
-            c->exec("CREATE TRIGGER no_13 BEFORE INSERT ON series_rows FOR EACH ROW EXECUTE FUNCTION no_13()");
-        }
-    }
+    refuseChannel13(location, GetParam());
     auto r = recorder();
+    // The first series waits behind a held database, so it is stored as one
+    // backlog: the refused row must not take the others with it.
+    std::unique_ptr<db::Connection> holder;
+    if (GetParam() == Engine::Sqlite) {
+        holder = db::open(location);
+        holder->exec("BEGIN EXCLUSIVE");
+    } else {
+        ASSERT_TRUE(server->stop()) << server->log();
+    }
     voltageSeries(16);
+    heard.waitFor(News::Kind::Trouble);
+    if (holder)
+        holder->commit();
+    else
+        ASSERT_TRUE(server->start()) << server->log();
+    ASSERT_TRUE(r->drain(60.0));
     voltageSeries(16);
     ASSERT_TRUE(r->drain(60.0));
     EXPECT_EQ(heard.count(News::Kind::Refused), 1);
-    EXPECT_NE(heard.all().at(0).reason.find("channel 13 is not taken"), std::string::npos) << heard.all().at(0).reason;
+    const std::vector<News> news = heard.all();
+    const auto refused =
+        std::find_if(news.begin(), news.end(), [](const News &n) { return n.kind == News::Kind::Refused; });
+    ASSERT_NE(refused, news.end());
+    EXPECT_NE(refused->reason.find("channel 13 is not taken"), std::string::npos) << refused->reason;
     const db::Unstored unstored = r->unstored();
     EXPECT_EQ(unstored.rows, 2);
     EXPECT_EQ(db::unstoredText(unstored), "2 строки серий");
