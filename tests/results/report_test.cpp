@@ -4,7 +4,6 @@
 // its pages.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "panel/report/report.h"
 #include "panel/report/report_html.h"
 #include "panel/results/journal.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -71,13 +71,17 @@ bool showsMoreThanItsFooter(const std::string &page)
 
 class ReportTest : public ::testing::Test {
 protected:
+    // Every report takes a number from the state folder's counter: never the user's own.
     void SetUp() override
     {
+        lab::overrideStateFolder(state.file("state"));
         journal.setClock([this] { return clock; });
         journal.moduleInUse({"TARVO", "SN-1", "1.0", "VXI0::8::INSTR"});
         journal.meterInUse({"HP E1412", "VXI0::9::INSTR", ""});
     }
+    void TearDown() override { lab::overrideStateFolder(""); }
     std::string html() const { return report::layOut(journal.job(), "TARVO-2026-0001", "2026-12-15 08:00:00").html; }
+    TempDir state;
     Journal journal;
     double clock = 0.0;
 };
@@ -163,7 +167,7 @@ TEST_F(ReportTest, CalibrationAndFlashWritesAppearInTimeOrderAndAChangeInsideASe
 
 TEST_F(ReportTest, ARunWithoutResultsGetsNoReportFile)
 {
-    const fs::path path = fs::temp_directory_path() / ("tarvo-no-results-" + std::to_string(::getpid()) + ".pdf");
+    const fs::path path = state.file("none.pdf");
     std::string problem;
     EXPECT_FALSE(report::writePdf(journal.job(), path.string(), &problem));
     EXPECT_EQ(problem, "в этой работе программы нет ни одного результата");
@@ -178,11 +182,10 @@ TEST_F(ReportTest, PointsAFewUnitsInTheLastPlaceApartGiveAReport)
     journal.addRow(Quantity::Voltage, passing(1, 0.3));
     journal.addRow(Quantity::Voltage, passing(1, 0.30000000000000004));
     journal.endSeries(SeriesEnd::Complete);
-    const fs::path path = fs::temp_directory_path() / ("tarvo-ulp-" + std::to_string(::getpid()) + ".pdf");
+    const fs::path path = state.file("ulp.pdf");
     std::string problem;
     EXPECT_TRUE(report::writePdf(journal.job(), path.string(), &problem)) << problem;
     EXPECT_GT(fs::file_size(path), 1000u);
-    fs::remove(path);
 }
 
 // A series' table that filled its page to the foot once sent the next
@@ -201,13 +204,9 @@ TEST_F(ReportTest, NoPageIsLeftBlankWhereASeriesTableFillsItsPage)
             journal.addRow(Quantity::Voltage, passing(row % 16 + 1, 10.0));
         journal.endSeries(SeriesEnd::Complete);
     }
-    const fs::path folder = fs::temp_directory_path() / ("tarvo-pages-" + std::to_string(::getpid()));
-    lab::overrideStateFolder((folder / "state").string());
-    const fs::path path = folder / "report.pdf";
+    const fs::path path = state.file("report.pdf");
     std::string problem;
-    const bool written = report::writePdf(journal.job(), path.string(), &problem);
-    lab::overrideStateFolder("");
-    ASSERT_TRUE(written) << problem;
+    ASSERT_TRUE(report::writePdf(journal.job(), path.string(), &problem)) << problem;
 
     const std::vector<std::string> pages = pagesOf(path);
     ASSERT_FALSE(pages.empty());
@@ -227,7 +226,6 @@ TEST_F(ReportTest, NoPageIsLeftBlankWhereASeriesTableFillsItsPage)
         EXPECT_EQ(countOf(text, heading), 3)
             << heading << ": in the course of work, as its page's heading and its chart's title";
     EXPECT_NE(pages.back().find("— Конец отчёта —"), std::string::npos) << pages.back();
-    fs::remove_all(folder);
 }
 
 } // namespace
