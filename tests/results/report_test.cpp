@@ -4,7 +4,6 @@
 // its pages.
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
