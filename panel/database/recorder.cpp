@@ -271,7 +271,8 @@ void Recorder::writerLoop()
         case Outcome::Stored:
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
             stored_ += static_cast<long>(taken);
-            singly -= std::min(singly, taken);
+            if (singly > 0) // taken one at a time meanwhile
+                --singly;
             retry = timing_.firstRetry;
             if (troubled_) {
                 troubled_ = false;
@@ -285,7 +286,8 @@ void Recorder::writerLoop()
             }
             count(queue_.front(), dropped_, droppedSeries_);
             queue_.pop_front();
-            singly -= std::min<std::size_t>(singly, 1);
+            if (singly > 0) // taken one at a time meanwhile
+                --singly;
             if (!refusalTold_) {
                 refusalTold_ = true;
                 tell(RecorderNews::Kind::Refused, reason);

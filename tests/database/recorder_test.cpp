@@ -153,8 +153,27 @@ protected:
         return contents(reference);
     }
 
+    // The SQLite file held by another writer; the server taken down.
+    void takeAway()
+    {
+        if (GetParam() == Engine::Sqlite) {
+            holder = db::open(location);
+            holder->exec("BEGIN EXCLUSIVE");
+        } else {
+            ASSERT_TRUE(server->stop()) << server->log();
+        }
+    }
+    void giveBack()
+    {
+        if (holder)
+            holder->commit();
+        else
+            ASSERT_TRUE(server->start()) << server->log();
+    }
+
     TempDir dir;
     std::unique_ptr<PostgresServer> server;
+    std::unique_ptr<db::Connection> holder; // holds the SQLite file while taken away
     db::Location location, reference;
     db::JobContext context;
     results::Journal journal;
@@ -225,22 +244,13 @@ TEST_P(Recording, TroubleIsToldOnceAndWhatWaitedIsStoredWhenItEnds)
     auto r = recorder();
     voltageSeries(2);
     ASSERT_TRUE(r->drain(60.0));
-    std::unique_ptr<db::Connection> holder;
-    if (GetParam() == Engine::Sqlite) {
-        holder = db::open(location);
-        holder->exec("BEGIN EXCLUSIVE");
-    } else {
-        ASSERT_TRUE(server->stop()) << server->log();
-    }
+    ASSERT_NO_FATAL_FAILURE(takeAway());
     voltageSeries(16, 1);
     heard.waitFor(News::Kind::Trouble);
     voltageSeries(16, 1);
     EXPECT_FALSE(r->drain(0.5));
     EXPECT_TRUE(r->unstored().rows > 0);
-    if (holder)
-        holder->commit();
-    else
-        ASSERT_TRUE(server->start()) << server->log();
+    ASSERT_NO_FATAL_FAILURE(giveBack());
     ASSERT_TRUE(r->drain(60.0));
     r->jobEnded(journal.job(), "2026-12-15T10:30:00");
     ASSERT_TRUE(r->drain(60.0));
@@ -278,19 +288,10 @@ TEST_P(Recording, WhatTheDatabaseRefusesIsCountedAndTheRestStored)
     auto r = recorder();
     // The first series waits behind a held database, so it is stored as one
     // backlog: the refused row must not take the others with it.
-    std::unique_ptr<db::Connection> holder;
-    if (GetParam() == Engine::Sqlite) {
-        holder = db::open(location);
-        holder->exec("BEGIN EXCLUSIVE");
-    } else {
-        ASSERT_TRUE(server->stop()) << server->log();
-    }
+    ASSERT_NO_FATAL_FAILURE(takeAway());
     voltageSeries(16);
     heard.waitFor(News::Kind::Trouble);
-    if (holder)
-        holder->commit();
-    else
-        ASSERT_TRUE(server->start()) << server->log();
+    ASSERT_NO_FATAL_FAILURE(giveBack());
     ASSERT_TRUE(r->drain(60.0));
     voltageSeries(16);
     ASSERT_TRUE(r->drain(60.0));
