@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A short lab script against a VISA library: the simulated bench's, or any other.
 
-    python3 examples/pyvisa_bench.py build/bin/libtarvo_sim_visa.so
+    python3 examples/pyvisa_bench.py build/bin/libtarvo_sim_visa.so [--locale ru_RU.UTF-8]
 
 Lists the instruments, opens the TARVO module and the two HP meters by their
 ordinary names, asks who they are, takes one reading in each meter's own
@@ -11,7 +11,11 @@ the default bench) and its state files go to TARVO_STATE_DIR.
 
 PyVISA 1.11 opens VXI instruments as register-based resources; the E1412 is a
 message-based VXI module, so it is opened as a MessageBasedResource.
+
+--locale sets the process locale first, as many desktop programs do; the
+library's numbers do not follow it.
 """
+import locale
 import sys
 
 import pyvisa
@@ -55,4 +59,9 @@ def main(library):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else "@ivi"))
+    args = sys.argv[1:]
+    if "--locale" in args:
+        at = args.index("--locale")
+        locale.setlocale(locale.LC_ALL, args[at + 1])
+        del args[at : at + 2]
+    sys.exit(main(args[0] if args else "@ivi"))

@@ -12,17 +12,28 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format clang-tidy
   python3 python3-pyvisa poppler-utils
   libsqlite3-dev libpq-dev postgresql
+  locales tzdata
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The desktops the tests run the program under: numbers must not follow
+# their decimal comma.
+for locale in ru_RU de_DE; do
+  if ! locale -a 2>/dev/null | grep -qx "${locale}.utf8"; then
+    echo "Making the locale ${locale}.UTF-8"
+    $SUDO localedef -i "$locale" -f UTF-8 "${locale}.UTF-8"
+  fi
+done

@@ -20,6 +20,7 @@
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell_state/shell_state.h"
+#include "platform/core/number_text.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -165,9 +166,7 @@ void takePoint(int chan, int range, int point, double nominal, double reading, b
 
 std::string nominalText(const SkippedPoint &p)
 {
-    char text[48];
-    std::snprintf(text, sizeof text, "%g %s", calibr_in[p.chan - 1][p.range][p.point], p.range == 0 ? "мА" : "В");
-    return text;
+    return tv::generalText(calibr_in[p.chan - 1][p.range][p.point]) + (p.range == 0 ? " мА" : " В");
 }
 
 // One short line naming every point left as it was, channel by channel.

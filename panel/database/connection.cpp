@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/core/number_text.h"
+
 namespace db {
 
 void Connection::rollback() noexcept
@@ -22,7 +24,7 @@ std::string text(const Value &value)
     if (const auto *i = std::get_if<std::int64_t>(&value))
         return std::to_string(*i);
     if (const auto *d = std::get_if<double>(&value))
-        return std::to_string(*d);
+        return tv::exactText(*d);
     return {};
 }
 
@@ -32,8 +34,11 @@ std::int64_t integer(const Value &value)
         return *i;
     if (const auto *d = std::get_if<double>(&value))
         return static_cast<std::int64_t>(*d);
-    if (const auto *s = std::get_if<std::string>(&value))
-        return std::stoll(*s);
+    if (const auto *s = std::get_if<std::string>(&value)) {
+        if (const auto number = tv::readInteger(*s))
+            return *number;
+        throw Error(Failure::Refused, "not an integer: \"" + *s + "\"");
+    }
     return 0;
 }
 
@@ -43,8 +48,11 @@ double real(const Value &value)
         return *d;
     if (const auto *i = std::get_if<std::int64_t>(&value))
         return static_cast<double>(*i);
-    if (const auto *s = std::get_if<std::string>(&value))
-        return std::stod(*s);
+    if (const auto *s = std::get_if<std::string>(&value)) {
+        if (const auto number = tv::readNumber(*s))
+            return *number;
+        throw Error(Failure::Refused, "not a number: \"" + *s + "\"");
+    }
     return 0.0;
 }
 

@@ -13,13 +13,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "panel/database/connection.h"
 #include "panel/database/location.h"
+#include "platform/core/number_text.h"
 
 namespace db {
 namespace {
@@ -62,9 +65,19 @@ std::string doubleText(double value)
         return "NaN";
     if (std::isinf(value))
         return value < 0 ? "-Infinity" : "Infinity";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    return tv::exactText(value);
+}
+
+// The server's text of a real: a decimal number, or one of its words for
+// what is not finite.
+double realOf(const char *text)
+{
+    const std::string_view word(text);
+    if (word == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (word == "Infinity" || word == "-Infinity")
+        return word.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return tv::readNumber(word).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 Value valueOf(const PGresult *result, int row, int column)
@@ -75,11 +88,11 @@ Value valueOf(const PGresult *result, int row, int column)
     switch (PQftype(result, column)) {
     case int2Type:
     case int4Type:
-    case int8Type: return static_cast<std::int64_t>(std::strtoll(text, nullptr, 10));
+    case int8Type: return static_cast<std::int64_t>(tv::readInteger(text).value_or(0));
     case boolType: return std::int64_t{text[0] == 't' ? 1 : 0};
     case float4Type:
     case float8Type:
-    case numericType: return std::strtod(text, nullptr);
+    case numericType: return realOf(text);
     default: return std::string(text, static_cast<std::size_t>(PQgetlength(result, row, column)));
     }
 }

@@ -12,6 +12,7 @@
 #include "panel/results/results_file.h"
 #include "panel/si/si.h"
 #include "platform/core/clock.h"
+#include "platform/core/instant_text.h"
 
 namespace feed {
 
@@ -93,7 +94,7 @@ void beginJob(const results::Limits &limits, const char *protocolFile, const std
     journal.setClock([] { return tv::currentClock().now(); });
     journal.setInstrumentWitness(noteMeter);
     results::Job &job = journal.header();
-    job.startedOn = wallClock("%Y-%m-%dT%H:%M:%S");
+    job.startedOn = tv::instantText(std::time(nullptr));
     job.pointsFile = pointsFile.empty() ? "встроенные значения" : pointsFile;
     job.limits = limits;
     readLabSettings();
@@ -135,7 +136,7 @@ void endJob(const std::function<void()> &whileWaiting)
         lastFiles = {files->results(), files->calibration()};
     }
     files.reset();
-    databaseJobEnded(wallClock("%Y-%m-%dT%H:%M:%S"), whileWaiting);
+    databaseJobEnded(tv::instantText(std::time(nullptr)), whileWaiting);
 }
 
 std::vector<results::FileState> resultsFiles()

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "panel/history/drift.h"
 #include "panel/history/states.h"
+#include "platform/core/instant_text.h"
 
 namespace history {
 
@@ -96,10 +98,19 @@ void fillStates(JobEntry &entry, const Gathered &gathered)
     }
 }
 
+// By instant: benches in other time zones store their own local times.
+int compareStarts(const std::string &a, const std::string &b)
+{
+    const std::optional<long long> x = tv::instantSeconds(a), y = tv::instantSeconds(b);
+    if (x && y)
+        return *x < *y ? -1 : *x > *y ? 1 : 0;
+    return a.compare(b);
+}
+
 bool earlier(const JobEntry &a, const JobEntry &b)
 {
-    if (a.startedOn != b.startedOn)
-        return a.startedOn < b.startedOn;
+    if (const int order = compareStarts(a.startedOn, b.startedOn))
+        return order < 0;
     if (a.jobId != b.jobId)
         return a.jobId < b.jobId;
     return a.module < b.module;
@@ -192,7 +203,7 @@ SinceLast sinceLastCalibration(db::Connection &connection, const results::Job &j
     for (JobEntry &entry : jobsOf(connection, since.module)) {
         // Started no later: dates are to the second, and jobs one after
         // another on one bench may start within one.
-        if (entry.jobId != currentJobId && entry.startedOn <= job.startedOn)
+        if (entry.jobId != currentJobId && compareStarts(entry.startedOn, job.startedOn) <= 0)
             earlierJobs.push_back(std::move(entry));
     }
     since.firstJob = earlierJobs.empty();

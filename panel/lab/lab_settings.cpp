@@ -8,6 +8,7 @@
 
 #include "platform/core/environment.h"
 #include "platform/core/ini.h"
+#include "platform/core/number_text.h"
 
 namespace lab {
 
@@ -29,13 +30,26 @@ std::string lower(std::string text)
 
 bool startsWith(const std::string &text, const std::string &prefix) { return text.rfind(prefix, 0) == 0; }
 
-// YYYY-MM-DD with plausible month and day; compared as text once checked.
+// A date of the calendar as YYYY-MM-DD; compared as text once checked.
 bool isDate(const std::string &text)
 {
-    int y = 0, m = 0, d = 0;
-    char tail = 0;
-    return text.size() == 10 && std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) == 3 && y >= 1900 &&
-        m >= 1 && m <= 12 && d >= 1 && d <= 31;
+    const auto digits = [&](std::size_t from, std::size_t count) -> int {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(text[i])))
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 1900 || m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return d <= days[m - 1];
 }
 
 // "dcv 10" = "0.0035 0.0005": % of reading and % of range for 1 year,
@@ -50,32 +64,28 @@ bool tableEntry(const std::string &item, const std::string &value, RangeAccuracy
         function = Function::DcCurrent;
     else
         return false;
-    char *end = nullptr;
-    const std::string rangeText = name.substr(4);
-    const double range = std::strtod(rangeText.c_str(), &end);
-    if (end == rangeText.c_str() || *end != '\0' || !std::isfinite(range) || range <= 0.0)
+    const std::optional<double> range = tv::readNumber(std::string_view(name).substr(4));
+    if (!range || *range <= 0.0)
         return false;
     double f[4] = {};
     int n = 0;
-    const char *p = value.c_str();
+    std::string_view rest = value;
     while (n < 4) {
-        const double v = std::strtod(p, &end);
-        if (end == p)
+        const tv::NumberPrefix v = tv::readNumberPrefix(rest);
+        if (v.used == 0)
             break;
-        if (!std::isfinite(v) || v < 0.0)
+        if (v.value < 0.0)
             return false;
-        f[n++] = v;
-        p = end;
+        f[n++] = v.value;
+        rest.remove_prefix(v.used);
     }
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    if ((n != 2 && n != 4) || *p != '\0')
+    if ((n != 2 && n != 4) || rest.find_first_not_of(" \t") != std::string_view::npos)
         return false;
     if (n == 2) {
         f[2] = f[0];
         f[3] = f[1];
     }
-    *entry = {function, range, f[2] * percent, f[3] * percent, f[0] * percent, f[1] * percent};
+    *entry = {function, *range, f[2] * percent, f[3] * percent, f[0] * percent, f[1] * percent};
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "panel/report/report_markup.h"
+#include "platform/core/number_text.h"
 
 namespace report {
 
@@ -28,9 +29,7 @@ std::string htmlRow(const std::string &name, const std::string &html)
 
 std::string number(double value, int decimals)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    return tv::fixedText(value, decimals);
 }
 
 std::string dateOf(const std::string &dateTime) { return dateTime.substr(0, 10); }

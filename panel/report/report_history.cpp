@@ -6,6 +6,7 @@
 #include "panel/history/drift.h"
 #include "panel/report/report_certificate.h"
 #include "panel/report/report_markup.h"
+#include "platform/core/number_text.h"
 
 namespace report {
 
@@ -19,12 +20,7 @@ std::string td(const std::string &text) { return "<td>" + escaped(text) + "</td>
 std::string th(const std::string &text) { return "<th>" + escaped(text) + "</th>"; }
 std::string paragraph(const std::string &text) { return "<p>" + escaped(text) + "</p>"; }
 
-std::string fixed4(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
-}
+std::string fixed4(double value) { return tv::fixedText(value, 4); }
 
 std::string orDash(const std::string &text) { return text.empty() ? "—" : text; }
 

@@ -9,6 +9,7 @@
 #include "panel/report/report_certificate.h"
 #include "panel/report/report_history.h"
 #include "panel/report/report_markup.h"
+#include "platform/core/number_text.h"
 
 namespace report {
 
@@ -25,19 +26,9 @@ std::string th(const std::string &text, int percent)
 std::string paragraph(const std::string &text) { return "<p>" + escaped(text) + "</p>"; }
 
 // As the protocol prints values.
-std::string fixed4(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
-}
+std::string fixed4(double value) { return tv::fixedText(value, 4); }
 
-std::string fixed6(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
-}
+std::string fixed6(double value) { return tv::fixedText(value, 6); }
 
 std::string clockText(double seconds)
 {
@@ -247,9 +238,7 @@ std::string ratioCell(const Row &row)
     const std::optional<double> ratio = row.decision().ratio;
     if (!ratio)
         return td("—");
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", *ratio);
-    return td(text);
+    return td(tv::fixedText(*ratio, 1));
 }
 
 std::string seriesPage(const Job &job, const Series &s, int chart)

@@ -10,6 +10,7 @@
 #include "panel/verification/verification.h"
 #include "panel/verification/verify_internal.h"
 #include "platform/core/clock.h"
+#include "platform/core/number_text.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -42,7 +43,7 @@ const Series voltageSeries = {
     "При выполнении поверки по напряжению\nбыли обнаружены несоответствия норме.",
     " Поверка напряжения завершена, неисправностей не обнаружено.\n",
     "Поверка напряжения завершена,\nнеисправностей не обнаружено.",
-    "Поверка напряжения остановлена на канале %d при заданном %.4f В; серия не завершена.\n",
+    "Поверка напряжения остановлена на канале %d при заданном %s В; серия не завершена.\n",
 };
 
 const Series currentSeries = {
@@ -56,7 +57,7 @@ const Series currentSeries = {
     "При выполнении поверки по току\nбыли обнаружены несоответствия норме.",
     " Поверка тока завершена, неисправностей не обнаружено.\n",
     "Поверка тока завершена,\nнеисправностей не обнаружено.",
-    "Поверка тока остановлена на канале %d при заданном %.4f мА; серия не завершена.\n",
+    "Поверка тока остановлена на канале %d при заданном %s мА; серия не завершена.\n",
 };
 
 void setButton(const char *label, const char *callback)
@@ -76,9 +77,7 @@ void endRun()
 
 std::string pointText(const Series &series, double point)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f %s", point, series.voltageMode ? "В" : "мА");
-    return text;
+    return tv::fixedText(point, 4) + (series.voltageMode ? " В" : " мА");
 }
 
 // U_Z must hold the very value the module gets, or the recorded set value
@@ -204,7 +203,7 @@ verify::SeriesStop runSeries(const Series &series)
 void closeSeries(const Series &series, const verify::SeriesStop &stop)
 {
     if (stop.stopped) {
-        WriteLOG(logFile, series.stoppedLine, stop.channel, stop.setValue);
+        WriteLOG(logFile, series.stoppedLine, stop.channel, tv::fixedText(stop.setValue, 4).c_str());
         return;
     }
     // "No faults found" only for a series that entered every step of its list.

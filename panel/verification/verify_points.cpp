@@ -2,7 +2,6 @@
 // the points file when it can be read, and what the operator is told when
 // the file cannot be used as a whole.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "panel/verification/verification.h"
 #include "panel/verification/verify_internal.h"
 #include "platform/core/ini.h"
+#include "platform/core/number_text.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
 
@@ -53,18 +53,7 @@ std::string quoted(const tv::IniFile &ini, const char *section, const std::strin
 // A value written as a number too large for a double, or as inf or nan.
 bool notFinite(const tv::IniFile &ini, const char *section, const std::string &item)
 {
-    const std::string text = ini.getString(section, item).value_or("");
-    const char *start = text.c_str();
-    while (*start == ' ' || *start == '\t')
-        ++start;
-    char *end = nullptr;
-    errno = 0;
-    const double value = std::strtod(start, &end);
-    if (end == start)
-        return false;
-    while (*end == ' ' || *end == '\t' || *end == '\r')
-        ++end;
-    return *end == '\0' && (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1.0));
+    return tv::isNonFiniteNumber(ini.getString(section, item).value_or(""));
 }
 
 const char *whatIsWrong(const tv::IniFile &ini, const char *section, const std::string &item)
@@ -148,12 +137,7 @@ void readList(const tv::IniFile &ini, const char *path, const char *section, dou
     }
 }
 
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
+std::string number(double value) { return tv::generalText(value); }
 
 std::string inForce()
 {

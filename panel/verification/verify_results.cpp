@@ -7,11 +7,15 @@
 #include "panel/shell_state/shell_state.h"
 #include "panel/verification/verification.h"
 #include "panel/verification/verify_internal.h"
+#include "platform/core/number_text.h"
 #include "platform/ui/ui.h"
 
 namespace {
 
 constexpr int errorColour = 0xFF0000;
+
+// A value in the protocol's columns.
+std::string column(double value) { return tv::rightAligned(tv::fixedText(value, 4), 10); }
 
 void scrollToRow(int table, int row)
 {
@@ -127,9 +131,11 @@ void recordResult(int voltageMode, unsigned short channel, double setValue, doub
     const char *verdict = fault ? "не норма" : "норма";
     writeHeadingIfDue(voltageMode);
     if (voltageMode)
-        WriteLOG(logFile, "%d      %10.4fВ   %10.4fВ   %10.4fВ %s\n", channel, setValue, reading, error, verdict);
+        WriteLOG(logFile, "%d      %sВ   %sВ   %sВ %s\n", channel, column(setValue).c_str(), column(reading).c_str(),
+                 column(error).c_str(), verdict);
     else
-        WriteLOG(logFile, "%d     %10.4fмА  %10.4fмА  %10.4fмА %s\n", channel, setValue, reading, error, verdict);
+        WriteLOG(logFile, "%d     %sмА  %sмА  %sмА %s\n", channel, column(setValue).c_str(), column(reading).c_str(),
+                 column(error).c_str(), verdict);
     feed::result(voltageMode, channel, setValue, reading, error, limitFor(voltageMode, setValue), fault != 0);
 
     if (fault)
@@ -150,9 +156,9 @@ void enterNoResult(int voltageMode, int channel, double setValue, NoResult kind,
 
     writeHeadingIfDue(voltageMode);
     if (voltageMode)
-        WriteLOG(logFile, "%d      %10.4fВ   %s (%s) не поверено\n", channel, setValue, what, why.c_str());
+        WriteLOG(logFile, "%d      %sВ   %s (%s) не поверено\n", channel, column(setValue).c_str(), what, why.c_str());
     else
-        WriteLOG(logFile, "%d     %10.4fмА  %s (%s) не поверено\n", channel, setValue, what, why.c_str());
+        WriteLOG(logFile, "%d     %sмА  %s (%s) не поверено\n", channel, column(setValue).c_str(), what, why.c_str());
     feed::notMeasured(voltageMode, channel, setValue, limitFor(voltageMode, setValue), why);
 
     if (notMeasured && ui::YesNoPopup("Нет отсчёта", "Мультиметр не дал отсчёта.\nПродолжить?") != 1)

@@ -3,11 +3,11 @@
 #include <ini.h>
 #include <sys/stat.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/core/number_text.h"
 
 namespace tv {
 
@@ -186,15 +186,11 @@ int IniFile::getDouble(std::string_view section, std::string_view item, double *
     const Item *found = findItem(section, item);
     if (!found)
         return 0;
-    std::string_view text = trimmed(found->value);
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
-        text.remove_prefix(1);
-    double number = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(number))
+    const std::optional<double> number = readNumber(found->value);
+    if (!number)
         return -1;
     if (value)
-        *value = number;
+        *value = *number;
     return 1;
 }
 

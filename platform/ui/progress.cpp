@@ -1,6 +1,7 @@
 // Progress of long work: the program's reports, timed on the program's
 // clock, and the one text the window and the transcript show of them.
 #include "platform/core/clock.h"
+#include "platform/core/number_text.h"
 #include "platform/ui/model.h"
 #include "platform/ui/ui.h"
 
@@ -31,7 +32,7 @@ std::string durationText(double seconds)
     if (!(seconds >= 0.0))
         seconds = 0.0;
     if (seconds < 59.95) {
-        std::snprintf(text, sizeof text, "%.1f с", seconds);
+        std::snprintf(text, sizeof text, "%s с", tv::fixedText(seconds, 1).c_str());
     } else {
         const long whole = std::lround(seconds);
         std::snprintf(text, sizeof text, "%ld мин %02ld с", whole / 60, whole % 60);

@@ -1,6 +1,7 @@
 #include "platform/ui/script.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/number_text.h"
 #include "platform/ui/values.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace ui {
@@ -59,11 +61,10 @@ std::string quote(const std::string &text)
 
 bool parseNumber(const std::string &s, double *value)
 {
-    if (s.empty())
-        return false;
-    char *end = nullptr;
-    *value = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(*value);
+    const std::optional<double> number = tv::readNumber(s);
+    if (number)
+        *value = *number;
+    return number.has_value();
 }
 
 bool parseInt(const std::string &s, int *value)
@@ -77,10 +78,7 @@ bool parseInt(const std::string &s, int *value)
 
 std::string formatNumber(double v)
 {
-    std::ostringstream s;
-    s.precision(10);
-    s << v;
-    return s.str();
+    return tv::generalText(v, 10);
 }
 
 bool sameNumber(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }

@@ -2,6 +2,7 @@
 #include "platform/ui/ui.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/number_text.h"
 #include "platform/core/termination.h"
 #include "platform/ui/frontend.h"
 #include "platform/ui/model.h"
@@ -127,7 +128,7 @@ template <class T> int getInteger(const char *fn, int panel, int control, T *out
     if (v < static_cast<double>(std::numeric_limits<T>::min()) ||
         v > static_cast<double>(std::numeric_limits<T>::max()))
         return setError(UIE_BAD_TYPE,
-                        std::string(fn) + ": the value " + std::to_string(v) + " does not fit the variable's type");
+                        std::string(fn) + ": the value " + tv::generalText(v, 10) + " does not fit the variable's type");
     *out = static_cast<T>(v);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/uir_file.h"
 
+#include "platform/core/number_text.h"
 #include "platform/ui/values.h"
 
 #include <yaml-cpp/yaml.h>
@@ -8,7 +9,9 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace ui {
 
@@ -61,6 +64,11 @@ public:
     template <class T> T as(const YAML::Node &v, const char *key, const std::string &where) const
     {
         try {
+            if constexpr (std::is_floating_point_v<T>) {
+                if (const std::optional<double> number = v.IsScalar() ? tv::readNumber(v.Scalar()) : std::nullopt)
+                    return static_cast<T>(*number);
+                fail(where, std::string("field '") + key + "' has a value of the wrong type");
+            }
             return v.as<T>();
         } catch (const YAML::Exception &) {
             fail(where, std::string("field '") + key + "' has a value of the wrong type");

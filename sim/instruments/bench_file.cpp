@@ -1,5 +1,6 @@
 #include "sim/instruments/bench_file.h"
 
+#include "platform/core/number_text.h"
 #include "platform/core/text.h"
 #include "sim/instruments/random.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -98,16 +100,12 @@ public:
         if (!node.IsScalar())
             fail(node, field, "expected a number");
         const std::string &text = node.Scalar();
-        char *end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !std::isfinite(value))
+        const std::optional<double> value = readNumber(text);
+        if (!value)
             fail(node, field, "expected a number, got '" + text + "'");
-        if (value < low || value > high) {
-            std::ostringstream range;
-            range << "value " << text << " outside " << low << " .. " << high;
-            fail(node, field, range.str());
-        }
-        return value;
+        if (*value < low || *value > high)
+            fail(node, field, "value " + text + " outside " + generalText(low) + " .. " + generalText(high));
+        return *value;
     }
 
     std::string text(const YAML::Node &node, const std::string &field) const

@@ -1,10 +1,13 @@
 #include "sim/instruments/hp3458_meter.h"
 
+#include "platform/core/number_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace tv::sim {
 
@@ -67,25 +70,22 @@ int functionNumber(const std::string &house) { return house == "VOLT" ? 1 : hous
 
 std::string reading(double value)
 {
-    char text[32];
     if (std::fabs(value) >= Multimeter::kOverload * 0.5)
         value = std::copysign(1.0e38, value);
-    std::snprintf(text, sizeof text, "% .9E", value);
-    return text;
+    return withSign(scientificText(value, 9), ' ');
 }
 
 std::string real(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%+.9E", value);
-    return text;
+    return withSign(scientificText(value, 9));
 }
 
 bool number(const std::string &text, double &value)
 {
-    char *end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value);
+    const std::optional<double> read = readNumber(text);
+    if (read)
+        value = *read;
+    return read.has_value();
 }
 
 // Splits a message at ';', the 3458A's command separator.

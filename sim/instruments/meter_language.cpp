@@ -1,6 +1,9 @@
 #include "sim/instruments/meter_language.h"
 
+#include "platform/core/number_text.h"
+
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 namespace tv::sim {
@@ -10,11 +13,10 @@ bool houseReadings(const std::string &reply, std::vector<double> &values)
     std::istringstream in(reply);
     std::string field;
     while (std::getline(in, field, ',')) {
-        char *end = nullptr;
-        const double v = std::strtod(field.c_str(), &end);
-        if (field.empty() || *end != '\0')
+        const std::optional<double> v = readNumber(field);
+        if (!v)
             return false;
-        values.push_back(v);
+        values.push_back(*v);
     }
     return !values.empty();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/interruption.h"
+#include "platform/core/number_text.h"
 #include "sim/instruments/tarvo_module.h"
 
 #include <algorithm>
@@ -37,20 +38,19 @@ std::vector<std::string> words(const std::string &command)
 
 bool parseNumber(const std::string &text, double &value)
 {
-    char *end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value);
+    const std::optional<double> read = readNumber(text);
+    if (read)
+        value = *read;
+    return read.has_value();
 }
 
 std::string formatReadings(const std::vector<double> &readings)
 {
     std::string reply;
-    char text[32];
     for (double r : readings) {
-        std::snprintf(text, sizeof text, "%+.10E", r);
         if (!reply.empty())
             reply += ',';
-        reply += text;
+        reply += withSign(scientificText(r, 10));
     }
     return reply;
 }

@@ -1,11 +1,14 @@
 #include "sim/instruments/scpi_meter.h"
 
+#include "platform/core/number_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tv::sim {
@@ -149,9 +152,10 @@ int functionIndex(const std::string &q) { return q == "VOLT" ? 0 : q == "CURR" ?
 
 bool number(const std::string &text, double &value)
 {
-    char *end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value);
+    const std::optional<double> read = readNumber(text);
+    if (read)
+        value = *read;
+    return read.has_value();
 }
 
 // A numeric parameter or MIN, MAX, DEF standing for the given values.
@@ -171,9 +175,7 @@ bool numeric(const std::string &text, double low, double high, double fallback, 
 
 std::string real(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%+.6E", value);
-    return text;
+    return withSign(scientificText(value, 6));
 }
 
 std::string integer(int value)
@@ -255,11 +257,8 @@ std::optional<std::string> ScpiMeter::readings(const std::string &houseCommand)
         return std::nullopt;
     }
     std::string out;
-    char text[32];
-    for (double v : values) {
-        std::snprintf(text, sizeof text, "%+.8E", v);
-        out += (out.empty() ? "" : ",") + std::string(text);
-    }
+    for (double v : values)
+        out += (out.empty() ? "" : ",") + withSign(scientificText(v, 8));
     return out;
 }
 
@@ -298,7 +297,7 @@ bool ScpiMeter::configure(const std::string &function, const std::vector<std::st
                 fail(kIllegalParameter);
                 return false;
             }
-            const double scale = range == "AUTO" ? ranges.back() : std::max(rangeValue, std::stod(range));
+            const double scale = range == "AUTO" ? ranges.back() : std::max(rangeValue, readNumber(range).value_or(rangeValue));
             cycles = cyclesFor(resolution / scale);
         }
     }

@@ -62,6 +62,8 @@ TEST_F(Postgres, ValuesGoInAndComeBackExactly)
         {std::int64_t{2}, std::numeric_limits<std::int64_t>::min(), -1e-300, std::string(), 5e-324},
         {std::int64_t{3}, std::int64_t{0}, std::numeric_limits<double>::max(), std::string("x"),
          std::numeric_limits<double>::infinity()},
+        // An error of 12 µV: a decimal comma once made it 1.
+        {std::int64_t{4}, std::int64_t{-1}, 1.2e-05, std::string("1,5"), -1.2e-05},
     };
     for (const db::Values &row : rows)
         db::transaction(*c, [&] { c->exec("INSERT INTO t (k, i, d, s, n) VALUES ($1, $2, $3, $4, $5)", row); });

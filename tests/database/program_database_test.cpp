@@ -20,6 +20,7 @@
 #include "panel/database/location.h"
 #include "panel/database/recorder.h"
 #include "panel/database/schema.h"
+#include "platform/core/number_text.h"
 #include "temp_dir.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/process.h"
@@ -94,7 +95,7 @@ bool sameNumber(const std::string &csv, const db::Value &stored)
 {
     if (csv.empty())
         return db::isNull(stored);
-    return !db::isNull(stored) && std::strtod(csv.c_str(), nullptr) == db::real(stored);
+    return !db::isNull(stored) && tv::readNumber(csv) == db::real(stored);
 }
 
 struct Outcome {
@@ -334,6 +335,37 @@ TEST_P(EitherEngine, TwoProgramsAtOnceLoseNothing)
         const bool isA = db::text(job[1]).find("/one/") != std::string::npos;
         expectStoredAsItsFiles(db::text(job[0]), isA ? a : b);
     }
+}
+
+// A Russian desktop: the program's locale has a decimal comma, and every
+// number stored is still the one the files hold.
+TEST_P(EitherEngine, AJobOnARussianDesktopIsStoredAsItsFiles)
+{
+    const Outcome r = run("work", {}, {}, [] {
+        setenv("LANG", "ru_RU.UTF-8", 1);
+        setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    });
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expectStoredAsItsFiles(onlyJob(), r);
+}
+
+// A bench in Vladivostok, then one in Moscow: the second starts seven hours
+// earlier by its own clock, and still comes second.
+TEST_P(EitherEngine, JobsFromTwoTimeZonesComeBackInTheOrderTheyWereMade)
+{
+    for (const char *zone : {"Asia/Vladivostok", "Europe/Moscow"}) {
+        const Outcome r = run(zone, {}, {}, [zone] { setenv("TZ", zone, 1); });
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    std::string out;
+    const int status = testsupport::runProcessReading(
+        TARVO_PROGRAM, {"--database", url, "--history"}, dir.path().string(), [] {}, {}, &out,
+        (dir.path() / "history-err.txt").string());
+    ASSERT_EQ(status, 0) << out << readFile(dir.path() / "history-err.txt");
+    const std::size_t east = out.find("+10:00"), west = out.find("+03:00");
+    ASSERT_NE(east, std::string::npos) << out;
+    ASSERT_NE(west, std::string::npos) << out;
+    EXPECT_LT(east, west) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, EitherEngine, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);

@@ -162,6 +162,22 @@ TEST_F(SqliteDatabase, AnotherWriterHoldingTheFileIsToldAsLocked)
     EXPECT_EQ(db::integer(connection->query("SELECT COUNT(*) FROM jobs").front().front()), 1);
 }
 
+// Under the Russian locale of these tests: a real, and a real stored as
+// text, come back exactly; a cell that is no number is an error, not a crash.
+TEST_F(SqliteDatabase, NumbersReadBackExactlyAndABadCellIsAnError)
+{
+    connection->exec("CREATE TABLE t (k INTEGER, d REAL, s TEXT)");
+    connection->exec("INSERT INTO t (k, d, s) VALUES ($1, $2, $3)", {std::int64_t{1}, 1.2e-05, std::string("1.2e-05")});
+    connection->exec("INSERT INTO t (k, d, s) VALUES ($1, $2, $3)", {std::int64_t{2}, -0.5, std::string("x")});
+    const std::vector<db::Row> rows = connection->query("SELECT d, s FROM t ORDER BY k");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(db::real(rows[0][0]), 1.2e-05);
+    EXPECT_EQ(db::real(rows[0][1]), 1.2e-05);
+    EXPECT_EQ(db::text(rows[0][0]), "1.2e-05");
+    EXPECT_THROW(db::real(rows[1][1]), db::Error);
+    EXPECT_THROW(db::integer(rows[1][1]), db::Error);
+}
+
 TEST(SqliteOpen, AFileThatCannotBeOpenedIsUnavailable)
 {
     TempDir dir;

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Runs examples/pyvisa_bench.py with Debian's PyVISA against a VISA library
-and checks what the lab script printed: usage: pyvisa_bench_test.py SCRIPT LIBRARY"""
+"""Runs examples/pyvisa_bench.py with Debian's PyVISA against a VISA library,
+once as it is and once with a Russian locale set in the Python process, and
+checks what the lab script printed: usage: pyvisa_bench_test.py SCRIPT LIBRARY"""
 import os
 import subprocess
 import sys
@@ -25,10 +26,18 @@ def main(script, library):
     except ImportError:
         print("python3-pyvisa is not installed (scripts/install-deps.sh installs it)")
         return 1
+    for extra in ([], ["--locale", "ru_RU.UTF-8"]):
+        print("lab script", " ".join(extra))
+        if run_once([sys.executable, script, library] + extra) != 0:
+            return 1
+    return 0
+
+
+def run_once(command):
     with tempfile.TemporaryDirectory() as state:
         env = dict(os.environ, TARVO_STATE_DIR=state)
         env.pop("TARVO_BENCH", None)
-        run = subprocess.run([sys.executable, script, library], env=env, capture_output=True, text=True, timeout=120)
+        run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
     print(run.stdout, end="")
     print(run.stderr, end="", file=sys.stderr)
     if run.returncode != 0:

@@ -38,12 +38,15 @@ struct Series {
     std::string verdict;
 };
 
-int runProgram(const fs::path &dir, const std::vector<std::string> &args = {})
+// locale: the desktop's, as its installation sets LANG and LC_ALL.
+int runProgram(const fs::path &dir, const std::vector<std::string> &args = {}, const char *locale = "C.UTF-8")
 {
     const std::string transcript = dir / "transcript.txt";
     return testsupport::runProcess(
         TARVO_PROGRAM, args, dir.string(),
         [&] {
+            setenv("LANG", locale, 1);
+            setenv("LC_ALL", locale, 1);
             setenv("TARVO_SCRIPT", TARVO_SCRIPT_FILE, 1);
             setenv("TARVO_STATE_DIR", (dir / "state").c_str(), 1);
             setenv("TARVO_CLOCK", "virtual", 1);
@@ -171,6 +174,54 @@ TEST(UnattendedRun, SystemVisaPathGivesTheSameProtocol)
     EXPECT_EQ(withoutDates(readFile(system / "tarvo.log")), expected);
     EXPECT_TRUE(fs::exists(system / "state" / "tarvo-vxi0-8.eeprom"));
     fs::remove_all(pattern);
+}
+
+// A results file's lines without the job's start, the one field a run's
+// wall clock writes.
+std::vector<std::string> withoutStart(const fs::path &file)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(file));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.rfind("\"20", 0) == 0 ? line.substr(line.find("\",") + 2) : line);
+    return lines;
+}
+
+fs::path resultsFile(const fs::path &dir, const std::string &kind)
+{
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("tarvo-" + kind + "-", 0) == 0)
+            return entry.path();
+    return {};
+}
+
+// Qt takes the process locale from the desktop; a decimal comma there once
+// cut every reading to its whole part.
+TEST(UnattendedRun, EveryDesktopLocaleGivesTheSameProtocolAndResults)
+{
+    char pattern[] = "/tmp/tarvo-unattended-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const char *const locales[] = {"C.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8"};
+    for (const char *locale : locales) {
+        fs::create_directories(root / locale);
+        ASSERT_EQ(runProgram(root / locale, {}, locale), 0) << locale << ":\n"
+                                                            << readFile(root / locale / "transcript.txt");
+    }
+    const fs::path c = root / locales[0];
+    const std::string protocol = withoutDates(readFile(c / "tarvo.log"));
+    EXPECT_EQ(seriesOf(protocol).size(), 4u);
+    for (const char *locale : {locales[1], locales[2]}) {
+        SCOPED_TRACE(locale);
+        const fs::path dir = root / locale;
+        EXPECT_EQ(readFile(dir / "transcript.txt").find("expected a number"), std::string::npos);
+        EXPECT_TRUE(withoutDates(readFile(dir / "tarvo.log")) == protocol) << "the protocols differ";
+        for (const char *kind : {"results", "calibration"}) {
+            ASSERT_FALSE(resultsFile(dir, kind).empty()) << kind;
+            EXPECT_EQ(withoutStart(resultsFile(dir, kind)), withoutStart(resultsFile(c, kind))) << kind;
+        }
+    }
+    fs::remove_all(root);
 }
 
 } // namespace

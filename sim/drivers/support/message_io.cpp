@@ -1,11 +1,13 @@
 #include "sim/drivers/support/message_io.h"
 
+#include "platform/core/number_text.h"
 #include "platform/visa/status_codes.h"
 #include "sim/drivers/support/plug_and_play.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 namespace tv::drivers {
@@ -53,12 +55,7 @@ ViStatus query(ViSession vi, const std::string &command, std::string &reply)
     return kErrorInvalidResponse;
 }
 
-std::string numberText(double value)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
+std::string numberText(double value) { return tv::generalText(value, 10); }
 
 std::string withoutLineEnd(std::string reply)
 {
@@ -72,11 +69,10 @@ bool parseNumbers(const std::string &reply, std::vector<double> &values)
     std::istringstream in(withoutLineEnd(reply));
     std::string field;
     while (std::getline(in, field, ',')) {
-        char *end = nullptr;
-        const double v = std::strtod(field.c_str(), &end);
-        if (field.empty() || end == field.c_str() || *end != '\0')
+        const std::optional<double> v = readNumber(field);
+        if (!v)
             return false;
-        values.push_back(v);
+        values.push_back(*v);
     }
     return !values.empty();
 }
