@@ -1258,7 +1258,7 @@ int SetPlotErrorBars(int panel, int control, int plot, const double *halfWidths,
             if (halfWidths[i] < 0.0 || std::isinf(halfWidths[i]))
                 return setError(UIE_OUT_OF_RANGE,
                                 "SetPlotErrorBars: " + ::ui::name(p, c) + ": half-width " +
-                                    std::to_string(halfWidths[i]) + " at point " + std::to_string(i + 1));
+                                    tv::generalText(halfWidths[i]) + " at point " + std::to_string(i + 1));
         it->errorBars.assign(halfWidths, halfWidths + count);
         changed(p, c, Change::Value);
         return 0;

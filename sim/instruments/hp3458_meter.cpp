@@ -138,7 +138,7 @@ bool Hp3458Meter::resolution(const std::string &percent)
             break;
         }
     }
-    return houseError(meter_->handle("NPLC " + function_ + " " + std::to_string(cycles))) == 0;
+    return houseError(meter_->handle("NPLC " + function_ + " " + houseNumber(cycles))) == 0;
 }
 
 bool Hp3458Meter::function(const std::vector<std::string> &w, std::size_t at)
@@ -157,7 +157,7 @@ bool Hp3458Meter::function(const std::vector<std::string> &w, std::size_t at)
 
 std::optional<std::string> Hp3458Meter::takeReadings(double timeout)
 {
-    const std::string reply = meter_->handle("READ? " + std::to_string(timeout));
+    const std::string reply = meter_->handle("READ? " + houseNumber(timeout));
     std::vector<double> values;
     if (!houseReadings(reply, values))
         return std::nullopt;

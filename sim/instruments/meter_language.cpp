@@ -2,6 +2,7 @@
 
 #include "platform/core/number_text.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -27,6 +28,13 @@ int houseError(const std::string &reply)
         return 0;
     const int code = std::atoi(reply.c_str() + 4);
     return code > 0 ? code : 1;
+}
+
+std::string houseNumber(double value)
+{
+    if (std::isinf(value))
+        return value > 0 ? "INF" : "-INF";
+    return exactText(value);
 }
 
 } // namespace tv::sim

@@ -50,5 +50,8 @@ private:
 bool houseReadings(const std::string &reply, std::vector<double> &values);
 // The error number of a house reply "ERR <n>", 0 for any other reply.
 int houseError(const std::string &reply);
+// A number as a house command's parameter, the same under any locale of the
+// program that loaded the bench; an endless time-out is INF.
+std::string houseNumber(double value);
 
 } // namespace tv::sim

@@ -302,7 +302,7 @@ bool ScpiMeter::configure(const std::string &function, const std::vector<std::st
         }
     }
     return pass("CONF " + function) && pass("RANG " + function + " " + range) &&
-        pass("NPLC " + function + " " + std::to_string(cycles)) && pass("TRIG:COUN 1") && pass("TRIG:SOUR 0") &&
+        pass("NPLC " + function + " " + houseNumber(cycles)) && pass("TRIG:COUN 1") && pass("TRIG:SOUR 0") &&
         pass("TRIG:DEL AUTO");
 }
 
@@ -381,7 +381,7 @@ std::optional<std::string> ScpiMeter::query(const std::string &header, const std
             parameter.empty() ? std::vector<std::string>{} : splitOutsideQuotes(parameter, ',');
         if (!configure(function, parameters))
             return std::nullopt;
-        return readings("READ? " + std::to_string(timeout));
+        return readings("READ? " + houseNumber(timeout));
     }
     if (isSettingQuery(header))
         return settingQuery(header, parameter);
@@ -416,7 +416,7 @@ std::optional<std::string> ScpiMeter::query(const std::string &header, const std
         return std::to_string(code) + ",\"" + kErrorTexts.at(code) + "\"";
     }
     if (header == "FETC?" || header == "READ?")
-        return readings(header + " " + std::to_string(timeout));
+        return readings(header + " " + houseNumber(timeout));
     fail(kUndefinedHeader);
     return std::nullopt;
 }
@@ -484,20 +484,20 @@ void ScpiMeter::command(const std::string &header, const std::string &parameter)
         if (!numeric(value, kFewestCycles, kMostCycles, kDefaultCycles, n))
             fail(kIllegalParameter);
         else
-            pass("NPLC " + q + " " + std::to_string(n));
+            pass("NPLC " + q + " " + houseNumber(n));
     } else if (!q.empty() && header == q + ":RES") {
         if (!needsValue())
             return;
         const Multimeter::Settings s = meter_->settings();
         if (value == "MIN" || value == "MAX" || value == "DEF")
             pass("NPLC " + q + " " +
-                 std::to_string(value == "MIN"       ? kMostCycles
+                 houseNumber(value == "MIN"       ? kMostCycles
                                     : value == "MAX" ? kFewestCycles
                                                      : kDefaultCycles));
         else if (!number(value, n) || n <= 0.0)
             fail(kIllegalParameter);
         else
-            pass("NPLC " + q + " " + std::to_string(cyclesFor(n / s.range[f])));
+            pass("NPLC " + q + " " + houseNumber(cyclesFor(n / s.range[f])));
     } else if (!q.empty() && header == q + ":RANG") {
         if (!needsValue())
             return;
