@@ -7,15 +7,29 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <set>
 #include <sstream>
-#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
 namespace ui {
 
 namespace {
+
+// A YAML float: a decimal, or one of YAML's words for what is not finite
+// (which the checks after refuse with the field at fault).
+std::optional<double> yamlNumber(const std::string &text)
+{
+    if (text == ".nan" || text == ".NaN" || text == ".NAN")
+        return std::numeric_limits<double>::quiet_NaN();
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string word = !text.empty() && (text.front() == '-' || text.front() == '+') ? text.substr(1) : text;
+    if (word == ".inf" || word == ".Inf" || word == ".INF")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return tv::readNumber(text);
+}
 
 // What a panel file may ask for: far above any real panel, far below what
 // would exhaust the memory.
@@ -65,7 +79,7 @@ public:
     {
         try {
             if constexpr (std::is_floating_point_v<T>) {
-                if (const std::optional<double> number = v.IsScalar() ? tv::readNumber(v.Scalar()) : std::nullopt)
+                if (const std::optional<double> number = v.IsScalar() ? yamlNumber(v.Scalar()) : std::nullopt)
                     return static_cast<T>(*number);
                 fail(where, std::string("field '") + key + "' has a value of the wrong type");
             }
