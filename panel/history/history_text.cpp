@@ -35,9 +35,10 @@ const char *const csvHeader[] = {"job_id",          "started_on",       "bench",
 
 std::string orNone(const std::string &text) { return text.empty() ? none : text; }
 
+// The bench's own date and time, its offset from UTC left out.
 std::string dateText(const std::string &startedOn)
 {
-    std::string text = startedOn;
+    std::string text = startedOn.substr(0, 19);
     if (text.size() > 10 && text[10] == 'T')
         text[10] = ' ';
     return text;
