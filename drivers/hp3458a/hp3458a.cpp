@@ -7,8 +7,8 @@
 #include "interfaces/hp3458a.h"
 #pragma GCC visibility pop
 
-#include "sim/drivers/support/message_io.h"
-#include "sim/drivers/support/silent_meter.h"
+#include "drivers/support/message_io.h"
+#include "drivers/support/silent_meter.h"
 
 #include <cmath>
 #include <map>

@@ -1,6 +1,6 @@
-#include "sim/drivers/support/silent_meter.h"
+#include "drivers/support/silent_meter.h"
 
-#include "sim/drivers/support/message_io.h"
+#include "drivers/support/message_io.h"
 
 #include <cstdlib>
 

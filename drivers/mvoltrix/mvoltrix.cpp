@@ -4,7 +4,7 @@
 #include "interfaces/mvoltrix.h"
 #pragma GCC visibility pop
 
-#include "sim/drivers/support/meter_driver.h"
+#include "drivers/support/meter_driver.h"
 
 using namespace tv::drivers;
 

@@ -3,7 +3,7 @@
 #include "interfaces/voltra.h"
 #pragma GCC visibility pop
 
-#include "sim/drivers/support/meter_driver.h"
+#include "drivers/support/meter_driver.h"
 
 using namespace tv::drivers;
 

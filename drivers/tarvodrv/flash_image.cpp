@@ -1,4 +1,4 @@
-#include "sim/drivers/tarvodrv/flash_image.h"
+#include "drivers/tarvodrv/flash_image.h"
 
 #include "interfaces/tarvo_registers.h"
 

@@ -1,8 +1,8 @@
-#include "sim/drivers/support/message_io.h"
+#include "drivers/support/message_io.h"
 
 #include "platform/core/number_text.h"
 #include "platform/visa/status_codes.h"
-#include "sim/drivers/support/plug_and_play.h"
+#include "drivers/support/plug_and_play.h"
 
 #include <algorithm>
 #include <cstdio>

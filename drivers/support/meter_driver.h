@@ -4,8 +4,8 @@
 #pragma once
 
 #include "interfaces/visa.h"
-#include "sim/drivers/support/plug_and_play.h"
-#include "sim/drivers/support/status_text.h"
+#include "drivers/support/plug_and_play.h"
+#include "drivers/support/status_text.h"
 
 #include <map>
 #include <string>

@@ -1,6 +1,6 @@
-#include "sim/drivers/support/meter_driver.h"
+#include "drivers/support/meter_driver.h"
 
-#include "sim/drivers/support/message_io.h"
+#include "drivers/support/message_io.h"
 
 #include <cmath>
 #include <cstdio>

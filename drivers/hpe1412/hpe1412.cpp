@@ -5,8 +5,8 @@
 #include "interfaces/hpe1412.h"
 #pragma GCC visibility pop
 
-#include "sim/drivers/support/message_io.h"
-#include "sim/drivers/support/silent_meter.h"
+#include "drivers/support/message_io.h"
+#include "drivers/support/silent_meter.h"
 
 #include <cmath>
 #include <map>

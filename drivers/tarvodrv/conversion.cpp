@@ -1,4 +1,4 @@
-#include "sim/drivers/tarvodrv/conversion.h"
+#include "drivers/tarvodrv/conversion.h"
 
 #include "interfaces/tarvo_registers.h"
 

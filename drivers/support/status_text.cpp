@@ -1,8 +1,8 @@
-#include "sim/drivers/support/status_text.h"
+#include "drivers/support/status_text.h"
 
 #include "platform/core/text.h"
 #include "platform/visa/status_codes.h"
-#include "sim/drivers/support/plug_and_play.h"
+#include "drivers/support/plug_and_play.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include "interfaces/korbus.h"
 #pragma GCC visibility pop
 
-#include "sim/drivers/support/message_io.h"
-#include "sim/drivers/support/plug_and_play.h"
+#include "drivers/support/message_io.h"
+#include "drivers/support/plug_and_play.h"
 
 #include <cstdio>
 #include <map>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "interfaces/visa.h"
-#include "sim/drivers/support/meter_driver.h"
+#include "drivers/support/meter_driver.h"
 
 #include <map>
 #include <string>

@@ -6,10 +6,10 @@
 
 #include "platform/core/clock.h"
 #include "interfaces/tarvo_registers.h"
-#include "sim/drivers/support/plug_and_play.h"
-#include "sim/drivers/support/status_text.h"
-#include "sim/drivers/tarvodrv/conversion.h"
-#include "sim/drivers/tarvodrv/flash_image.h"
+#include "drivers/support/plug_and_play.h"
+#include "drivers/support/status_text.h"
+#include "drivers/tarvodrv/conversion.h"
+#include "drivers/tarvodrv/flash_image.h"
 
 #include <cmath>
 #include <cstdio>
