@@ -5,7 +5,7 @@
 #include <string>
 
 #include "interfaces/visa.h"
-#include "panel/gauge/dmm_binding.h"
+#include "panel/driver_binding/dmm_binding.h"
 
 struct InstrRecord;
 

@@ -5,7 +5,7 @@
 
 #include "interfaces/korbus.h"
 #include "interfaces/visa.h"
-#include "panel/gauge/dmm_binding.h"
+#include "panel/driver_binding/dmm_binding.h"
 #include "panel/si/bounded_text.h"
 #include "panel/si/si.h"
 

@@ -3,4 +3,4 @@
 #define TARVO_DMM_POINTER(name)                                                                                        \
     extern "C" int name() { return 0; }
 #define TARVO_DMM_POINTER_AS(name, alias) TARVO_DMM_POINTER(name)
-#include "panel/gauge/dmm_entries.inc"
+#include "panel/driver_binding/dmm_entries.inc"

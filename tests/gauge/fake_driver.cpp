@@ -27,7 +27,7 @@ void installAll()
 {
 #define TARVO_DMM_POINTER(name) install<#name>(p_##name);
 #define TARVO_DMM_POINTER_AS(name, alias) install<#name>(alias);
-#include "panel/gauge/dmm_entries.inc"
+#include "panel/driver_binding/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS
 }
@@ -40,7 +40,7 @@ void installFamily(const std::string &prefix)
 #define TARVO_DMM_POINTER_AS(name, alias)                                                                              \
     if (std::string_view(#name).starts_with(prefix))                                                                   \
         install<#name>(alias);
-#include "panel/gauge/dmm_entries.inc"
+#include "panel/driver_binding/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS
 }
@@ -49,7 +49,7 @@ void clearLayer()
 {
 #define TARVO_DMM_POINTER(name) p_##name = nullptr;
 #define TARVO_DMM_POINTER_AS(name, alias) alias = nullptr;
-#include "panel/gauge/dmm_entries.inc"
+#include "panel/driver_binding/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS
     viHP1412 = viHP3458 = viDMM = viDMM1 = viM_DMM1 = viNM = 0;
@@ -63,7 +63,7 @@ std::vector<std::pair<std::string, bool>> pointerStates()
     return {
 #define TARVO_DMM_POINTER(name) {#name, p_##name != nullptr},
 #define TARVO_DMM_POINTER_AS(name, alias) {#name, (alias) != nullptr},
-#include "panel/gauge/dmm_entries.inc"
+#include "panel/driver_binding/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS
     };

@@ -1,5 +1,5 @@
 // Binding the multimeter and carrier driver libraries by name.
-#include "panel/gauge/dmm_binding.h"
+#include "panel/driver_binding/dmm_binding.h"
 
 #include <iostream>
 #include <string_view>
@@ -10,7 +10,7 @@
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define TARVO_DMM_POINTER(name) decltype(&name) p_##name = nullptr;
 #define TARVO_DMM_POINTER_AS(name, alias) decltype(&name) alias = nullptr;
-#include "panel/gauge/dmm_entries.inc"
+#include "panel/driver_binding/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS
 
@@ -27,7 +27,7 @@ struct Entry {
     {#name, [](void *address) { alias = reinterpret_cast<decltype(alias)>(address); }},
 #define TARVO_DMM_POINTER(name) TARVO_DMM_POINTER_AS(name, p_##name)
 constexpr Entry entries[] = {
-#include "panel/gauge/dmm_entries.inc"
+#include "panel/driver_binding/dmm_entries.inc"
 };
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS

@@ -15,7 +15,7 @@
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define TARVO_DMM_POINTER(name) extern decltype(&name) p_##name;
 #define TARVO_DMM_POINTER_AS(name, alias) extern decltype(&name) alias;
-#include "panel/gauge/dmm_entries.inc"
+#include "panel/driver_binding/dmm_entries.inc"
 #undef TARVO_DMM_POINTER
 #undef TARVO_DMM_POINTER_AS
 // NOLINTEND(bugprone-macro-parentheses)
