@@ -1,5 +1,4 @@
 #include "panel/results/journal.h"
-#include "panel/results/report_writer.h"
 
 #include <algorithm>
 
@@ -176,14 +175,6 @@ void Journal::clear()
     meter_ = {};
     sequence_ = 0;
 }
-
-namespace {
-ReportWriter installedWriter = nullptr;
-} // namespace
-
-void installReportWriter(ReportWriter writer) { installedWriter = writer; }
-
-ReportWriter reportWriter() { return installedWriter; }
 
 Journal &journal()
 {
