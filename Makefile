@@ -63,10 +63,12 @@ format:
 format-check:
 	@$(SOURCES) | xargs -0 clang-format --dry-run --Werror
 
-# No locale-dependent number conversion in product code, then clang-tidy
-# (.clang-tidy) over every source the build compiles; non-zero on any finding.
+# No locale-dependent number conversion in product code, the panel's include
+# graph, then clang-tidy (.clang-tidy) over every source the build compiles;
+# non-zero on any finding.
 lint: build
 	@scripts/check-number-text.py .
+	@scripts/check-includes.py
 	@scripts/lint.sh $(BUILD) $(JOBS)
 
 # The Debian package (build/tarvo-panel_<version>_<arch>.deb).
