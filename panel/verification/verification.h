@@ -32,6 +32,8 @@ struct VerificationState {
     int stop_pov = 0;
     int fault_pov = 0;
     int header_pov = 1;
+    // Set while an automatic run is under way (verify::VerificationRun).
+    bool runUnderWay = false;
 
     // The protocol file: its handle while open (0 when not) and its name.
     int logFile = 0;

@@ -8,7 +8,12 @@
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell_state/shell_state.h"
 #include "panel/verification/verification.h"
-#include "panel/verification/verify_internal.h"
+#include "panel/verification/verify_auto.h"
+#include "panel/verification/verify_channel.h"
+#include "panel/verification/verify_conditions.h"
+#include "panel/verification/verify_points.h"
+#include "panel/verification/verify_results.h"
+#include "panel/verification/verify_run.h"
 #include "platform/core/clock.h"
 #include "platform/core/number_text.h"
 #include "platform/ui/ui.h"
@@ -60,20 +65,14 @@ const Series currentSeries = {
     "Поверка тока остановлена на канале %d при заданном %s мА; серия не завершена.\n",
 };
 
-void setButton(const char *label, const char *callback)
-{
-    ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_LABEL_TEXT, label);
-    ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_CALLBACK_NAME, callback);
-}
-
-// Automatic mode may have been switched off while the run went on; the
-// button then must not promise another run.
-void endRun()
-{
-    setButton(auto_pov ? "Старт" : "Установить", "setP");
-    stop_pov = 0;
-    verify::faultQuestionsResume();
-}
+// Where an automatic series was stopped: the first step it did not
+// carry out. Not stopped when the series ran to its end. (How the series
+// ended is kept in the results journal, as results::SeriesEnd.)
+struct SeriesStop {
+    bool stopped = false;
+    int channel = 0;
+    double setValue = 0.0;
+};
 
 std::string pointText(const Series &series, double point)
 {
@@ -168,7 +167,7 @@ void pointNotSet(const Series &series, double point, int fromChannel, const std:
         notSet(series, channel, point, why);
 }
 
-verify::SeriesStop runSeries(const Series &series)
+SeriesStop runSeries(const Series &series, verify::VerificationRun &run)
 {
     ui::ProgressScope progress(hMP, series.voltageMode ? "Поверка напряжения" : "Поверка тока", "шагов",
                                series.count * channelCount);
@@ -183,8 +182,7 @@ verify::SeriesStop runSeries(const Series &series)
         if (series.voltageMode)
             measSetURange(point);
         for (int channel = 1; channel <= channelCount; ++channel) {
-            ui::ProcessSystemEvents();
-            if (stop_pov || ui::StopRequested()) {
+            if (run.stopAsked()) {
                 feed::seriesEnds(results::SeriesEnd::Stopped,
                                  "точка " + pointText(series, point) + ", канал " + std::to_string(channel));
                 return {.stopped = true, .channel = channel, .setValue = point};
@@ -200,7 +198,7 @@ verify::SeriesStop runSeries(const Series &series)
     return {};
 }
 
-void closeSeries(const Series &series, const verify::SeriesStop &stop)
+void closeSeries(const Series &series, const SeriesStop &stop)
 {
     if (stop.stopped) {
         WriteLOG(logFile, series.stoppedLine, stop.channel, tv::fixedText(stop.setValue, 4).c_str());
@@ -230,10 +228,6 @@ void closeSeries(const Series &series, const verify::SeriesStop &stop)
 
 namespace verify {
 
-const char kRunOperation[] = "автоматическая поверка";
-
-bool runInProgress() { return ui::BusyOperation() == kRunOperation; }
-
 void runAutomatic()
 {
     if (!vi || !hasMultimeter()) {
@@ -241,8 +235,7 @@ void runAutomatic()
                       : "Автоповерка невозможна: модуль ТАРВО не открыт.");
         return;
     }
-    int mode = 1;
-    ui::GetCtrlVal(hPP, PP_MODE, &mode);
+    const int mode = pageMode();
     Series series = mode ? voltageSeries : currentSeries;
     series.count = mode ? points_U : points_I;
     // Nothing to measure: no run, rather than a run that "finds no faults".
@@ -256,24 +249,17 @@ void runAutomatic()
     }
     // Asked before the run takes the panels: the operator types into its own.
     askWorkConditions();
-    // Only the stop button reaches the program while the run goes on.
-    ui::BusyScope busy(kRunOperation);
-    busy.allow(hPP, PP_SET);
-    setButton("Остановить", "setStop");
-
-    if (ui::YesNoPopup("Переключение кабеля", series.cableQuestion) != 1) {
-        endRun();
+    VerificationRun run;
+    if (ui::YesNoPopup("Переключение кабеля", series.cableQuestion) != 1)
         return;
-    }
     if (!series.voltageMode)
         ui::SetCtrlVal(hPP, PP_R, 1000);
-    setModeP(hPP, PP_MODE, ui::EVENT_COMMIT, nullptr, 0, 0);
-    verify::faultQuestionsResume();
+    showMode();
+    faultQuestionsResume();
     feed::seriesBegins(series.voltageMode, true, series.count * channelCount);
     Delay(series.leadInSeconds);
     configMultimeter(series.meterFunction);
-    closeSeries(series, runSeries(series));
-    endRun();
+    closeSeries(series, runSeries(series, run));
 }
 
 } // namespace verify

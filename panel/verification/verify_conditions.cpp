@@ -9,7 +9,7 @@
 #include "panel/lab/lab_settings.h"
 #include "panel/lab/report_number.h"
 #include "panel/results/journal.h"
-#include "panel/verification/verify_internal.h"
+#include "panel/verification/verify_conditions.h"
 #include "platform/ui/ui.h"
 
 namespace verify {

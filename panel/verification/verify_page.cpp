@@ -6,19 +6,17 @@
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell_state/shell_state.h"
 #include "panel/verification/verification.h"
-#include "panel/verification/verify_internal.h"
+#include "panel/verification/verify_auto.h"
+#include "panel/verification/verify_channel.h"
+#include "panel/verification/verify_conditions.h"
+#include "panel/verification/verify_points.h"
+#include "panel/verification/verify_results.h"
+#include "panel/verification/verify_run.h"
 #include "platform/ui/ui.h"
 
 VerificationState verificationState;
 
 namespace {
-
-int readMode()
-{
-    int mode = 1;
-    ui::GetCtrlVal(hPP, PP_MODE, &mode);
-    return mode;
-}
 
 unsigned short readChannel()
 {
@@ -34,16 +32,11 @@ double readDouble(int control)
     return value;
 }
 
-void setVisible(int control, bool visible)
-{
-    ui::SetCtrlAttribute(hPP, control, ui::ATTR_CTRL_VISIBLE, visible ? 1 : 0);
-}
-
 void showManualControls(bool manual)
 {
-    setVisible(PP_INPUT, manual);
-    setVisible(PP_U_I, manual);
-    setVisible(PP_R, manual);
+    verify::setVisible(PP_INPUT, manual);
+    verify::setVisible(PP_U_I, manual);
+    verify::setVisible(PP_R, manual);
     // A run in progress keeps its stop button; its end labels the button.
     if (!verify::runInProgress())
         ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_LABEL_TEXT, manual ? "Установить" : "Старт");
@@ -52,7 +45,7 @@ void showManualControls(bool manual)
 void manualSet()
 {
     unsigned short channel = readChannel();
-    int mode = readMode();
+    int mode = verify::pageMode();
     double setValue = readDouble(PP_U_Z);
 
     if (mode) {
@@ -80,35 +73,11 @@ void manualSet()
 
 } // namespace
 
-namespace verify {
-
-void showStatus(const std::string &text, StatusKind kind) { showStatusLine(text, kind); }
-
-int configureChannel(int voltageMode, int channel, double setValue)
-{
-    double limit = setValue < 0.0 ? -10.0 : 10.0;
-    if (voltageMode)
-        return tarvodrv_config(vi, static_cast<ViInt16>(channel), limit, setValue, 1);
-    return tarvodrv_config(vi, static_cast<ViInt16>(channel), setValue, limit, 0);
-}
-
-} // namespace verify
-
 int setModeP(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    header_pov = 1;
-    bool voltage = readMode() != 0;
-    setVisible(PP_TABLE_U, voltage);
-    setVisible(PP_TABLE_I, !voltage);
-    setVisible(PP_R, !voltage && !auto_pov);
-    ui::SetCtrlVal(hPP, PP_ED_IZM, voltage ? "B" : "мА");
-    ui::DefaultCtrl(hPP, PP_CHAN);
-    ui::DefaultCtrl(hPP, PP_U_Z);
-    ui::DefaultCtrl(hPP, PP_U_I);
-    if (auto_pov)
-        setVisible(PP_U_I, false);
+    verify::showMode();
     if (!verify::runInProgress())
         showEmptyPointList();
     return 0;
@@ -116,27 +85,11 @@ int setModeP(int, int, int event, void *, int, int)
 
 void showEmptyPointList()
 {
-    const bool voltage = readMode() != 0;
+    const bool voltage = verify::pageMode() != 0;
     if ((voltage ? points_U : points_I) > 0)
         return;
     const std::string what = voltage ? "напряжения" : "тока";
     verify::showStatus("Список точек " + what + " пуст: автоповерка " + what + " невозможна.");
-}
-
-int setChan(int, int, int event, void *, int, int)
-{
-    if (event != ui::EVENT_COMMIT)
-        return 0;
-    unsigned short channel = readChannel();
-    if (vi) {
-        if (tarvodrv_switch(vi, 0, 0) < 0)
-            return 0;
-        if (tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1) < 0)
-            return 0;
-        chanOn = channel;
-    }
-    ui::SetActiveCtrl(hPP, PP_U_Z);
-    return 0;
 }
 
 int vavChgU_Z(int, int, int event, void *, int, int)
@@ -168,7 +121,7 @@ int inputP(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    int mode = readMode();
+    int mode = verify::pageMode();
     unsigned short channel = readChannel();
     double setValue = readDouble(PP_U_Z);
     double reading = readDouble(PP_U_I);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "panel/verification/verification.h"
-#include "panel/verification/verify_internal.h"
+#include "panel/verification/verify_points.h"
 #include "platform/core/ini.h"
 #include "platform/core/number_text.h"
 #include "platform/core/text.h"

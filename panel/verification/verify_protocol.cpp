@@ -12,7 +12,7 @@
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell_state/shell_state.h"
 #include "panel/verification/verification.h"
-#include "panel/verification/verify_internal.h"
+#include "panel/verification/verify_channel.h"
 #include "platform/core/cp1251.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"

@@ -9,7 +9,7 @@
 #include "panel/results/journal.h"
 #include "panel/results/report_writer.h"
 #include "panel/verification/verification.h"
-#include "panel/verification/verify_internal.h"
+#include "panel/verification/verify_channel.h"
 #include "platform/ui/ui.h"
 
 namespace {

@@ -6,7 +6,11 @@
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell_state/shell_state.h"
 #include "panel/verification/verification.h"
-#include "panel/verification/verify_internal.h"
+#include "panel/verification/verify_channel.h"
+#include "panel/verification/verify_conditions.h"
+#include "panel/verification/verify_points.h"
+#include "panel/verification/verify_results.h"
+#include "panel/verification/verify_run.h"
 #include "platform/core/number_text.h"
 #include "platform/ui/ui.h"
 
@@ -77,8 +81,6 @@ void writeHeadingIfDue(int voltageMode)
         WriteLOG(logFile, "канал         Iз            Iх            A(I)x\n");
 }
 
-bool faultsAnsweredForSeries = false;
-
 // An automatic series may be told once to go on through all its faults; the
 // protocol is the same as if every question had been answered yes.
 void askWhetherToGoOn(int voltageMode)
@@ -90,12 +92,12 @@ void askWhetherToGoOn(int voltageMode)
             stop_pov = 1;
         return;
     }
-    if (faultsAnsweredForSeries)
+    if (faultsAnsweredForSeries())
         return;
     switch (ui::YesNoAllPopup(title, question, kYesForAll)) {
     case ui::VAL_ANSWER_YES: break;
     case ui::VAL_ANSWER_YES_FOR_ALL:
-        faultsAnsweredForSeries = true;
+        goOnThroughFaultsOfSeries();
         showStatus(std::string("«Да, для всех»: ") + (voltageMode ? "поверка напряжения" : "поверка тока") +
                        " идёт до конца серии без вопросов «Не норма»",
                    StatusKind::News);
@@ -105,8 +107,6 @@ void askWhetherToGoOn(int voltageMode)
 }
 
 } // namespace
-
-void faultQuestionsResume() { faultsAnsweredForSeries = false; }
 
 void enterResult(int voltageMode, int channel, double setValue, double reading)
 {
