@@ -3,61 +3,22 @@
 
 #include <cmath>
 
-#include "panel/gauge/dmm_steps.h"
+#include "panel/gauge/dmm_families.h"
 #include "platform/core/clock.h"
 
 namespace {
 
 constexpr double settleSeconds = 0.005;
-constexpr ViInt32 fetchTimeout = 10000;
-constexpr ViInt16 fixedRange = 0;
 constexpr double lowestResRange = 100.0;
 constexpr double highestResRange = 1e8;
 
-// Function code of one quantity in each driver's own numbering.
-struct Quantity {
-    ViInt16 hpe1412;
-    ViInt16 hp3458a;
-    ViInt16 voltra;
-    ViInt16 mvoltrix;
-    const char *voltrixLabel;
-};
-
-constexpr Quantity current{hpe1412_FUNC_CURR_DC, hp3458a_CONF_CURR_DC, voltra_CONF_CURR_DC, MVOLTRIX_CONF_CURR_DC,
-                           "p_voltrix_read_Q(viDMM1, &count, result)"};
-constexpr Quantity voltage{hpe1412_FUNC_VOLT_DC, hp3458a_CONF_VOLT_DC, voltra_CONF_VOLT_DC, MVOLTRIX_CONF_VOLT_DC,
-                           "p_voltrix_read_Q (viDMM1, &count, result)"};
-constexpr Quantity resistance{hpe1412_CONF_FRES, hp3458a_CONF_FRES, voltra_CONF_FRES, MVOLTRIX_CONF_FRES,
-                              "p_voltrix_read_Q (viDMM1, &count, result)"};
-
-int measure(const Quantity &q, double *result)
+int measure(const DmmQuantity &quantity, double *result)
 {
     Delay(settleSeconds);
 
     double scratch = 0.0;
-    double *reading = result ? result : &scratch;
-    ViInt32 count = 0;
-    if (viHP1412)
-        return runDmmSteps({
-            {"p_hpe1412_func (viHP1412, code)", [&] { return p_hpe1412_func(viHP1412, q.hpe1412); }},
-            {"p_hpe1412_trigCoun (viHP1412, 1)", [] { return p_hpe1412_trigCoun(viHP1412, 1); }},
-            {"p_hpe1412_initImm (viHP1412)", [] { return p_hpe1412_initImm(viHP1412); }},
-            {"p_hpe1412_timedFetch_Q (viHP1412, 10000, result, &count)",
-             [&] { return p_hpe1412_timedFetch_Q(viHP1412, fetchTimeout, reading, &count); }},
-        });
-    if (viHP3458)
-        return runDmmSteps({{"p_hp3458a_measure_Q (viHP3458, code, result)",
-                             [&] { return p_hp3458a_measure_Q(viHP3458, q.hp3458a, reading); }}});
-    if (viDMM)
-        return runDmmSteps({{"p_voltra_measure_Q (viDMM, code, result)",
-                             [&] { return p_voltra_measure_Q(viDMM, q.voltra, reading); }}});
-    // The voltrix reads the function configMultimeter set last.
-    if (viDMM1)
-        return runDmmSteps({{q.voltrixLabel, [&] { return p_voltrix_read_Q(viDMM1, &count, reading); }}});
-    if (viM_DMM1)
-        return runDmmSteps({{"p_mvoltrix_measure_Q (viM_DMM1, code, result)",
-                             [&] { return p_mvoltrix_measure_Q(viM_DMM1, q.mvoltrix, reading); }}});
-    return -1;
+    const DmmFamily *family = dmmFamilyFor(DmmOperation::read);
+    return family ? family->read(quantity, result ? result : &scratch) : -1;
 }
 
 double voltageRange(double u)
@@ -85,11 +46,11 @@ double resistanceRange(double r)
 
 } // namespace
 
-int measureI(double *result) { return measure(current, result); }
+int measureI(double *result) { return measure(dmmCurrent, result); }
 
-int measureU(double *result) { return measure(voltage, result); }
+int measureU(double *result) { return measure(dmmVoltage, result); }
 
-int measureR(double *result) { return measure(resistance, result); }
+int measureR(double *result) { return measure(dmmResistance, result); }
 
 ViStatus measSetURange(double u)
 {
@@ -97,73 +58,24 @@ ViStatus measSetURange(double u)
     // The 3458A stays on autorange; every other kind takes the fixed range.
     if (!viHP3458 && hasMultimeter())
         multimeterState.setting.voltage = {false, range};
-    if (viHP1412)
-        return runDmmSteps({{"p_hpe1412_voltDcRang (viHP1412, 0, range)",
-                             [=] { return p_hpe1412_voltDcRang(viHP1412, fixedRange, range); }}});
-    if (viDMM1) {
-        p_voltrix_voltDcRang(viDMM1, fixedRange, range);
-        return dmmStatus;
-    }
-    if (viDMM)
-        return runDmmSteps(
-            {{"p_voltra_voltDcRang (viDMM, 0, range)", [=] { return p_voltra_voltDcRang(viDMM, fixedRange, range); }}});
-    if (viM_DMM1)
-        return runDmmSteps({{"p_mvoltrix_voltDcRang (viM_DMM1, 0, range)",
-                             [=] { return p_mvoltrix_voltDcRang(viM_DMM1, fixedRange, range); }}});
-    return dmmStatus;
+    const DmmFamily *family = dmmFamilyFor(DmmOperation::voltageRange);
+    return family ? family->voltageRange(range) : dmmStatus;
 }
 
 ViStatus measSetResRange(double r)
 {
     const double range = resistanceRange(r);
-    if (viHP1412)
-        return runDmmSteps({{"p_hpe1412_resRang (viHP1412, 0, range)",
-                             [=] { return p_hpe1412_resRang(viHP1412, fixedRange, range); }}});
-    if (viHP3458) {
-        p_hp3458a_resRang(viHP3458, fixedRange, range);
-        return dmmStatus;
-    }
-    if (viDMM1) {
-        p_voltrix_resRang(viDMM1, fixedRange, range);
-        return dmmStatus;
-    }
-    if (viDMM)
-        return runDmmSteps(
-            {{"p_voltra_resRang (viDMM, 0, range)", [=] { return p_voltra_resRang(viDMM, fixedRange, range); }}});
-    if (viM_DMM1)
-        return runDmmSteps({{"p_mvoltrix_resRang (viM_DMM1, 0, range)",
-                             [=] { return p_mvoltrix_resRang(viM_DMM1, fixedRange, range); }}});
-    return dmmStatus;
+    const DmmFamily *family = dmmFamilyFor(DmmOperation::resistanceRange);
+    return family ? family->resistanceRange(range) : dmmStatus;
 }
 
+// The statuses are not looked at: a failure shows at the next reading.
 void configMultimeter(int function)
 {
-    const auto code = static_cast<ViInt16>(function);
-    double discarded = 0.0;
-    if (viDMM1 || viM_DMM1) {
-        multimeterState.setting.voltage = {false, 10.0};
-        multimeterState.setting.current = {false, 0.01};
-    }
-    // The statuses are not looked at: a failure shows at the next reading.
-    if (viDMM1) {
-        p_voltrix_measure_Q(viDMM1, code, &discarded);
-        p_voltrix_voltDcRang(viDMM1, 0, 10.0);
-        p_voltrix_voltDcNplc(viDMM1, 100.0);
-        p_voltrix_currDcRang(viDMM1, 0, 0.01);
-        p_voltrix_currDcNplc(viDMM1, 100.0);
-        p_voltrix_configure(viDMM1, code);
-        p_voltrix_trigCoun(viDMM1, 1);
-        p_voltrix_trigDel(viDMM1, 0, 0.0);
-        p_voltrix_trigSour(viDMM1, 0, 0);
-    } else if (viM_DMM1) {
-        p_mvoltrix_measure_Q(viM_DMM1, code, &discarded);
-        p_mvoltrix_voltDcRang(viM_DMM1, 0, 10.0);
-        p_mvoltrix_voltDcNplc(viM_DMM1, 100.0);
-        p_mvoltrix_currDcRang(viM_DMM1, 0, 0.01);
-        p_mvoltrix_currDcNplc(viM_DMM1, 100.0);
-        p_mvoltrix_configure(viM_DMM1, code);
-        p_mvoltrix_trigCoun(viM_DMM1, 1);
-        p_mvoltrix_trigDel(viM_DMM1, 0, 0.0);
-        p_mvoltrix_trigSour(viM_DMM1, 0, 0);
-    }
+    const DmmFamily *family = dmmFamilyFor(DmmOperation::configure);
+    if (!family)
+        return;
+    multimeterState.setting.voltage = {false, 10.0};
+    multimeterState.setting.current = {false, 0.01};
+    family->configure(static_cast<ViInt16>(function));
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "panel/gauge/dmm_families.h"
 #include "panel/gauge/dmm_steps.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell_state/shell_state.h"
@@ -15,17 +16,8 @@ namespace {
 // The error_message entry of the first kind with an open session.
 decltype(&hpe1412_error_message) messageSource()
 {
-    if (viHP1412)
-        return p_hpe1412_error_message;
-    if (viHP3458)
-        return p_hp3458a_error_message;
-    if (viDMM)
-        return p_voltra_error_message;
-    if (viDMM1)
-        return p_voltrix_error_message;
-    if (viM_DMM1)
-        return p_mvoltrix_error_message;
-    return nullptr;
+    const DmmFamily *family = dmmFamilyFor(DmmOperation::errorMessage);
+    return family ? *family->errorMessage : nullptr;
 }
 
 constexpr std::size_t statusLineLength = 255;
