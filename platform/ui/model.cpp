@@ -812,21 +812,26 @@ void Model::dispatch(const QueuedEvent &e)
         if (!mb)
             return;
         MenuCallback fn = nullptr;
+        void *data = nullptr;
         for (auto &menu : mb->menus) {
-            if (menu.id == e.control && menu.items.empty())
+            if (menu.id == e.control && menu.items.empty()) {
                 fn = menu.callback;
+                data = menu.callbackData;
+            }
             for (auto &mi : menu.items)
-                if (mi.id == e.control)
+                if (mi.id == e.control) {
                     fn = mi.callback;
+                    data = mi.callbackData;
+                }
         }
         if (fn)
-            fn(e.menuBar, e.control, nullptr, e.panel);
+            fn(e.menuBar, e.control, data, e.panel);
         return;
     }
     // The callback in force when the event runs: a callback may switch it.
     const Control *c = control(e.panel, e.control);
     if (c && c->callback)
-        c->callback(e.panel, e.control, e.event, nullptr, e.data1, e.data2);
+        c->callback(e.panel, e.control, e.event, c->callbackData, e.data1, e.data2);
 }
 
 // ---- run-time side -----------------------------------------------------------------

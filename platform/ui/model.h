@@ -151,6 +151,7 @@ struct Control {
 
     std::string callbackName;
     CtrlCallback callback = nullptr;
+    void *callbackData = nullptr; // as registered with the callback
 
     // Rings and list boxes.
     std::vector<ListItem> items;
@@ -184,6 +185,7 @@ struct MenuItem {
     std::string callbackName;
     MenuCallback callback = nullptr;
     bool dimmed = false;
+    void *callbackData = nullptr; // as registered with the callback
 };
 
 struct Menu {
@@ -192,6 +194,7 @@ struct Menu {
     std::string text;
     std::string callbackName; // a menu without items is operable itself
     MenuCallback callback = nullptr;
+    void *callbackData = nullptr;
     std::vector<MenuItem> items;
 };
 

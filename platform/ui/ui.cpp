@@ -23,15 +23,20 @@ namespace ui {
 
 namespace {
 
-std::map<std::string, CtrlCallback> &ctrlCallbacks()
+template <typename Callback> struct Registered {
+    Callback fn = nullptr;
+    void *data = nullptr;
+};
+
+std::map<std::string, Registered<CtrlCallback>> &ctrlCallbacks()
 {
-    static std::map<std::string, CtrlCallback> m;
+    static std::map<std::string, Registered<CtrlCallback>> m;
     return m;
 }
 
-std::map<std::string, MenuCallback> &menuCallbacks()
+std::map<std::string, Registered<MenuCallback>> &menuCallbacks()
 {
-    static std::map<std::string, MenuCallback> m;
+    static std::map<std::string, Registered<MenuCallback>> m;
     return m;
 }
 
@@ -227,13 +232,15 @@ int bindCallback(const char *fn, const Panel *p, Control *c)
 {
     if (c->callbackName.empty()) {
         c->callback = nullptr;
+        c->callbackData = nullptr;
         return 0;
     }
     auto it = ctrlCallbacks().find(c->callbackName);
     if (it == ctrlCallbacks().end())
         return setError(UIE_NO_CALLBACK,
                         std::string(fn) + ": callback " + c->callbackName + " of " + name(p, c) + " is not registered");
-    c->callback = it->second;
+    c->callback = it->second.fn;
+    c->callbackData = it->second.data;
     return 0;
 }
 
@@ -290,8 +297,14 @@ Frontend &operatorFor(const std::string &what)
 
 // ---- callbacks ------------------------------------------------------------------------
 
-void registerCallback(const std::string &n, CtrlCallback fn) { ctrlCallbacks()[n] = fn; }
-void registerMenuCallback(const std::string &n, MenuCallback fn) { menuCallbacks()[n] = fn; }
+void registerCallback(const std::string &n, CtrlCallback fn, void *callbackData)
+{
+    ctrlCallbacks()[n] = {fn, callbackData};
+}
+void registerMenuCallback(const std::string &n, MenuCallback fn, void *callbackData)
+{
+    menuCallbacks()[n] = {fn, callbackData};
+}
 
 namespace {
 
@@ -452,7 +465,7 @@ int LoadPanel(int parent, const std::string &file, int resourceId)
             if (b->constant == it->menuBar)
                 bar = std::make_unique<MenuBar>(*b);
         for (auto &menu : bar->menus) {
-            auto bindMenu = [&](const std::string &cb, MenuCallback *out) {
+            auto bindMenu = [&](const std::string &cb, MenuCallback *out, void **data) {
                 if (cb.empty())
                     return 0;
                 auto f = menuCallbacks().find(cb);
@@ -460,13 +473,14 @@ int LoadPanel(int parent, const std::string &file, int resourceId)
                     return setError(UIE_NO_CALLBACK,
                                     "LoadPanel: menu callback " + cb + " of " + bar->constant + " is not registered (" +
                                         file + ")");
-                *out = f->second;
+                *out = f->second.fn;
+                *data = f->second.data;
                 return 0;
             };
-            if (int rc = bindMenu(menu.callbackName, &menu.callback))
+            if (int rc = bindMenu(menu.callbackName, &menu.callback, &menu.callbackData))
                 return rc;
             for (auto &item : menu.items)
-                if (int rc = bindMenu(item.callbackName, &item.callback))
+                if (int rc = bindMenu(item.callbackName, &item.callback, &item.callbackData))
                     return rc;
         }
     }

@@ -48,8 +48,10 @@ using MenuCallback = void (*)(int menuBar, int menuItem, void *callbackData, int
 
 // Callbacks are bound by the name the panel description gives. Register them
 // before loading panels; loading fails with UIE_NO_CALLBACK for a missing one.
-void registerCallback(const std::string &name, CtrlCallback fn);
-void registerMenuCallback(const std::string &name, MenuCallback fn);
+// Every call hands the callback the callbackData it was registered with, so
+// that it can work on state its registrant gives rather than the program's.
+void registerCallback(const std::string &name, CtrlCallback fn, void *callbackData = nullptr);
+void registerMenuCallback(const std::string &name, MenuCallback fn, void *callbackData = nullptr);
 
 // ---- panels ----------------------------------------------------------------
 // parent 0 = top level. resourceId is the panel's resource number in the file.

@@ -275,6 +275,30 @@ TEST_F(Runtime, OperatorInputRunsCallbacksOnlyInProcessSystemEvents)
     EXPECT_FALSE(m.hasPendingInput());
 }
 
+// A test hands its callbacks state of its own: each registration's pointer
+// reaches its callback, and a rebinding by name takes the new one's.
+TEST_F(Runtime, CallbacksAreHandedTheDataTheyWereRegisteredWith)
+{
+    struct Counter {
+        int commits = 0;
+    } first, second;
+    auto count = [](int, int, int event, void *data, int, int) {
+        if (event == EVENT_COMMIT)
+            ++static_cast<Counter *>(data)->commits;
+        return 0;
+    };
+    registerCallback("countFirst", count, &first);
+    registerCallback("countSecond", count, &second);
+    auto &m = Model::instance();
+    for (const char *name : {"countFirst", "countSecond", "countSecond"}) {
+        ASSERT_EQ(SetCtrlAttribute(panel, button, ATTR_CALLBACK_NAME, name), 0);
+        ASSERT_EQ(m.operatorPress(panel, button), 0);
+        ProcessSystemEvents();
+    }
+    EXPECT_EQ(first.commits, 1);
+    EXPECT_EQ(second.commits, 2);
+}
+
 TEST_F(Runtime, AFocusChangeTellsBothControls)
 {
     auto &m = Model::instance();
