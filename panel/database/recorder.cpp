@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "panel/database/schema.h"
+#include "platform/core/termination.h"
 
 namespace db {
 namespace {
@@ -154,11 +155,16 @@ void Recorder::startWriter()
 {
     sigset_t blocked, previous;
     sigemptyset(&blocked);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGCHLD})
+    for (const int signal : tv::kEndingSignals)
         sigaddset(&blocked, signal);
+    sigaddset(&blocked, SIGCHLD);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    // Whether or not the thread starts, this thread takes its signals again.
+    struct Restore {
+        sigset_t *mask;
+        ~Restore() { pthread_sigmask(SIG_SETMASK, mask, nullptr); }
+    } restore{&previous};
     writer_ = std::thread([this] { writerLoop(); });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     pthread_setname_np(writer_.native_handle(), "results-db"); // as top and ps show it
 }
 

@@ -16,6 +16,7 @@ struct HistoryRequest {
     bool print = false;     // the table on the terminal
     std::string module;     // empty: every module
     std::string exportPath; // empty: no CSV file
+    bool force = false;     // an existing regular file may be replaced
 };
 
 using Opener = std::function<std::unique_ptr<db::Connection>()>;

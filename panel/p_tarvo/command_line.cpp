@@ -99,6 +99,10 @@ CommandLine parseCommandLine(int argc, const char *const *argv, const Environmen
             o.virtualClock = true;
             continue;
         }
+        if (arg == "--force") {
+            o.force = true;
+            continue;
+        }
         // Its SERIAL is optional: the next word, unless it is an option.
         if (arg == "--history" || arg.starts_with("--history=")) {
             o.history = true;
@@ -180,7 +184,10 @@ std::string usageText()
            "                      VISA resource), or of every module, from the results database\n"
            "  --export-history FILE\n"
            "                      write the same jobs to FILE as CSV (with --history SERIAL: that\n"
-           "                      module's); with either, the panel does not start\n"
+           "                      module's); with either, the panel does not start. FILE is a\n"
+           "                      new file: an existing one is replaced only with --force, and\n"
+           "                      never the results database, a device, a FIFO or a folder\n"
+           "  --force             let --export-history replace an existing file\n"
            "  --database URL      where results are stored: sqlite:FILE, a PostgreSQL connection\n"
            "                      string (host=… dbname=…) or postgresql:// URI, or none\n"
            "                      (TARVO_DATABASE; default: [database] url of the lab settings,\n"
@@ -193,9 +200,11 @@ std::string usageText()
            "TARVO_BENCH and TARVO_STATE_DIR (the simulated bench's VISA library reads them).\n"
            "A value on the command line wins over its environment variable. The program reads\n"
            "tarvopoints.ini from and appends its protocol to tarvo.log in the working folder.\n"
-           "SIGINT and SIGTERM end the program in order: the operation under way stops at\n"
-           "its next step (a flash write always finishes first), every output is switched\n"
-           "off, and the files are closed. A stopped script ends the same way.\n"
+           "SIGINT, SIGTERM, SIGHUP (a closed terminal) and every other signal that would\n"
+           "end a process but SIGKILL end the program in order: the operation under way\n"
+           "stops at its next step (a flash write always finishes first), every output is\n"
+           "switched off, and the files are closed. A stopped script ends the same way.\n"
+           "A write to a closed pipe or terminal fails as that write; the run goes on.\n"
            "\n"
            "Every job is stored in the results database as it happens; at the end the\n"
            "program waits up to 5 s for what the database has not taken yet and names it.\n"

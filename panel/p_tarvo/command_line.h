@@ -25,6 +25,7 @@ struct StartOptions {
     bool history = false;
     std::string historyModule; // SERIAL: one module; empty: every module
     std::string exportHistory; // FILE
+    bool force = false;        // --force: the export may replace an existing file
     bool historyOnly() const { return history || !exportHistory.empty(); }
 };
 

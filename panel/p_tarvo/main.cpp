@@ -3,6 +3,7 @@
 // headless and the terminal shows what the operator would see. Simulated time
 // (--virtual-clock) lets every mandated wait and every reading's integration
 // time pass at once. The options: command_line.h.
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/core/termination.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/script.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -41,13 +43,31 @@ int exitStatus(int winMainResult)
 }
 
 // The results database's writer ends with the run; what it could not store
-// is named. In the window it was told during the run, and the terminal names
-// it again only when something is missing.
-void closeResultsDatabase(bool always)
+// is named. In the window, which a desktop starts with no terminal, a pop-up
+// names it before the program ends; the terminal names it too.
+void closeResultsDatabase(bool always, bool window = false)
 {
     const feed::DatabaseEnd end = feed::closeDatabase();
-    if (always || end.unstored.any())
+    const bool lost = end.unstored.any() || end.vanished;
+    if (always || lost)
         std::cout << feed::databaseSummary(end) << std::endl;
+    if (window && lost)
+        ui::MessagePopup("База результатов",
+                         end.vanished ? "Файл базы результатов «" + end.where +
+                                 "» удалён во время работы: записанное в него потеряно."
+                                      : "В базе результатов «" + end.where +
+                                 "» не сохранено: " + db::unstoredText(end.unstored) + ".");
+}
+
+// A signal that comes once the run is over, while its files are finished,
+// is acknowledged and gives the status all the same.
+int afterTheFiles(int status, int signalsAtRunEnd)
+{
+    if (tv::terminationSignalCount() == signalsAtRunEnd)
+        return status;
+    std::cerr << "p_tarvo: signal " << tv::terminationSignal()
+              << " came while the run's files were finished; the program ended after them" << std::endl;
+    return 128 + tv::terminationSignal();
 }
 
 int runWindow(int &argc, char **argv)
@@ -55,8 +75,9 @@ int runWindow(int &argc, char **argv)
     ui::qt::Application app(argc, argv, ui::qt::Application::Mode::Window);
     app.install();
     const int status = exitStatus(WinMain(nullptr, nullptr, nullptr, 1));
-    closeResultsDatabase(false);
-    return status;
+    const int signals = tv::terminationSignalCount();
+    closeResultsDatabase(false, !tv::terminationSignal());
+    return afterTheFiles(status, signals);
 }
 
 // The unattended run leaves its report beside the protocol; a run without
@@ -136,12 +157,14 @@ int runHeadless(int &argc, char **argv, const StartOptions &options)
     if (options.virtualClock)
         simulated = std::make_unique<tv::ScopedClock>(virtualClock);
     int result = 1;
+    int signalsAtRunEnd = -1;
     try {
         ui::ScriptedOperator op(ui::ScriptedOperator::readScriptFile(script), script, true);
         watchProgramTexts(op);
         ui::setFrontend(&op);
         std::cout << "Operator script: " << script << std::endl;
         result = exitStatus(WinMain(nullptr, nullptr, nullptr, 0));
+        signalsAtRunEnd = tv::terminationSignalCount();
         ui::setFrontend(nullptr);
         reportWhereThingsAre(op);
         if (simulated)
@@ -159,13 +182,16 @@ int runHeadless(int &argc, char **argv, const StartOptions &options)
     ui::setPictureRenderer(nullptr);
     // A stopped run names no files, but its writer ends here all the same.
     feed::closeDatabase();
-    return result;
+    return signalsAtRunEnd < 0 ? result : afterTheFiles(result, signalsAtRunEnd);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // A transcript that goes to a file or a pipe goes line by line: a run
+    // killed by SIGKILL keeps all it said.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     const CommandLine line = parseCommandLine(argc, argv, tv::environment);
     if (!line.error.empty()) {
         std::cerr << "p_tarvo: " << line.error << std::endl;
@@ -187,7 +213,7 @@ int main(int argc, char **argv)
         feed::chooseDatabase(*options.database);
     // The history needs neither a display nor a bench.
     if (options.historyOnly())
-        return history::runHistory({options.history, options.historyModule, options.exportHistory}, std::cout,
+        return history::runHistory({options.history, options.historyModule, options.exportHistory, options.force}, std::cout,
                                    std::cerr, feed::openDatabaseToRead);
     std::string visaProblem;
     if (!applyStartOptions(options, visaProblem))

@@ -43,8 +43,9 @@ void watchTerminationSignals()
     sigemptyset(&action.sa_mask);
     // Blocking calls go on after the handler; the loops see the request.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : kEndingSignals)
+        sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int terminationSignal() { return firstSignal.load(std::memory_order_relaxed); }

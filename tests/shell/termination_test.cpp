@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,9 +132,67 @@ TEST_P(Termination, InTheMiddleOfAnAutomaticVerificationEndsInOrder)
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shell, Termination, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto &info) { return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint"); });
+std::string signalName(int signal)
+{
+    const char *abbrev = sigabbrev_np(signal);
+    return std::string("Sig") + (abbrev ? abbrev : "nal" + std::to_string(signal));
+}
 
+// Ctrl-C and kill, a closed terminal or SSH session, and the signals a shell's
+// timers and limits or a stray script send: each ends the run in order.
+INSTANTIATE_TEST_SUITE_P(Shell, Termination,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU),
+                         [](const auto &info) { return signalName(info.param); });
+
+// A write to a closed pipe is that write's failure: the run goes on to its end.
+TEST(BrokenPipe, NeverEndsARun)
+{
+    const fs::path dir = testsupport::enterFreshFolder("tarvo-signal");
+    const pid_t program = startProgram(dir);
+    ASSERT_TRUE(resultsShown(dir / "transcript.txt", 3)) << readFile(dir / "transcript.txt");
+    kill(program, SIGPIPE);
+    EXPECT_EQ(endOf(program, 60s), 0) << readFile(dir / "transcript.txt");
+    EXPECT_EQ(testsupport::outputsOf("tarvo.eeprom"), "on: none");
+    EXPECT_EQ(shelltest::countOf(readFile(dir / "transcript.txt"), "серия не завершена"), 0);
+    fs::remove_all(dir);
+}
+
+// "p_tarvo ... | head -1": the reader goes away after the first line, and the
+// program still does the whole job and switches its outputs off.
+TEST(BrokenPipe, AClosedStandardOutputNeverEndsARunEarly)
+{
+    const fs::path dir = testsupport::enterFreshFolder("tarvo-signal");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t program = fork();
+    if (program == 0) {
+        close(ends[0]);
+        dup2(ends[1], 1);
+        const int err = open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        std::ofstream(dir / "run.script") << kScript;
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string bench = shelltest::testBench("quick-meter.yaml");
+        execl(TARVO_PROGRAM, TARVO_PROGRAM, "--script", "run.script", "--bench", bench.c_str(), "--state-dir",
+              dir.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    char first[256];
+    EXPECT_GT(read(ends[0], first, sizeof first), 0);
+    close(ends[0]);
+    EXPECT_EQ(endOf(program, 60s), 0) << readFile(dir / "err.txt");
+    EXPECT_EQ(testsupport::outputsOf("tarvo.eeprom"), "on: none");
+    const std::string protocol = testsupport::readCp1251File((dir / "tarvo.log").string());
+    EXPECT_NE(protocol.find("Поверка напряжения завершена"), std::string::npos) << protocol;
+    fs::remove_all(dir);
+}
+
+// Both may be pending before the program runs again, and Linux then hands
+// over the lower-numbered first: the status is that of whichever the program
+// took first, and the end is orderly either way.
 TEST(SignalsInARow, TermAndIntBackToBackDuringAVerificationLeaveEveryOutputOff)
 {
     const fs::path dir = testsupport::enterFreshFolder("tarvo-signal");
@@ -141,7 +200,8 @@ TEST(SignalsInARow, TermAndIntBackToBackDuringAVerificationLeaveEveryOutputOff)
     ASSERT_TRUE(resultsShown(dir / "transcript.txt", 3)) << readFile(dir / "transcript.txt");
     kill(program, SIGTERM);
     kill(program, SIGINT);
-    EXPECT_EQ(endOf(program), 128 + SIGTERM) << readFile(dir / "transcript.txt");
+    const int status = endOf(program);
+    EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGINT) << status << readFile(dir / "transcript.txt");
     EXPECT_EQ(testsupport::outputsOf("tarvo.eeprom"), "on: none");
     EXPECT_TRUE(readFile(dir / "tarvo.log").ends_with("\r\n"));
     fs::remove_all(dir);
@@ -189,9 +249,12 @@ TEST_P(SignalsInCalibration, EndTheCurrentPhaseAtTheNextMeasurement)
 INSTANTIATE_TEST_SUITE_P(Shell, SignalsInCalibration, ::testing::Values(1, 2),
                          [](const auto &info) { return info.param == 1 ? "CtrlC" : "CtrlCTwice"; });
 
+class SignalsDuringTheFlashWrite : public ::testing::TestWithParam<int> {};
+
 // The write is never broken off: every signal is acknowledged with what is
-// left, and the next start finds the new image whole.
-TEST(SignalsDuringTheFlashWrite, AreAcknowledgedAndTheWriteFinishes)
+// left, and the next start finds the new image whole. A closed terminal's
+// SIGHUP is one of them.
+TEST_P(SignalsDuringTheFlashWrite, AreAcknowledgedAndTheWriteFinishes)
 {
     const fs::path dir = testsupport::enterFreshFolder("tarvo-signal");
     const pid_t program = startProgram(dir, R"(
@@ -203,12 +266,12 @@ answer yes
 )");
     ASSERT_TRUE(shown(dir / "transcript.txt", "progress: Запись коэффициентов во флэш: "))
         << readFile(dir / "transcript.txt");
-    kill(program, SIGINT);
+    kill(program, GetParam());
     std::this_thread::sleep_for(300ms);
     kill(program, SIGINT);
     std::this_thread::sleep_for(300ms);
     kill(program, SIGTERM);
-    EXPECT_EQ(endOf(program, 60s), 128 + SIGINT) << readFile(dir / "transcript.txt");
+    EXPECT_EQ(endOf(program, 60s), 128 + GetParam()) << readFile(dir / "transcript.txt");
     const std::string transcript = readFile(dir / "transcript.txt");
     EXPECT_GE(shelltest::countOf(transcript, "Запись коэффициентов во флэш завершается: осталось "), 2) << transcript;
     EXPECT_NE(transcript.find(" слов, ≈ "), std::string::npos) << transcript;
@@ -224,6 +287,9 @@ answer yes
     EXPECT_EQ(shelltest::countOf(second, "не записано"), 0) << second;
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shell, SignalsDuringTheFlashWrite, ::testing::Values(SIGINT, SIGHUP),
+                         [](const auto &info) { return signalName(info.param); });
 
 struct ScriptStop {
     const char *name;
