@@ -84,6 +84,8 @@ template <class Work> void transaction(Connection &connection, Work &&work)
 
 // An SQLite file, made if missing; waits up to busyMs for another writer.
 std::unique_ptr<Connection> openSqlite(const std::string &path, int busyMs = 250);
+// An existing SQLite file, read-only: no lock beyond a reader's, no file made.
+std::unique_ptr<Connection> openSqliteToRead(const std::string &path);
 // A PostgreSQL server by a libpq connection string ("host=/run/x dbname=tarvo"
 // or "postgresql://user@host/db"); gives up connecting after timeoutSeconds.
 std::unique_ptr<Connection> openPostgres(const std::string &conninfo, int timeoutSeconds = 3);

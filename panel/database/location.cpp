@@ -132,4 +132,11 @@ std::unique_ptr<Connection> open(const Location &location, int timeoutSeconds)
     throw Error(Failure::Refused, location.problem.empty() ? "no database is named" : location.problem);
 }
 
+std::unique_ptr<Connection> openToRead(const Location &location, int timeoutSeconds)
+{
+    if (location.kind == Location::Kind::Sqlite)
+        return openSqliteToRead(location.target);
+    return open(location, timeoutSeconds);
+}
+
 } // namespace db

@@ -30,5 +30,8 @@ std::string conninfoShown(const std::string &conninfo);
 // Opens what the location names (an SQLite file's folder is made first).
 // Throws db::Error.
 std::unique_ptr<Connection> open(const Location &location, int timeoutSeconds = 3);
+// The same for reading only: an SQLite file that must exist, opened
+// read-only (an archive copy in a read-only folder reads as well).
+std::unique_ptr<Connection> openToRead(const Location &location, int timeoutSeconds = 3);
 
 } // namespace db

@@ -201,7 +201,8 @@ public:
 
 private:
     // The socket ready for what libpq asked, or the connection given up.
-    void await(bool write, Clock::time_point deadline)
+    // Until the socket is ready for one of events (POLLIN, POLLOUT); which it is.
+    short await(short events, Clock::time_point deadline)
     {
         for (;;) {
             if (interruption_.raised())
@@ -209,13 +210,12 @@ private:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 fail("no answer from the server within " + std::to_string(timeout_.count()) + " s");
-            pollfd fds[2] = {{PQsocket(connection_), static_cast<short>(write ? POLLOUT : POLLIN), 0},
-                             {interruption_.fd(), POLLIN, 0}};
+            pollfd fds[2] = {{PQsocket(connection_), events, 0}, {interruption_.fd(), POLLIN, 0}};
             const int ready = ::poll(fds, interruption_.fd() >= 0 ? 2 : 1, static_cast<int>(left));
             if (ready < 0 && errno != EINTR)
                 fail(std::string("poll: ") + std::strerror(errno));
             if (ready > 0 && fds[0].revents != 0)
-                return;
+                return fds[0].revents;
         }
     }
 
@@ -232,7 +232,7 @@ private:
         while (status != PGRES_POLLING_OK) {
             if (status == PGRES_POLLING_FAILED || PQstatus(connection_) == CONNECTION_BAD)
                 throw Error(Failure::Unavailable, messageOf(PQerrorMessage(connection_)));
-            await(status == PGRES_POLLING_WRITING, deadline);
+            await(status == PGRES_POLLING_WRITING ? POLLOUT : POLLIN, deadline);
             status = PQconnectPoll(connection_);
         }
     }
@@ -300,12 +300,15 @@ private:
                 lost();
             if (flushed == 0)
                 break;
-            await(true, deadline);
+            // The server may answer before it takes all we send (a notice, an
+            // error): its input must be read, or both sides wait for the other.
+            if ((await(POLLIN | POLLOUT, deadline) & POLLIN) && !PQconsumeInput(connection_))
+                lost();
         }
         std::optional<Error> error;
         for (;;) {
             while (PQisBusy(connection_)) {
-                await(false, deadline);
+                await(POLLIN, deadline);
                 if (!PQconsumeInput(connection_))
                     lost();
             }

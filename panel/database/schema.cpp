@@ -118,15 +118,54 @@ void runScript(Connection &connection, std::string_view script)
 
 } // namespace
 
+namespace {
+
+int storedVersion(Connection &connection)
+{
+    const std::vector<Row> rows = connection.query("SELECT MAX(version) FROM schema_version");
+    const std::int64_t version = rows.empty() ? 0 : integer(rows.front().front());
+    if (version < 0 || version > 1000000)
+        throw Error(Failure::Refused, "the database's schema_version holds " + std::to_string(version) +
+                                          ", which no version of this program wrote");
+    return static_cast<int>(version);
+}
+
+} // namespace
+
 int versionOf(Connection &connection)
 {
     connection.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    const std::vector<Row> rows = connection.query("SELECT MAX(version) FROM schema_version");
-    return rows.empty() ? 0 : static_cast<int>(integer(rows.front().front()));
+    return storedVersion(connection);
+}
+
+void checkReadable(Connection &connection)
+{
+    int version = 0;
+    try {
+        version = storedVersion(connection);
+    } catch (const Error &e) {
+        if (e.failure() != Failure::Refused)
+            throw;
+        throw Error(Failure::Refused, "no results tables can be read there: " + std::string(e.what()));
+    }
+    if (version != schemaVersion)
+        throw Error(Failure::Refused, "the database holds version " + std::to_string(version) +
+                                          " of the results tables; this program reads version " +
+                                          std::to_string(schemaVersion));
 }
 
 void migrate(Connection &connection)
 {
+    // Up to date already: read, not created, so that a bench's role needs no
+    // right to create tables (and takes no write lock to learn it).
+    try {
+        if (storedVersion(connection) == schemaVersion)
+            return;
+    } catch (const Error &e) {
+        if (e.failure() != Failure::Refused)
+            throw;
+        // No tables yet, or a version to refuse: the steps below say which.
+    }
     for (;;) {
         bool done = false;
         transaction(connection, [&] {

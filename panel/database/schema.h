@@ -18,4 +18,9 @@ void migrate(Connection &connection);
 // The version the database holds; 0 for an empty one.
 int versionOf(Connection &connection);
 
+// For a reader, who needs no right to create: the tables are there and of
+// this program's version, checked without changing anything. Throws
+// db::Error (Refused) saying what is wrong.
+void checkReadable(Connection &connection);
+
 } // namespace db

@@ -17,9 +17,9 @@ Failure failureOf(int code)
     case SQLITE_FULL: return Failure::Full;
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
-    case SQLITE_NOTADB:
     case SQLITE_READONLY:
     case SQLITE_PERM: return Failure::Unavailable;
+    // Not a database (SQLITE_NOTADB, SQLITE_CORRUPT) stays so: no retry mends it.
     default: return Failure::Refused;
     }
 }
@@ -99,10 +99,10 @@ private:
 
 class SqliteConnection final : public Connection {
 public:
-    SqliteConnection(const std::string &path, int busyMs) : path_(path)
+    SqliteConnection(const std::string &path, int busyMs, bool readOnly = false) : path_(path)
     {
-        const int code = sqlite3_open_v2(path.c_str(), &handle_,
-                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        const int code = sqlite3_open_v2(path.c_str(), &handle_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (code != SQLITE_OK) {
             const std::string why = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(code);
             sqlite3_close(handle_);
@@ -110,6 +110,8 @@ public:
         }
         sqlite3_extended_result_codes(handle_, 1);
         sqlite3_busy_timeout(handle_, busyMs);
+        if (readOnly)
+            return;
         try {
             // Each event commits on its own: the write-ahead log makes that
             // cheap, and a program that dies loses nothing committed.
@@ -179,6 +181,11 @@ private:
 std::unique_ptr<Connection> openSqlite(const std::string &path, int busyMs)
 {
     return std::make_unique<SqliteConnection>(path, busyMs);
+}
+
+std::unique_ptr<Connection> openSqliteToRead(const std::string &path)
+{
+    return std::make_unique<SqliteConnection>(path, 1000, true);
 }
 
 } // namespace db

@@ -62,8 +62,12 @@ std::unique_ptr<db::Connection> openDatabaseToRead()
     }
     case db::Location::Kind::Postgres: break;
     }
-    std::unique_ptr<db::Connection> connection = db::open(location);
-    db::migrate(*connection);
+    std::unique_ptr<db::Connection> connection = db::openToRead(location);
+    try {
+        db::checkReadable(*connection);
+    } catch (const db::Error &e) {
+        throw db::Error(e.failure(), connection->where() + ": " + e.what());
+    }
     return connection;
 }
 
@@ -133,6 +137,10 @@ DatabaseEnd closeDatabase()
         ending.unstored = recorder->unstored();
         ending.writerSeconds = recorder->processorSeconds();
         recorder.reset();
+        // Deleted while the job ran, the file took every write and kept none.
+        std::error_code ec;
+        ending.vanished = jobLocation && jobLocation->kind == db::Location::Kind::Sqlite &&
+            !std::filesystem::exists(jobLocation->target, ec) && !ec;
     }
     return ending;
 }
@@ -145,6 +153,8 @@ std::string databaseSummary(const DatabaseEnd &end)
     case DatabaseEnd::Kind::Used: break;
     }
     std::string text = "Results database: " + end.where;
+    if (end.vanished)
+        return text + " (файла больше нет: он удалён во время работы, записанное в него потеряно)";
     if (end.unstored.any())
         text += " (не сохранено: " + db::unstoredText(end.unstored) + ")";
     return text;

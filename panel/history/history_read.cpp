@@ -118,24 +118,42 @@ bool earlier(const JobEntry &a, const JobEntry &b)
 
 } // namespace
 
-std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &module)
+std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &module, std::vector<std::string> *unreadable)
 {
     const bool all = module.empty();
     const db::Values byModule = all ? db::Values{} : db::Values{module};
     std::map<Key, Gathered> gathered;
+    // Job id -> why it cannot be read; a bad cell spoils its own job only.
+    std::map<std::string, std::string> spoiled;
+    const auto guarded = [&](const std::string &where, const db::Row &row, auto &&read) {
+        try {
+            read();
+        } catch (const db::Error &e) {
+            spoiled.emplace(db::text(row[0]), where + ": " + e.what());
+        }
+    };
     for (const db::Row &row : connection.query(all ? seriesOfAll : seriesOfModule, byModule)) {
-        Gathered &g = gathered[{db::text(row[0]), db::text(row[1])}];
-        const int number = static_cast<int>(db::integer(row[2]));
-        g.marks.push_back(
-            {number, static_cast<int>(db::integer(row[3])), quantityOf(db::text(row[4])), db::integer(row[6]) != 0});
-        g.verdicts[number] = verdictOf(row);
+        guarded("table series, series " + db::text(row[2]), row, [&] {
+            const int number = static_cast<int>(db::integer(row[2]));
+            const SeriesMark mark{number, static_cast<int>(db::integer(row[3])), quantityOf(db::text(row[4])),
+                                  db::integer(row[6]) != 0};
+            const std::string verdict = verdictOf(row);
+            Gathered &g = gathered[{db::text(row[0]), db::text(row[1])}];
+            g.marks.push_back(mark);
+            g.verdicts[number] = verdict;
+        });
     }
     for (const db::Row &row : connection.query(all ? calibrationsOfAll : calibrationsOfModule, byModule)) {
-        Gathered &g = gathered[{db::text(row[0]), db::text(row[1])}];
-        if (!db::isNull(row[2])) {
-            g.adjustment.add(static_cast<int>(db::integer(row[2])));
-            g.adjustment.add(static_cast<int>(db::integer(row[3])));
-        }
+        guarded("table calibrations", row, [&] {
+            if (db::isNull(row[2])) {
+                gathered[{db::text(row[0]), db::text(row[1])}];
+                return;
+            }
+            const int first = static_cast<int>(db::integer(row[2])), last = static_cast<int>(db::integer(row[3]));
+            Gathered &g = gathered[{db::text(row[0]), db::text(row[1])}];
+            g.adjustment.add(first);
+            g.adjustment.add(last);
+        });
     }
     std::map<std::string, db::Row> jobs;
     for (db::Row &row : connection.query(all ? jobsOfAll : jobsOfModule, byModule))
@@ -144,8 +162,8 @@ std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &modu
     std::vector<JobEntry> entries;
     for (const auto &[key, g] : gathered) {
         const auto job = jobs.find(key.first);
-        if (job == jobs.end())
-            continue; // rows of a job whose header is not stored (yet)
+        if (job == jobs.end() || spoiled.count(key.first))
+            continue; // rows of a job whose header is not stored (yet), or that cannot be read
         JobEntry entry;
         entry.jobId = key.first;
         entry.module = key.second;
@@ -157,6 +175,9 @@ std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &modu
         entries.push_back(std::move(entry));
     }
     std::sort(entries.begin(), entries.end(), earlier);
+    if (unreadable)
+        for (const auto &[jobId, why] : spoiled)
+            unreadable->push_back(connection.where() + ", job " + jobId + ", " + why);
     return entries;
 }
 

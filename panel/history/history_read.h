@@ -12,8 +12,12 @@
 namespace history {
 
 // The jobs of module (its serial number, else its VISA resource), or of
-// every module when module is empty; oldest first. Throws db::Error.
-std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &module);
+// every module when module is empty; oldest first. A job with a cell that
+// is not what its table holds is left out, and named in unreadable when
+// given: the database, the table, the job and why. Throws db::Error when
+// the database cannot be read at all.
+std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &module,
+                             std::vector<std::string> *unreadable = nullptr);
 // Every module the database knows, in name order.
 std::vector<std::string> modulesIn(db::Connection &connection);
 // Every drift step of a quantity on a module, oldest first.

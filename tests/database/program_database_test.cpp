@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -362,10 +363,17 @@ TEST_P(EitherEngine, JobsFromTwoTimeZonesComeBackInTheOrderTheyWereMade)
         TARVO_PROGRAM, {"--database", url, "--history"}, dir.path().string(), [] {}, {}, &out,
         (dir.path() / "history-err.txt").string());
     ASSERT_EQ(status, 0) << out << readFile(dir.path() / "history-err.txt");
-    const std::size_t east = out.find("+10:00"), west = out.find("+03:00");
-    ASSERT_NE(east, std::string::npos) << out;
-    ASSERT_NE(west, std::string::npos) << out;
-    EXPECT_LT(east, west) << out;
+    // Each job in its bench's own time: the first listed reads seven hours later.
+    static const std::regex row(R"(\n\d{4}-\d\d-\d\d (\d\d):\d\d:\d\d  )");
+    std::vector<int> hours;
+    for (auto m = std::sregex_iterator(out.begin(), out.end(), row); m != std::sregex_iterator(); ++m)
+        hours.push_back(std::stoi((*m)[1]));
+    ASSERT_EQ(hours.size(), 2u) << out;
+    EXPECT_EQ((hours[0] - hours[1] + 24) % 24, 7) << out;
+    const std::vector<db::Row> stored = database()->query("SELECT started_on FROM jobs ORDER BY started_on");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_TRUE(db::text(stored[0][0]).ends_with("+03:00")) << db::text(stored[0][0]);
+    EXPECT_TRUE(db::text(stored[1][0]).ends_with("+10:00")) << db::text(stored[1][0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, EitherEngine, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
@@ -584,6 +592,54 @@ TEST_F(OnAFile, ANewerDatabaseIsLeftAsItIs)
     EXPECT_EQ(c->query("SELECT type, name, sql FROM sqlite_master ORDER BY name"), before);
     EXPECT_EQ(db::integer(c->query("SELECT COUNT(*) FROM jobs").at(0).at(0)), 0);
     EXPECT_EQ(db::versionOf(*c), db::schemaVersion + 1);
+}
+
+// One bad cell in a table spoils its own job and nothing else: the history
+// lists every other job and names the bad one, and a job run on the database
+// ends as usual with its report and files whole.
+TEST_F(OnAFile, ABadCellSpoilsOnlyItsJob)
+{
+    const std::string state = (dir.path() / "state").string();
+    std::vector<Outcome> done;
+    for (int i = 0; i < 2; ++i) {
+        done.push_back(run("work", {"--state-dir", state}));
+        ASSERT_EQ(done.back().status, 0) << done.back().out << done.back().err;
+    }
+    const std::vector<db::Row> jobs = database()->query("SELECT job_id FROM jobs ORDER BY started_on, job_id");
+    ASSERT_EQ(jobs.size(), 2u);
+    const std::string spoiled = db::text(jobs[0][0]);
+    database()->exec("UPDATE series SET sequence = 'x' WHERE job_id = $1 AND number = 1", {spoiled});
+    database()->exec("UPDATE calibrations SET sequence = 'y' WHERE job_id = $1 AND sequence = "
+                     "(SELECT MAX(sequence) FROM calibrations WHERE job_id = $1)",
+                     {spoiled});
+
+    const auto history = [&](std::string *err) {
+        std::string out;
+        const std::string errFile = (dir.path() / "history-err.txt").string();
+        const int status = testsupport::runProcessReading(TARVO_PROGRAM, {"--database", url, "--history"},
+                                                          dir.path().string(), [] {}, {}, &out, errFile);
+        *err = readFile(errFile);
+        return std::make_pair(status, out);
+    };
+    std::string err;
+    const auto [status, out] = history(&err);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(countOf(out, "VXI0::8::INSTR"), 1) << out;
+    EXPECT_EQ(countOf(err, "p_tarvo: left out, cannot be read: " + where() + ", job " + spoiled + ", table "), 1)
+        << err;
+
+    const Outcome third = run("work", {"--state-dir", state});
+    ASSERT_EQ(third.status, 0) << third.out << third.err;
+    EXPECT_NE(third.out.find("\nReport: "), std::string::npos) << third.out << third.err;
+    EXPECT_EQ(csvRows(third.resultsCsv).size(), csvRows(done[0].resultsCsv).size());
+
+    // A version no program wrote is refused with its reason, and read nowhere.
+    database()->exec("UPDATE schema_version SET version = -5");
+    EXPECT_EQ(history(&err).first, 1);
+    EXPECT_NE(err.find("schema_version holds -5, which no version of this program wrote"), std::string::npos) << err;
+    const Outcome fourth = run("work", {"--state-dir", state});
+    EXPECT_EQ(fourth.status, 0) << fourth.out << fourth.err;
+    EXPECT_NE(fourth.out.find("\nReport: "), std::string::npos) << fourth.out;
 }
 
 // "none" stores nothing and says so.

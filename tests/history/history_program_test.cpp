@@ -4,8 +4,11 @@
 // an operator script, and its report's drift section.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -221,6 +224,7 @@ TEST_F(ModuleHistory, FailuresOfTheHistoryOptionsHaveTheirExitStatus)
     const Outcome garbage = run({"--history"}, empty);
     EXPECT_EQ(garbage.status, 1);
     EXPECT_EQ(garbage.err.rfind("p_tarvo: the results database cannot be read: ", 0), 0u) << garbage.err;
+    EXPECT_NE(garbage.err.find(empty + "/results.db"), std::string::npos) << garbage.err;
 
     for (const std::vector<std::string> &bad :
          {std::vector<std::string>{"--export-history"}, {"--history=", "x"}, {"--history", "A", "B"}}) {
@@ -228,6 +232,49 @@ TEST_F(ModuleHistory, FailuresOfTheHistoryOptionsHaveTheirExitStatus)
         EXPECT_EQ(refused.status, 2) << bad.back();
         EXPECT_EQ(refused.out, "");
     }
+}
+
+// The export is written beside and renamed over its name, so it refuses
+// whatever it must not replace, and leaves it as it was.
+TEST_F(ModuleHistory, TheExportReplacesNothingItMustNot)
+{
+    const fs::path dir = fs::path(folder) / "export";
+    fs::create_directories(dir / "a-folder");
+    std::ofstream(dir / "kept.csv") << "kept";
+    ASSERT_EQ(mkfifo((dir / "fifo.csv").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir / "null.csv");
+    const std::string database = folder + "/results.db";
+    const std::string before = readFile(database);
+    struct Case {
+        std::string path;
+        bool force;
+        const char *why;
+    };
+    const Case cases[] = {
+        {database, true, "it is the results database being read"},
+        {(dir / "kept.csv").string(), false, "the file exists; --force replaces it"},
+        {(dir / "fifo.csv").string(), true, "it is not a regular file (a device, a FIFO or a socket)"},
+        {(dir / "null.csv").string(), false, "it is a symbolic link; --force replaces it"},
+        {(dir / "null.csv").string(), true, "it links to something that is not a regular file"},
+        {(dir / "a-folder").string(), true, "it is a folder"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"--export-history", c.path};
+        if (c.force)
+            args.push_back("--force");
+        const Outcome refused = run(args);
+        EXPECT_EQ(refused.status, 1) << c.path;
+        EXPECT_EQ(refused.err, "p_tarvo: the history was not written to " + c.path + ": " + c.why + "\n");
+    }
+    EXPECT_EQ(readFile(database), before);
+    EXPECT_EQ(readFile(dir / "kept.csv"), "kept");
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.csv"));
+    EXPECT_EQ(fs::read_symlink(dir / "null.csv"), "/dev/null");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << "a file left behind";
+
+    const Outcome replaced = run({"--export-history", (dir / "kept.csv").string(), "--force"});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(readFile(dir / "kept.csv").rfind("\"job_id\"", 0), 0u);
 }
 
 TEST_F(ModuleHistory, TheWindowShowsTheJobsAndTheDriftOfAChannel)
