@@ -8,8 +8,14 @@ Decided decide(Rule rule, double error, double limit, bool passes, std::optional
 {
     Decided d;
     d.decision = passes ? Decision::Conforms : Decision::DoesNotConform;
-    if (!expanded || !std::isfinite(*expanded) || *expanded < 0.0)
+    if (!expanded)
         return d;
+    // An uncertainty that is worked but not a finite size says nothing of
+    // where the value lies: no statement under any rule.
+    if (!std::isfinite(*expanded) || *expanded < 0.0) {
+        d.decision = Decision::NotDecided;
+        return d;
+    }
     const double u = *expanded;
     if (u > 0.0) {
         d.ratio = limit / u;

@@ -2,6 +2,8 @@
 // E1412A's U of its 10 mA range (8.09 µA) against the ±20 µA current limit.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "panel/uncertainty/decision.h"
 
 namespace {
@@ -64,6 +66,18 @@ TEST(Decision, WithoutAnUncertaintyTheVerdictStandsUnderEitherRule)
         EXPECT_FALSE(pass.lowRatio);
         EXPECT_EQ(decide(rule, 0.03, limit, false, std::nullopt).decision, Decision::DoesNotConform);
     }
+}
+
+// A lab table line such as "dcv 10 = 1e300 1e300" works out to an infinite
+// U; that is no uncertainty to decide on, under either rule.
+TEST(Decision, AnUncertaintyThatIsNotFiniteDecidesNothing)
+{
+    for (Rule rule : {Rule::Simple, Rule::Guarded})
+        for (double u : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), -1.0}) {
+            const Decided d = decide(rule, 0.0, limit, true, u);
+            EXPECT_EQ(d.decision, Decision::NotDecided) << u;
+            EXPECT_FALSE(d.ratio.has_value()) << u;
+        }
 }
 
 } // namespace
