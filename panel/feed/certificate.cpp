@@ -66,6 +66,7 @@ void readLabSettings()
     c.customer = s.customer;
     c.approvedBy = s.approvedBy;
     c.rule = s.rule;
+    c.settingsProblems = s.problems;
 }
 
 CalibrationNote referenceMeterNoted(const std::string &resource)

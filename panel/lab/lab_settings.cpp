@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/core/environment.h"
 #include "platform/core/ini.h"
 #include "platform/core/number_text.h"
+#include "platform/core/text.h"
 
 namespace lab {
 
@@ -89,12 +93,34 @@ bool tableEntry(const std::string &item, const std::string &value, RangeAccuracy
     return true;
 }
 
+std::string localDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+std::string wholeText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void readMeter(const tv::IniFile &ini, const std::string &section, Settings &s)
 {
     ReferenceMeter m;
     m.section = section;
     auto get = [&](const char *item) { return ini.getString(section, item).value_or(""); };
-    auto problem = [&](const std::string &what) { s.problems.push_back(section + ": " + what); };
+    // "line 12: [meter E1412] due: ..." where the item is in the file.
+    auto problemAt = [&](const std::string &item, const std::string &what) {
+        const int line = item.empty() ? 0 : ini.line(section, item);
+        s.problems.push_back((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + "[" + section +
+                             "] " + what);
+    };
+    auto problem = [&](const std::string &what) { problemAt(what.substr(0, what.find(':')), what); };
     m.family = lower(get("family"));
     m.resource = get("resource");
     m.model = get("model");
@@ -109,7 +135,16 @@ void readMeter(const tv::IniFile &ini, const std::string &section, Settings &s)
     for (const char *item : {"calibrated", "due"}) {
         const std::string value = get(item);
         if (!value.empty() && !isDate(value))
-            problem(std::string(item) + ": \"" + value + "\" is not a date YYYY-MM-DD");
+            problem(std::string(item) + ": \"" + value + "\" is not a date of the calendar, YYYY-MM-DD");
+    }
+    // Either makes the meter's calibration one that is not on record.
+    if (isDate(m.calibrated) && isDate(m.due) && m.due < m.calibrated) {
+        problem("due: " + m.due + " is before the calibration of " + m.calibrated + "; the meter is not traceable");
+        m.datesInvalid = true;
+    }
+    if (isDate(m.calibrated) && m.calibrated > s.readOn) {
+        problem("calibrated: " + m.calibrated + " is in the future; the meter is not traceable");
+        m.datesInvalid = true;
     }
     const std::string accuracy = lower(get("accuracy"));
     if (accuracy.empty() || accuracy == "published specification, 1 year") {
@@ -119,7 +154,7 @@ void readMeter(const tv::IniFile &ini, const std::string &section, Settings &s)
     } else if (accuracy == "table") {
         AccuracyTable table;
         table.model = m.model;
-        table.source = "lab settings, [" + section + "]";
+        table.source = "настройки лаборатории, [" + section + "]";
         for (const std::string &item : ini.items(section)) {
             const std::string name = lower(item);
             if (!startsWith(name, "dcv") && !startsWith(name, "dci"))
@@ -172,20 +207,31 @@ std::string settingsPath()
     return (fs::path(home.value_or("")) / ".config" / "tarvo" / "lab.ini").string();
 }
 
-Settings readSettings(const std::string &path)
+Settings readSettings(const std::string &path, const std::string &today)
 {
     Settings s;
     s.path = path;
+    s.readOn = today.empty() ? localDate() : today;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return s;
     tv::IniError error;
     std::optional<tv::IniFile> ini = tv::IniFile::read(path, &error);
     if (!ini) {
-        s.problems.push_back(path + ": " + error.text);
+        s.problems.push_back("the file is not used: " + error.text);
+        return s;
+    }
+    // Read as UTF-8, another code page's letters would be garbled in the
+    // report and refused by the database.
+    if (!tv::isUtf8(wholeText(path))) {
+        s.problems.push_back("the file is not used: it is not saved as UTF-8 (another code page, such as "
+                             "Windows-1251?); save it as UTF-8");
         return s;
     }
     s.present = true;
+    for (const tv::IniFile::Repeat &r : ini->repeats())
+        s.problems.push_back("line " + std::to_string(r.line) + ": [" + r.section + "] " + r.item +
+                             ": given again; the first, on line " + std::to_string(r.firstLine) + ", counts");
     auto get = [&](const char *item) { return ini->getString("laboratory", item).value_or(""); };
     s.laboratory = get("name");
     s.address = get("address");
@@ -197,8 +243,8 @@ Settings readSettings(const std::string &path)
     if (rule == "guarded")
         s.rule = uncertainty::Rule::Guarded;
     else if (!rule.empty() && rule != "simple")
-        s.problems.push_back("laboratory: decision_rule: \"" + rule +
-                             "\" is neither simple nor guarded; simple applies");
+        s.problems.push_back("line " + std::to_string(ini->line("laboratory", "decision_rule")) +
+                             ": [laboratory] decision_rule: \"" + rule + "\" is neither simple nor guarded; simple applies");
     if (ini->strayLine() > 0)
         s.problems.push_back("line " + std::to_string(ini->strayLine()) + ": not a section, an item or a comment");
     for (const std::string &section : ini->sections())
@@ -209,7 +255,7 @@ Settings readSettings(const std::string &path)
 
 CalibrationState calibrationState(const ReferenceMeter *meter, const std::string &today)
 {
-    if (!meter || !isDate(meter->due))
+    if (!meter || !isDate(meter->due) || meter->datesInvalid || (isDate(meter->calibrated) && meter->calibrated > today))
         return CalibrationState::Unknown;
     return meter->due < today ? CalibrationState::Overdue : CalibrationState::Valid;
 }

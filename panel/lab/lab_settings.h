@@ -23,6 +23,7 @@ struct ReferenceMeter {
     std::string certificate;
     std::string calibrated; // YYYY-MM-DD
     std::string due;        // YYYY-MM-DD
+    bool datesInvalid = false; // due before calibrated, or calibrated in the future: not on record
     uncertainty::Interval interval = uncertainty::Interval::Year1;
     // The lab's own figures; none: the published specification built in.
     std::optional<uncertainty::AccuracyTable> table;
@@ -36,14 +37,15 @@ enum class CalibrationState { Valid, Overdue, Unknown };
 struct Settings {
     bool present = false; // a settings file was read
     std::string path;
+    std::string readOn; // YYYY-MM-DD, the day the file was read
     std::string laboratory, address, accreditation, customer, approvedBy;
     uncertainty::Rule rule = uncertainty::Rule::Simple;
     std::vector<ReferenceMeter> meters;
     // [database] url: where results are stored, as panel/database/location.h
     // reads it; empty: the default.
     std::string database;
-    // Items the program could not use, each "section: item: why"; the rest of
-    // the file still counts.
+    // What the program could not use or takes otherwise than written, each
+    // "line N: [section] item: why"; the rest of the file still counts.
     std::vector<std::string> problems;
 
     // The lab's entry for the meter of this family at this resource: one
@@ -55,7 +57,9 @@ struct Settings {
 std::string settingsPath();
 // A missing file gives the settings of no laboratory (present false); a file
 // that cannot be read as a whole gives the same with the reason in problems.
-Settings readSettings(const std::string &path);
+// today: YYYY-MM-DD, for telling a calibration date in the future; empty:
+// the local date now.
+Settings readSettings(const std::string &path, const std::string &today = {});
 
 // today: YYYY-MM-DD. Unknown without a meter entry or without a due date
 // that reads as a date.

@@ -93,6 +93,14 @@ std::string certificateHeader(const Job &job, const std::string &reportNumber, c
                     ", относительная влажность " + orNotGiven(c.humidity) + (c.humidity.empty() ? "" : " %"));
     html += row("Поверитель", orNotGiven(c.operatorName));
     html += row("Файл протокола", orDash(job.protocolFile));
+    // What the lab's settings said but the program did not take changes what
+    // the rows above state (a rule, a meter's calibration).
+    if (!c.settingsProblems.empty()) {
+        std::string problems;
+        for (const std::string &problem : c.settingsProblems)
+            problems += (problems.empty() ? "" : "<br>") + escaped(problem);
+        html += htmlRow("Настройки лаборатории, не принято", problems);
+    }
     return html + "</table>";
 }
 

@@ -147,6 +147,8 @@ struct Certificate {
     std::string operatorName, temperature, humidity;
     ReferenceMeter meter;
     bool conditionsAsked = false; // the operator was asked for the three above
+    // What of the lab's settings file could not be used, as the file's reader tells it.
+    std::vector<std::string> settingsProblems;
 };
 
 struct Job {

@@ -1,11 +1,13 @@
 // Start-up, the main loop with its reaction to a change of tab sheet, and the
 // orderly shut-down.
+#include <iostream>
 #include <string>
 
 #include "panel/calibration/calibration.h"
 #include "panel/feed/feed.h"
 #include "panel/gauge/gauge.h"
 #include "panel/history/history_window.h"
+#include "panel/lab/lab_settings.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/shell/database_news.h"
@@ -143,7 +145,26 @@ void tellRunTimeTheWaysOut()
         ui::SetExitMenuItem(bar, item);
 }
 
-void startAndRun()
+// What of the lab's settings file could not be used changes what the report
+// states; it is told at the start, in the window as a pop-up, headless on the
+// terminal (a script that knows nothing of it still runs as written).
+void tellLabSettingsProblems(bool window)
+{
+    const lab::Settings &settings = feed::labSettings();
+    if (settings.problems.empty())
+        return;
+    if (!window) {
+        for (const std::string &problem : settings.problems)
+            std::cerr << "p_tarvo: lab settings " << settings.path << ": " << problem << std::endl;
+        return;
+    }
+    std::string text = "Файл настроек лаборатории " + settings.path + " принят не весь:";
+    for (const std::string &problem : settings.problems)
+        text += "\n— " + problem;
+    ui::MessagePopup("Настройки лаборатории", text);
+}
+
+void startAndRun(bool window)
 {
     LoadPoints("tarvopoints.ini");
     feed::beginJob({MaxDeltaU_2, MaxDeltaU_10, MaxDeltaI}, logName, verificationState.pointsFileRead, tellFileTrouble,
@@ -151,6 +172,7 @@ void startAndRun()
     shellState.sheetSeenLast = hCP;
 
     ui::DisplayPanel(hMP);
+    tellLabSettingsProblems(window);
     showPointsFileNote();
     if (FindVISAinstruments() >= 0)
         SelectTARVO();
@@ -171,14 +193,15 @@ bool loadProgramPanels()
     return true;
 }
 
-int WinMain(void *, void *, char *, int)
+// shown: 0 headless, under the scripted operator; else in a window.
+int WinMain(void *, void *, char *, int shown)
 {
     forgetEarlierRun();
     if (!loadProgramPanels())
         return -1;
     tellRunTimeTheWaysOut();
     try {
-        startAndRun();
+        startAndRun(shown != 0);
     } catch (...) {
         // A stopped script, or a failure the program can catch: the run ends
         // through the same shut-down, and the caller learns why.

@@ -91,7 +91,7 @@ int firstOf(int a, int b)
 
 } // namespace
 
-void IniFile::add(std::string_view section, std::string_view item, std::string_view value)
+void IniFile::add(std::string_view section, std::string_view item, std::string_view value, int line)
 {
     section = trimmed(section); // "[ I ]" is section I
     auto [sectionPos, newSection] = sectionIndex_.try_emplace(folded(section), sections_.size());
@@ -100,7 +100,15 @@ void IniFile::add(std::string_view section, std::string_view item, std::string_v
     Section &target = sections_[sectionPos->second];
     auto [itemPos, newItem] = target.index.try_emplace(folded(item), target.items.size());
     if (newItem)
-        target.items.push_back(Item{std::string(item), std::string(value)});
+        target.items.push_back(Item{std::string(item), std::string(value), line});
+    else
+        repeats_.push_back({target.name, std::string(item), line, target.items[itemPos->second].line});
+}
+
+int IniFile::line(std::string_view section, std::string_view item) const
+{
+    const Item *found = findItem(section, item);
+    return found ? found->line : 0;
 }
 
 std::optional<IniFile> IniFile::parse(std::string_view text, IniError *error)
@@ -119,12 +127,18 @@ std::optional<IniFile> IniFile::parse(std::string_view text, IniError *error)
     }
     IniFile file;
     LineSource source{text, 0, 0, 0};
+    // The parser hands over each item right after reading its line.
+    struct Reading {
+        IniFile *file;
+        const LineSource *source;
+    } reading{&file, &source};
     const auto handler = [](void *user, const char *section, const char *name, const char *value) -> int {
+        const auto *r = static_cast<Reading *>(user);
         if (name && *name)
-            static_cast<IniFile *>(user)->add(section ? section : "", name, value ? value : "");
+            r->file->add(section ? section : "", name, value ? value : "", r->source->lineNumber);
         return 1;
     };
-    const int rc = ini_parse_stream(nextLine, &source, handler, &file);
+    const int rc = ini_parse_stream(nextLine, &source, handler, &reading);
     if (source.longLine) {
         setError(error, IniError::Kind::longLine, "line " + std::to_string(source.longLine) + " is too long",
                  source.longLine);

@@ -41,6 +41,16 @@ public:
     // nullopt when the item is not present.
     std::optional<std::string> getString(std::string_view section, std::string_view item) const;
 
+    // The line an item was read from; 0 when it is not present.
+    int line(std::string_view section, std::string_view item) const;
+    // An item given again in its section: the first counts, the later one is
+    // passed over, and whoever reads the file may say so.
+    struct Repeat {
+        std::string section, item;
+        int line = 0, firstLine = 0;
+    };
+    const std::vector<Repeat> &repeats() const { return repeats_; }
+
     bool hasSection(std::string_view section) const;
     // Names as first written in the file, in file order.
     std::vector<std::string> sections() const;
@@ -55,6 +65,7 @@ private:
     struct Item {
         std::string name;
         std::string value;
+        int line = 0;
     };
     struct Section {
         std::string name;
@@ -64,9 +75,10 @@ private:
 
     const Section *findSection(std::string_view name) const;
     const Item *findItem(std::string_view section, std::string_view item) const;
-    void add(std::string_view section, std::string_view item, std::string_view value);
+    void add(std::string_view section, std::string_view item, std::string_view value, int line);
 
     std::vector<Section> sections_;
+    std::vector<Repeat> repeats_;
     int strayLine_ = 0;
     std::map<std::string, std::size_t> sectionIndex_; // folded name -> position in sections_
 };

@@ -19,6 +19,9 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix);
 // not end inside a multi-byte character.
 std::size_t utf8PrefixLength(std::string_view text, std::size_t limit);
 
+// Whether text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool isUtf8(std::string_view text);
+
 // vsnprintf into a string of whatever length it needs; empty on a format error.
 std::string formatText(const char *format, va_list args);
 

@@ -1,4 +1,5 @@
 #include "platform/core/cp1251.h"
+#include "platform/core/text.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,16 @@ using tv::cp1251ToUtf8;
 using tv::utf8ToCp1251;
 
 const std::string alphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+
+// A settings file saved in code page 1251 is told apart from UTF-8.
+TEST(Utf8, WellFormedTextIsToldFromOtherCodePages)
+{
+    EXPECT_TRUE(tv::isUtf8(alphabet + " ASCII \u20AC \U0001F600"));
+    EXPECT_TRUE(tv::isUtf8(""));
+    for (const std::string &bad : {utf8ToCp1251("Лаборатория"), std::string("\xC0\x80"), std::string("\xED\xA0\x80"),
+                                   std::string("\xF4\x90\x80\x80"), std::string("\xD0"), std::string("a\xFF")})
+        EXPECT_FALSE(tv::isUtf8(bad)) << bad;
+}
 
 TEST(Cp1251, CyrillicTextConvertsByteForByteAndBack)
 {

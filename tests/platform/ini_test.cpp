@@ -82,6 +82,17 @@ TEST(IniFile, FirstOfTwoDuplicateItemsWinsAndDuplicateSectionsMerge)
     EXPECT_GT(ini.getDouble("I", "p1", &value), 0);
     EXPECT_EQ(value, 3.0);
     EXPECT_EQ(ini.sections(), (std::vector<std::string>{"I", "U"}));
+    // Each item knows its line, and every repeat passed over is named.
+    EXPECT_EQ(ini.line("i", "P0"), 2);
+    EXPECT_EQ(ini.line("I", "p1"), 6);
+    EXPECT_EQ(ini.line("I", "p9"), 0);
+    ASSERT_EQ(ini.repeats().size(), 2u);
+    EXPECT_EQ(ini.repeats()[0].item, "p0");
+    EXPECT_EQ(ini.repeats()[0].line, 7);
+    EXPECT_EQ(ini.repeats()[0].firstLine, 2);
+    EXPECT_EQ(ini.repeats()[1].item, "P1");
+    EXPECT_EQ(ini.repeats()[1].line, 8);
+    EXPECT_EQ(ini.repeats()[1].section, "I");
 }
 
 TEST(IniFile, IndentedItemsAreItemsNotContinuations)

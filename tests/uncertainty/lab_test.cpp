@@ -62,19 +62,55 @@ TEST(LabSettings, ItemsThatCannotBeUsedAreNamedAndTheRestCounts)
     EXPECT_EQ(s.laboratory, "L");
     EXPECT_EQ(s.rule, uncertainty::Rule::Simple);
     const std::vector<std::string> expected = {
-        "laboratory: decision_rule: \"strict\" is neither simple nor guarded; simple applies",
-        "meter a: due: \"31.12.2026\" is not a date YYYY-MM-DD",
-        "meter b: family: missing; the entry is not used",
-        "meter c: dcv 10: not \"<% of reading> <% of range>\" for a range in V or A",
-        "meter c: dcv x: not \"<% of reading> <% of range>\" for a range in V or A",
-        "meter d: no accuracy: the family has no published specification built in; give a table",
-        "meter e: accuracy: \"2 years\" is none of \"published specification, 1 year\", \"published "
+        "line 3: [laboratory] decision_rule: \"strict\" is neither simple nor guarded; simple applies",
+        "line 6: [meter a] due: \"31.12.2026\" is not a date of the calendar, YYYY-MM-DD",
+        "[meter b] family: missing; the entry is not used",
+        "line 12: [meter c] dcv 10: not \"<% of reading> <% of range>\" for a range in V or A",
+        "line 13: [meter c] dcv x: not \"<% of reading> <% of range>\" for a range in V or A",
+        "[meter d] no accuracy: the family has no published specification built in; give a table",
+        "line 19: [meter e] accuracy: \"2 years\" is none of \"published specification, 1 year\", \"published "
         "specification, 90 days\", \"table\"",
     };
     EXPECT_EQ(s.problems, expected);
     EXPECT_EQ(calibrationState(s.meterFor("hpe1412", ""), "2026-12-15"), CalibrationState::Unknown);
     // A meter of its own resource goes before the family's.
     EXPECT_EQ(s.meterFor("hp3458a", "GPIB0::22::INSTR")->section, "meter e");
+}
+
+// Dates of the calendar only; a calibration after its due date or in the
+// future is no calibration on record; a repeated item and a file that is not
+// UTF-8 or no file at all are told, never passed over in silence.
+TEST(LabSettings, DatesRepeatsAndTheFileItselfAreChecked)
+{
+    TempDir dir;
+    writeBytes(dir.file("lab.ini"), "[laboratory]\nname = L\nname = M\n"
+                                     "[meter a]\nfamily = hpe1412\ncalibrated = 2026-02-30\ndue = 2027-13-01\n"
+                                     "[meter b]\nfamily = hp3458a\ncalibrated = 2026-06-01\ndue = 2026-05-01\n"
+                                     "[meter c]\nfamily = voltra\naccuracy = table\ndcv 10 = 1 1\n"
+                                     "calibrated = 2027-01-01\ndue = 2028-01-01\n");
+    const Settings s = readSettings(dir.file("lab.ini"), "2026-12-18");
+    EXPECT_EQ(s.laboratory, "L");
+    const std::vector<std::string> expected = {
+        "line 3: [laboratory] name: given again; the first, on line 2, counts",
+        "line 6: [meter a] calibrated: \"2026-02-30\" is not a date of the calendar, YYYY-MM-DD",
+        "line 7: [meter a] due: \"2027-13-01\" is not a date of the calendar, YYYY-MM-DD",
+        "line 11: [meter b] due: 2026-05-01 is before the calibration of 2026-06-01; the meter is not traceable",
+        "line 16: [meter c] calibrated: 2027-01-01 is in the future; the meter is not traceable",
+    };
+    EXPECT_EQ(s.problems, expected);
+    for (const char *family : {"hpe1412", "hp3458a", "voltra"})
+        EXPECT_EQ(calibrationState(s.meterFor(family, ""), "2026-12-18"), CalibrationState::Unknown) << family;
+
+    writeBytes(dir.file("lab.ini"), "[laboratory]\nname = \xCB\xE0\xE1\xEE\xF0\xE0\xF2\xEE\xF0\xE8\xFF\n");
+    const Settings cp1251 = readSettings(dir.file("lab.ini"));
+    EXPECT_FALSE(cp1251.present);
+    ASSERT_EQ(cp1251.problems.size(), 1u);
+    EXPECT_NE(cp1251.problems[0].find("not saved as UTF-8"), std::string::npos) << cp1251.problems[0];
+
+    const Settings folder = readSettings(dir.path().string());
+    EXPECT_FALSE(folder.present);
+    ASSERT_EQ(folder.problems.size(), 1u);
+    EXPECT_EQ(folder.problems[0].rfind("the file is not used: ", 0), 0u) << folder.problems[0];
 }
 
 TEST(LabSettings, CalibrationIsOverdueTheDayAfterItsDueDate)
