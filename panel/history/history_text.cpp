@@ -85,13 +85,30 @@ bool wide(char32_t c)
         (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+// A stored name as the terminal may show it: control characters (escape
+// sequences that would move the cursor or recolour the screen among them)
+// become U+FFFD, and text that is not UTF-8 is shown byte by byte the same way.
+std::string shown(const std::string &stored)
+{
+    std::string text;
+    for (std::size_t i = 0; i < stored.size();) {
+        const std::size_t from = i;
+        const char32_t c = nextCodePoint(stored, i);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0xFFFD)
+            text += "\xEF\xBF\xBD";
+        else
+            text.append(stored, from, i - from);
+    }
+    return text;
+}
+
 std::vector<std::string> tableRow(const JobEntry &job)
 {
-    return {dateText(job.startedOn),
-            orNone(job.bench),
-            orNone(job.operatorName),
-            orNone(job.reportNumber),
-            job.module,
+    return {shown(dateText(job.startedOn)),
+            shown(orNone(job.bench)),
+            shown(orNone(job.operatorName)),
+            shown(orNone(job.reportNumber)),
+            shown(job.module),
             job.calibrated ? "yes" : "no",
             shortVerdict(job.voltage.asFound),
             shortVerdict(job.voltage.asLeft),

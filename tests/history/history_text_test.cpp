@@ -55,6 +55,20 @@ TEST(HistoryText, TableColumnsLineUpOnTheScreenWhateverTheBytes)
               2u); // a stray byte counts as one
 }
 
+// A name stored by another program may hold an escape sequence: on the
+// terminal it is shown, never obeyed.
+TEST(HistoryText, TheTableShowsNoControlCharacters)
+{
+    std::vector<JobEntry> jobs = twoJobs();
+    jobs[1].bench = "\x1b[2J\x1b]0;owned\x07lab\r";
+    jobs[1].operatorName = "bad \xFF byte";
+    const std::string table = history::tableText(jobs);
+    for (char c : table)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+    EXPECT_NE(table.find("\xEF\xBF\xBD[2J\xEF\xBF\xBD]0;owned\xEF\xBF\xBDlab\xEF\xBF\xBD"), std::string::npos) << table;
+    EXPECT_NE(table.find("bad \xEF\xBF\xBD byte"), std::string::npos) << table;
+}
+
 TEST(HistoryText, CsvQuotesEveryFieldAndEndsLinesWithCrLf)
 {
     EXPECT_EQ(history::csvText(twoJobs()),
