@@ -125,8 +125,9 @@ int storedVersion(Connection &connection)
     const std::vector<Row> rows = connection.query("SELECT MAX(version) FROM schema_version");
     const std::int64_t version = rows.empty() ? 0 : integer(rows.front().front());
     if (version < 0 || version > 1000000)
-        throw Error(Failure::Refused, "the database's schema_version holds " + std::to_string(version) +
-                                          ", which no version of this program wrote");
+        throw Error(Failure::Refused,
+                    "the database's schema_version holds " + std::to_string(version) +
+                        ", which no version of this program wrote");
     return static_cast<int>(version);
 }
 
@@ -149,9 +150,9 @@ void checkReadable(Connection &connection)
         throw Error(Failure::Refused, "no results tables can be read there: " + std::string(e.what()));
     }
     if (version != schemaVersion)
-        throw Error(Failure::Refused, "the database holds version " + std::to_string(version) +
-                                          " of the results tables; this program reads version " +
-                                          std::to_string(schemaVersion));
+        throw Error(Failure::Refused,
+                    "the database holds version " + std::to_string(version) +
+                        " of the results tables; this program reads version " + std::to_string(schemaVersion));
 }
 
 void migrate(Connection &connection)

@@ -65,7 +65,7 @@ struct DatabaseEnd {
     std::string where;   // Used: the file, or the server's connection words
     std::string problem; // NotUsed: why
     db::Unstored unstored;
-    bool vanished = false; // Used, a file: it was gone at the end, and with it what was stored
+    bool vanished = false;      // Used, a file: it was gone at the end, and with it what was stored
     double writerSeconds = 0.0; // the processor time its writer took (for the benchmark)
 };
 // Ends the last job's writing to the database: what is queued gets what is

@@ -118,7 +118,8 @@ bool earlier(const JobEntry &a, const JobEntry &b)
 
 } // namespace
 
-std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &module, std::vector<std::string> *unreadable)
+std::vector<JobEntry> jobsOf(db::Connection &connection, const std::string &module,
+                             std::vector<std::string> *unreadable)
 {
     const bool all = module.empty();
     const db::Values byModule = all ? db::Values{} : db::Values{module};

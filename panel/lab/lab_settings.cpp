@@ -117,8 +117,8 @@ void readMeter(const tv::IniFile &ini, const std::string &section, Settings &s)
     // "line 12: [meter E1412] due: ..." where the item is in the file.
     auto problemAt = [&](const std::string &item, const std::string &what) {
         const int line = item.empty() ? 0 : ini.line(section, item);
-        s.problems.push_back((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + "[" + section +
-                             "] " + what);
+        s.problems.push_back((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + "[" + section + "] " +
+                             what);
     };
     auto problem = [&](const std::string &what) { problemAt(what.substr(0, what.find(':')), what); };
     m.family = lower(get("family"));
@@ -244,7 +244,8 @@ Settings readSettings(const std::string &path, const std::string &today)
         s.rule = uncertainty::Rule::Guarded;
     else if (!rule.empty() && rule != "simple")
         s.problems.push_back("line " + std::to_string(ini->line("laboratory", "decision_rule")) +
-                             ": [laboratory] decision_rule: \"" + rule + "\" is neither simple nor guarded; simple applies");
+                             ": [laboratory] decision_rule: \"" + rule +
+                             "\" is neither simple nor guarded; simple applies");
     if (ini->strayLine() > 0)
         s.problems.push_back("line " + std::to_string(ini->strayLine()) + ": not a section, an item or a comment");
     for (const std::string &section : ini->sections())
@@ -255,7 +256,8 @@ Settings readSettings(const std::string &path, const std::string &today)
 
 CalibrationState calibrationState(const ReferenceMeter *meter, const std::string &today)
 {
-    if (!meter || !isDate(meter->due) || meter->datesInvalid || (isDate(meter->calibrated) && meter->calibrated > today))
+    if (!meter || !isDate(meter->due) || meter->datesInvalid ||
+        (isDate(meter->calibrated) && meter->calibrated > today))
         return CalibrationState::Unknown;
     return meter->due < today ? CalibrationState::Overdue : CalibrationState::Valid;
 }

@@ -21,8 +21,8 @@ struct ReferenceMeter {
     std::string model;
     std::string serial;
     std::string certificate;
-    std::string calibrated; // YYYY-MM-DD
-    std::string due;        // YYYY-MM-DD
+    std::string calibrated;    // YYYY-MM-DD
+    std::string due;           // YYYY-MM-DD
     bool datesInvalid = false; // due before calibrated, or calibrated in the future: not on record
     uncertainty::Interval interval = uncertainty::Interval::Year1;
     // The lab's own figures; none: the published specification built in.

@@ -52,11 +52,11 @@ void closeResultsDatabase(bool always, bool window = false)
     if (always || lost)
         std::cout << feed::databaseSummary(end) << std::endl;
     if (window && lost)
-        ui::MessagePopup("База результатов",
-                         end.vanished ? "Файл базы результатов «" + end.where +
-                                 "» удалён во время работы: записанное в него потеряно."
-                                      : "В базе результатов «" + end.where +
-                                 "» не сохранено: " + db::unstoredText(end.unstored) + ".");
+        ui::MessagePopup(
+            "База результатов",
+            end.vanished
+                ? "Файл базы результатов «" + end.where + "» удалён во время работы: записанное в него потеряно."
+                : "В базе результатов «" + end.where + "» не сохранено: " + db::unstoredText(end.unstored) + ".");
 }
 
 // A signal that comes once the run is over, while its files are finished,
@@ -213,8 +213,8 @@ int main(int argc, char **argv)
         feed::chooseDatabase(*options.database);
     // The history needs neither a display nor a bench.
     if (options.historyOnly())
-        return history::runHistory({options.history, options.historyModule, options.exportHistory, options.force}, std::cout,
-                                   std::cerr, feed::openDatabaseToRead);
+        return history::runHistory({options.history, options.historyModule, options.exportHistory, options.force},
+                                   std::cout, std::cerr, feed::openDatabaseToRead);
     std::string visaProblem;
     if (!applyStartOptions(options, visaProblem))
         std::cerr << "p_tarvo: " << visaProblem << "; no instrument can be reached" << std::endl;

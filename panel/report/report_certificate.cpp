@@ -27,10 +27,7 @@ std::string htmlRow(const std::string &name, const std::string &html)
     return "<tr><td width=\"32%\"><b>" + escaped(name) + "</b></td><td>" + html + "</td></tr>";
 }
 
-std::string number(double value, int decimals)
-{
-    return tv::fixedText(value, decimals);
-}
+std::string number(double value, int decimals) { return tv::fixedText(value, decimals); }
 
 std::string dateOf(const std::string &dateTime) { return dateTime.substr(0, 10); }
 

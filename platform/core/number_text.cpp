@@ -101,7 +101,8 @@ std::string fixedText(double value, int decimals) { return printed(value, std::c
 std::string scientificText(double value, int decimals)
 {
     std::string text = printed(value, std::chars_format::scientific, decimals);
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
     return text;
 }
 

@@ -76,10 +76,7 @@ bool parseInt(const std::string &s, int *value)
     return true;
 }
 
-std::string formatNumber(double v)
-{
-    return tv::generalText(v, 10);
-}
+std::string formatNumber(double v) { return tv::generalText(v, 10); }
 
 bool sameNumber(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
 

@@ -75,10 +75,7 @@ std::string reading(double value)
     return withSign(scientificText(value, 9), ' ');
 }
 
-std::string real(double value)
-{
-    return withSign(scientificText(value, 9));
-}
+std::string real(double value) { return withSign(scientificText(value, 9)); }
 
 bool number(const std::string &text, double &value)
 {

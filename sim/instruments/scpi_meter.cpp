@@ -173,10 +173,7 @@ bool numeric(const std::string &text, double low, double high, double fallback, 
     return true;
 }
 
-std::string real(double value)
-{
-    return withSign(scientificText(value, 6));
-}
+std::string real(double value) { return withSign(scientificText(value, 6)); }
 
 std::string integer(int value)
 {
@@ -297,7 +294,8 @@ bool ScpiMeter::configure(const std::string &function, const std::vector<std::st
                 fail(kIllegalParameter);
                 return false;
             }
-            const double scale = range == "AUTO" ? ranges.back() : std::max(rangeValue, readNumber(range).value_or(rangeValue));
+            const double scale =
+                range == "AUTO" ? ranges.back() : std::max(rangeValue, readNumber(range).value_or(rangeValue));
             cycles = cyclesFor(resolution / scale);
         }
     }
@@ -492,8 +490,8 @@ void ScpiMeter::command(const std::string &header, const std::string &parameter)
         if (value == "MIN" || value == "MAX" || value == "DEF")
             pass("NPLC " + q + " " +
                  houseNumber(value == "MIN"       ? kMostCycles
-                                    : value == "MAX" ? kFewestCycles
-                                                     : kDefaultCycles));
+                                 : value == "MAX" ? kFewestCycles
+                                                  : kDefaultCycles));
         else if (!number(value, n) || n <= 0.0)
             fail(kIllegalParameter);
         else

@@ -616,8 +616,8 @@ TEST_F(OnAFile, ABadCellSpoilsOnlyItsJob)
     const auto history = [&](std::string *err) {
         std::string out;
         const std::string errFile = (dir.path() / "history-err.txt").string();
-        const int status = testsupport::runProcessReading(TARVO_PROGRAM, {"--database", url, "--history"},
-                                                          dir.path().string(), [] {}, {}, &out, errFile);
+        const int status = testsupport::runProcessReading(
+            TARVO_PROGRAM, {"--database", url, "--history"}, dir.path().string(), [] {}, {}, &out, errFile);
         *err = readFile(errFile);
         return std::make_pair(status, out);
     };

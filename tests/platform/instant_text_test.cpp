@@ -43,9 +43,9 @@ TEST(InstantText, CarriesTheBenchesOffsetAndReadsBackAsTheSameInstant)
         const char *zone;
         const char *text;
     };
-    for (const Case &c : {Case{"Europe/Moscow", "2026-12-18T11:34:21+03:00"},
-                          Case{"Asia/Vladivostok", "2026-12-18T18:34:21+10:00"},
-                          Case{"America/St_Johns", "2026-12-18T05:04:21-03:30"}, Case{"UTC", "2026-12-18T08:34:21+00:00"}}) {
+    for (const Case &c :
+         {Case{"Europe/Moscow", "2026-12-18T11:34:21+03:00"}, Case{"Asia/Vladivostok", "2026-12-18T18:34:21+10:00"},
+          Case{"America/St_Johns", "2026-12-18T05:04:21-03:30"}, Case{"UTC", "2026-12-18T08:34:21+00:00"}}) {
         InTimeZone zone(c.zone);
         EXPECT_EQ(tv::instantText(kDecember18), c.text) << c.zone;
         EXPECT_EQ(tv::instantSeconds(c.text), kDecember18) << c.text;

@@ -98,8 +98,8 @@ TEST(NumberText, TellsANumberTooLargeFromNoNumber)
 // with, kept byte for byte.
 TEST(NumberText, WritesWhatPrintfWritesInTheCLocale)
 {
-    const double values[] = {0.0,     -0.0,    10.0147, -9.99995, 0.00005, 0.125,   2.5,     -7.0,
-                             1e-5,    1.2e-05, 123456.789, 9.9e37, 1e300,  -1e-300, 0.1 + 0.2, 5e-324};
+    const double values[] = {0.0,  -0.0,    10.0147,    -9.99995, 0.00005, 0.125,   2.5,       -7.0,
+                             1e-5, 1.2e-05, 123456.789, 9.9e37,   1e300,   -1e-300, 0.1 + 0.2, 5e-324};
     for (double v : values) {
         SCOPED_TRACE(cPrintf("%.17g", v));
         EXPECT_EQ(tv::fixedText(v, 4), cPrintf("%.4f", v));

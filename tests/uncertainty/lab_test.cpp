@@ -83,11 +83,12 @@ TEST(LabSettings, ItemsThatCannotBeUsedAreNamedAndTheRestCounts)
 TEST(LabSettings, DatesRepeatsAndTheFileItselfAreChecked)
 {
     TempDir dir;
-    writeBytes(dir.file("lab.ini"), "[laboratory]\nname = L\nname = M\n"
-                                     "[meter a]\nfamily = hpe1412\ncalibrated = 2026-02-30\ndue = 2027-13-01\n"
-                                     "[meter b]\nfamily = hp3458a\ncalibrated = 2026-06-01\ndue = 2026-05-01\n"
-                                     "[meter c]\nfamily = voltra\naccuracy = table\ndcv 10 = 1 1\n"
-                                     "calibrated = 2027-01-01\ndue = 2028-01-01\n");
+    writeBytes(dir.file("lab.ini"),
+               "[laboratory]\nname = L\nname = M\n"
+               "[meter a]\nfamily = hpe1412\ncalibrated = 2026-02-30\ndue = 2027-13-01\n"
+               "[meter b]\nfamily = hp3458a\ncalibrated = 2026-06-01\ndue = 2026-05-01\n"
+               "[meter c]\nfamily = voltra\naccuracy = table\ndcv 10 = 1 1\n"
+               "calibrated = 2027-01-01\ndue = 2028-01-01\n");
     const Settings s = readSettings(dir.file("lab.ini"), "2026-12-18");
     EXPECT_EQ(s.laboratory, "L");
     const std::vector<std::string> expected = {
