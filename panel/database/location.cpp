@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -51,6 +52,30 @@ std::string quoted(const std::string &value)
         text += c;
     }
     return text + "'";
+}
+
+// Every host the address names is this machine: a Unix socket (no host, a
+// folder, an abstract socket) or a loopback name or address.
+bool onThisMachine(const std::string &hosts, const std::string &addresses)
+{
+    const auto local = [](std::string name) {
+        name = trimmed(name);
+        return name.empty() || name.front() == '/' || name.front() == '@' || name == "localhost" ||
+            name.rfind("127.", 0) == 0 || name == "::1";
+    };
+    const auto all = [&](const std::string &list) {
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t comma = list.find(',', at);
+            if (!local(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at)))
+                return false;
+            if (comma == std::string::npos)
+                return true;
+            at = comma + 1;
+        }
+    };
+    // A host name given is what the server is known, and verified, by.
+    return hosts.empty() ? all(addresses) : all(hosts);
 }
 
 } // namespace
@@ -110,7 +135,34 @@ Location locationOf(const std::string &setting, const std::string &defaultFile)
                             "~/.pgpass или файл, названный в PGPASSFILE");
     location.kind = Location::Kind::Postgres;
     location.target = given;
-    location.shown = conninfoShown(given);
+    // A server on another machine is reached over TLS with its certificate
+    // checked against the lab's authority and its name, unless the address
+    // (or PGSSLMODE) says otherwise; a weaker mode is told, never assumed.
+    std::string hosts, addresses, mode;
+    for (const PQconninfoOption *o = options.get(); o->keyword; ++o) {
+        const std::string keyword = o->keyword;
+        if (!o->val)
+            continue;
+        if (keyword == "host")
+            hosts = o->val;
+        else if (keyword == "hostaddr")
+            addresses = o->val;
+        else if (keyword == "sslmode")
+            mode = o->val;
+    }
+    if (mode.empty())
+        if (const char *fromEnvironment = std::getenv("PGSSLMODE"))
+            mode = fromEnvironment;
+    if (!onThisMachine(hosts, addresses)) {
+        if (mode.empty()) {
+            location.target += uri
+                ? (given.find('?') == std::string::npos ? "?" : "&") + std::string("sslmode=verify-full")
+                : " sslmode=verify-full";
+        } else if (mode != "verify-full") {
+            location.weakTls = "sslmode=" + mode;
+        }
+    }
+    location.shown = conninfoShown(location.target);
     return location;
 }
 

@@ -18,6 +18,9 @@ struct Location {
     std::string target;  // the file, or the connection string as given
     std::string shown;   // fit to show: the file, or the connection string's words without a password
     std::string problem; // Unusable: why, never quoting the address itself
+    // Postgres on another machine reached without its certificate verified:
+    // the weaker sslmode the address or PGSSLMODE gave; else empty.
+    std::string weakTls;
 };
 
 // setting: as given, blanks around it ignored; empty gives defaultFile.

@@ -2,6 +2,7 @@
 // the job under way, and how its writing ended.
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "panel/database/location.h"
@@ -92,6 +93,11 @@ void startDatabase(const DatabaseNews &news)
     }
     ending.kind = DatabaseEnd::Kind::Used;
     ending.where = location.shown;
+    if (!location.weakTls.empty()) {
+        std::cerr << "p_tarvo: the results database " << location.shown << " is reached with " << location.weakTls
+                  << ": the server's certificate is not verified, so another machine could pose as it" << std::endl;
+        results::journal().header().certificate.databaseTls = location.weakTls;
+    }
     db::JobContext context;
     context.jobId = currentJob;
     context.bench = db::benchName();

@@ -90,6 +90,8 @@ std::string certificateHeader(const Job &job, const std::string &reportNumber, c
                     ", относительная влажность " + orNotGiven(c.humidity) + (c.humidity.empty() ? "" : " %"));
     html += row("Поверитель", orNotGiven(c.operatorName));
     html += row("Файл протокола", orDash(job.protocolFile));
+    if (!c.databaseTls.empty())
+        html += row("База результатов", "соединение без проверки сертификата сервера (" + c.databaseTls + ")");
     // What the lab's settings said but the program did not take changes what
     // the rows above state (a rule, a meter's calibration).
     if (!c.settingsProblems.empty()) {

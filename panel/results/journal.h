@@ -149,6 +149,9 @@ struct Certificate {
     bool conditionsAsked = false; // the operator was asked for the three above
     // What of the lab's settings file could not be used, as the file's reader tells it.
     std::vector<std::string> settingsProblems;
+    // The results database on another machine reached without its
+    // certificate verified: the sslmode that allowed it; empty otherwise.
+    std::string databaseTls;
 };
 
 struct Job {

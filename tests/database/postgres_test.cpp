@@ -164,7 +164,7 @@ TEST_F(Postgres, ANewerDatabaseIsRefusedAndLeftAsItIs)
 
 class PostgresWithPassword : public Postgres {
 protected:
-    PostgresServer::Options options() const override { return {true}; }
+    PostgresServer::Options options() const override { return {true, ""}; }
 };
 
 // The password lives in a password file, as libpq reads it; it shows nowhere.
@@ -204,6 +204,53 @@ TEST_F(PostgresWithPassword, APasswordIsNeverShown)
     ASSERT_EQ(location.kind, db::Location::Kind::Postgres);
     EXPECT_EQ(db::integer(db::open(location)->query("SELECT 3").at(0).at(0)), 3);
     ::unsetenv("PGPASSFILE");
+}
+
+class PostgresOverTls : public Postgres {
+protected:
+    PostgresServer::Options options() const override { return {false, "tarvo-db.test"}; }
+
+    // The server as a bench on another machine names it: by a network name
+    // (connected to this machine's loopback address, which libpq does
+    // without asking the name service), with the lab's authority.
+    std::string named(const std::string &host) const
+    {
+        return "host=" + host + " hostaddr=127.0.0.1 port=" + std::to_string(server->port()) +
+            " dbname=results user=tarvo sslrootcert=" + server->caFile();
+    }
+};
+
+// A server not on this machine is reached over TLS with its certificate
+// verified, unless the address says otherwise, and then that is told.
+TEST_F(PostgresOverTls, AServerOnAnotherMachineIsVerifiedUnlessTheAddressSaysOtherwise)
+{
+    const db::Location verified = db::locationOf(named("tarvo-db.test"), "x.db");
+    ASSERT_EQ(verified.kind, db::Location::Kind::Postgres);
+    EXPECT_NE(verified.shown.find("sslmode=verify-full"), std::string::npos) << verified.shown;
+    EXPECT_EQ(verified.weakTls, "");
+    auto c = db::open(verified);
+    EXPECT_EQ(db::text(c->query("SELECT ssl::text FROM pg_stat_ssl WHERE pid = pg_backend_pid()").at(0).at(0)), "true");
+
+    // The certificate was made for another name: refused, and says why.
+    try {
+        db::open(db::locationOf(named("bench-db.test"), "x.db"));
+        FAIL() << "connected to a server whose certificate names another";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.failure(), db::Failure::Unavailable);
+        // libpq's own words, in the locale's language: both names are in them.
+        const std::string why = e.what();
+        EXPECT_NE(why.find("\"tarvo-db.test\""), std::string::npos) << why;
+        EXPECT_NE(why.find("\"bench-db.test\""), std::string::npos) << why;
+    }
+
+    const db::Location weak = db::locationOf(named("tarvo-db.test") + " sslmode=require", "x.db");
+    EXPECT_NE(weak.weakTls.find("sslmode=require"), std::string::npos);
+    EXPECT_EQ(db::integer(db::open(weak)->query("SELECT 2").at(0).at(0)), 2);
+
+    // This machine's socket needs no certificate.
+    const db::Location socket = db::locationOf(conninfo, "x.db");
+    EXPECT_EQ(socket.shown.find("sslmode"), std::string::npos) << socket.shown;
+    EXPECT_EQ(socket.weakTls, "");
 }
 
 } // namespace

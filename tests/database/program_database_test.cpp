@@ -451,7 +451,7 @@ TEST_F(OnAServer, AServerDownForGoodIsNamedAtTheEnd)
 // password file, as libpq reads it, it serves and is never shown either.
 class WithAPassword : public ProgramDatabase {
 protected:
-    void SetUp() override { startServer({true}); }
+    void SetUp() override { startServer({true, ""}); }
 };
 
 TEST_F(WithAPassword, IsTakenFromAPasswordFileOnlyAndNeverShown)

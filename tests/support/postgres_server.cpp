@@ -3,7 +3,11 @@
 #include <glob.h>
 #include <grp.h>
 #include <pwd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +67,23 @@ std::string readFile(const fs::path &path)
     return text.str();
 }
 
+// A TCP port on the loopback address no one listens on now.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
 } // namespace
 
 std::string PostgresServer::unavailable()
@@ -108,8 +129,20 @@ PostgresServer::PostgresServer(Options options)
         problem_ = "initdb failed: " + log();
         return;
     }
-    std::ofstream(fs::path(folder_) / "data" / "postgresql.conf", std::ios::app)
-        << "listen_addresses = ''\nunix_socket_directories = '" << folder_ << "'\nfsync = off\n";
+    std::ofstream conf(fs::path(folder_) / "data" / "postgresql.conf", std::ios::app);
+    conf << "unix_socket_directories = '" << folder_ << "'\nfsync = off\n";
+    if (options.tlsName.empty()) {
+        conf << "listen_addresses = ''\n";
+    } else {
+        port_ = freePort();
+        if (port_ == 0 || !makeCertificates(options.tlsName)) {
+            problem_ = "cannot make the server's certificate (openssl) or find a free port";
+            return;
+        }
+        conf << "listen_addresses = '127.0.0.1'\nport = " << port_ << "\nssl = on\nssl_cert_file = '" << folder_
+             << "/server.crt'\nssl_key_file = '" << folder_ << "/server.key'\n";
+    }
+    conf.close();
     if (!start())
         problem_ = "the server did not start: " + log();
 }
@@ -196,7 +229,30 @@ void PostgresServer::freeze(bool frozen)
 
 std::string PostgresServer::conninfo(const std::string &database) const
 {
-    return "host=" + folder_ + " dbname=" + database + " user=" + superuser;
+    return "host=" + folder_ + (port_ ? " port=" + std::to_string(port_) : std::string()) + " dbname=" + database +
+        " user=" + superuser;
+}
+
+// An authority and a certificate it signed for name, with openssl; the key
+// the server's user's alone, as the server demands.
+bool PostgresServer::makeCertificates(const std::string &name)
+{
+    const std::string f = folder_;
+    std::ofstream(f + "/san.ext") << "subjectAltName=DNS:" << name << "\n";
+    const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string commands = "cd " + f + " && openssl req -x509 " + key +
+        " -keyout ca.key -out ca.crt -days 2 -subj /CN=tarvo-test-ca" + " && openssl req " + key +
+        " -keyout server.key -out server.csr -subj /CN=" + name +
+        " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2" +
+        " -extfile san.ext";
+    if (std::system(("(" + commands + ") >> " + f + "/programs.log 2>&1").c_str()) != 0)
+        return false;
+    ::chmod((f + "/server.key").c_str(), 0600);
+    if (const passwd *user = serverUser())
+        for (const char *file : {"/server.key", "/server.crt"})
+            if (chown((f + file).c_str(), user->pw_uid, user->pw_gid) != 0)
+                return false;
+    return true;
 }
 
 std::string PostgresServer::createDatabase(const std::string &name)

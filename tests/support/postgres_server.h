@@ -14,6 +14,10 @@ public:
     struct Options {
         // Connections need a password (SCRAM); password() gives it.
         bool password = false;
+        // Not empty: the server also listens on 127.0.0.1 at a port of its
+        // own, with TLS, its certificate made for this name and signed by an
+        // authority of the test's own (caFile()).
+        std::string tlsName;
     };
 
     // Why no server can be had here: the PostgreSQL programs are not
@@ -32,6 +36,9 @@ public:
     // A new empty database; its connection string (no password in it).
     std::string createDatabase(const std::string &name);
     std::string conninfo(const std::string &database) const;
+    // With tlsName: the TCP port and the authority that signed the certificate.
+    int port() const { return port_; }
+    std::string caFile() const { return folder_ + "/ca.crt"; }
     const std::string &password() const { return password_; }
     // The socket's folder, the cluster's home.
     const std::string &folder() const { return folder_; }
@@ -48,11 +55,13 @@ public:
 
 private:
     bool run(const std::string &program, const std::string &args);
+    bool makeCertificates(const std::string &name);
 
     std::string bin_;
     std::string folder_;
     std::string password_;
     std::string problem_;
+    int port_ = 0;
     bool running_ = false;
 };
 
