@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interfaces/tarvodrv.h"
@@ -41,6 +42,10 @@ const char kOperation[] = "автоматическая калибровка";
 const char kButtonLabel[] = "Калибровать по мультиметру";
 const char kStopLabel[] = "Остановить";
 const char kStopped[] = "Автоматическая калибровка остановлена, коэффициенты не изменены.";
+const char kFailed[] = "Автоматическая калибровка прервана: ";
+const char kNothingChanged[] = "\nКоэффициенты не изменены: точки этой калибровки не записаны.";
+const char kNoReading[] = "мультиметр не дал отсчёта";
+const char kNotANumber[] = "отсчёт мультиметра не является конечным числом";
 
 const int kFunctionCurrent = 7;
 const int kFunctionVoltage = 5;
@@ -49,12 +54,16 @@ const double kNarrowRange = 0.1;
 const double kNoRange = -1.0;
 
 // Internal result of one step: carry on, or end with this status; stopped
-// when the operator or a signal asked for the end.
+// when the operator or a signal asked for the end, else failure says what
+// failed, in the words the status line showed.
 struct Step {
     bool ok;
     ViStatus status;
     bool stopped = false;
+    std::string failure = {};
 };
+
+Step failed(ViStatus st, std::string what) { return {false, st, false, std::move(what)}; }
 
 // The run as one operation of the run-time: only its stop button (the run's
 // own button, relabelled) reaches the program meanwhile. Unless the run keeps
@@ -223,24 +232,37 @@ bool driverOk(const char *name, ViStatus st)
     return false;
 }
 
+Step driverFailed(const char *name) { return failed(status, name + driverText(status)); }
+
+Step meterFailed(ViStatus st)
+{
+    status = st;
+    const std::string shown = dmmFailureText(st);
+    return failed(st, shown.empty() ? kNoReading : shown);
+}
+
 // Sets the output, switches it on alone, takes one reading and switches it
 // off; code is the DAC code the driver applied for this very output.
 Step measurePoint(int chan, double current, double voltage, bool currentReading, double *reading, uint16_t *code)
 {
     if (!driverOk("tarvodrv_config ", tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, 1)))
-        return {false, status};
+        return driverFailed("tarvodrv_config ");
     if (Calc)
         *code = currentReading ? Calc->codeI : Calc->codeU;
     if (!driverOk("tarvodrv_switch ", tarvodrv_switch(vi, static_cast<ViInt16>(chan), 1)))
-        return {false, status};
+        return driverFailed("tarvodrv_switch ");
     chanOn = chan;
     const int measured = currentReading ? measureI(reading) : measureU(reading);
-    if (measured < 0) {
-        status = measured;
-        return {false, status};
+    if (measured < 0)
+        return meterFailed(measured);
+    // A driver that lets a NaN or an infinity through has given no reading.
+    if (!std::isfinite(*reading)) {
+        calib::showMessage(kNotANumber);
+        status = -1;
+        return failed(status, kNotANumber);
     }
     if (!driverOk("tarvodrv_switch ", tarvodrv_switch(vi, static_cast<ViInt16>(chan), 0)))
-        return {false, status};
+        return driverFailed("tarvodrv_switch ");
     chanOn = 0;
     return {true, status};
 }
@@ -277,7 +299,7 @@ Step calibrateVoltage(unsigned mask, ui::ProgressScope &progress, int &done)
     configMultimeter(kFunctionVoltage);
     ViStatus st = measSetURange(kWideRange);
     if (st < 0)
-        return {false, st};
+        return meterFailed(st);
     double lastRange = kNoRange;
     for (int r = 1; r < calib::kRanges; ++r)
         for (int i = 0; i < calib::kPoints; ++i) {
@@ -286,7 +308,7 @@ Step calibrateVoltage(unsigned mask, ui::ProgressScope &progress, int &done)
             if (range != lastRange) {
                 st = measSetURange(range);
                 if (st < 0)
-                    return {false, st};
+                    return meterFailed(st);
                 lastRange = range;
             }
             for (int chan = 1; chan <= calib::kChannels; ++chan) {
@@ -315,6 +337,23 @@ int stoppedEnd(CalibrationRun &run)
     failureEnd(status);
     calib::showMessage(kStopped);
     return -1;
+}
+
+// A failure part way leaves points of an unfinished calibration: the run is
+// taken back as a stopped one, so that no flash write can store half of it.
+// The status line keeps what failed; the pop-up says that nothing changed.
+int failedEnd(CalibrationRun &run, const Step &step)
+{
+    run.restore();
+    failureEnd(step.status);
+    ui::MessagePopup(kTitle, kFailed + step.failure + kNothingChanged);
+    return step.status;
+}
+
+// A reading cut short because the program is asked to end is a stop.
+int ended(CalibrationRun &run, const Step &step)
+{
+    return step.stopped || ui::StopRequested() ? stoppedEnd(run) : failedEnd(run, step);
 }
 
 // A certificate shows the module as found before it is adjusted; a lab that
@@ -347,8 +386,6 @@ int calibrate()
         if (status < 0)
             return failureEnd(status);
     }
-    // What a failure leaves stored stays; only a stop takes it all back.
-    run.keep();
     const unsigned mask = channelMask();
     if (mask == 0) {
         msgpHide();
@@ -364,10 +401,8 @@ int calibrate()
     int done = 0;
     if (withCurrent) {
         const Step step = calibrateCurrent(mask, progress, done);
-        if (step.stopped)
-            return stoppedEnd(run);
         if (!step.ok)
-            return failureEnd(step.status);
+            return ended(run, step);
     }
     bool voltageCable = false;
     {
@@ -375,17 +410,18 @@ int calibrate()
         voltageCable = ui::ConfirmPopup(kTitle, kVoltageCable) != 0;
     }
     if (!voltageCable) {
+        // The operator's choice: the current phase is complete and stays.
+        run.keep();
         status = -1;
         failureEnd(status);
         reportSkipped();
         return status;
     }
     const Step step = calibrateVoltage(mask, progress, done);
-    if (step.stopped)
-        return stoppedEnd(run);
     if (!step.ok)
-        return failureEnd(step.status);
+        return ended(run, step);
 
+    run.keep();
     tarvodrv_reset(vi);
     chanOn = 0;
     changeTable();

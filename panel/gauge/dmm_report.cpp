@@ -22,6 +22,30 @@ decltype(&hpe1412_error_message) messageSource()
 
 constexpr std::size_t statusLineLength = 255;
 
+// What the last failed step returned and showed, for whoever has to tell the
+// operator later why a reading was not taken.
+ViStatus lastFailedStatus = 0;
+std::string lastFailure;
+
+// The label up to its first "(" and the driver's text, within the status line.
+std::string statusLineOf(const char *label, ViStatus status)
+{
+    const std::string text = dmmStatusText(status);
+    const char *message = text.c_str();
+
+    const char *labelText = label ? label : "";
+    const std::size_t labelLength = std::strcspn(labelText, "(");
+
+    char line[statusLineLength + 1] = {};
+    std::size_t used = tv::utf8PrefixLength({labelText, labelLength}, statusLineLength);
+    std::memcpy(line, labelText, used);
+    const std::size_t taken = tv::utf8PrefixLength(message, statusLineLength - used);
+    std::memcpy(line + used, message, taken);
+    used += taken;
+    line[used] = '\0';
+    return line;
+}
+
 } // namespace
 
 std::string dmmStatusText(ViStatus status)
@@ -39,23 +63,15 @@ void reportDmmError(const char *label, ViStatus status)
 {
     if (status == 0)
         return;
-
-    const std::string text = dmmStatusText(status);
-    const char *message = text.c_str();
-
-    const char *labelText = label ? label : "";
-    const std::size_t labelLength = std::strcspn(labelText, "(");
-
-    char line[statusLineLength + 1] = {};
-    std::size_t used = tv::utf8PrefixLength({labelText, labelLength}, statusLineLength);
-    std::memcpy(line, labelText, used);
-    const std::size_t taken = tv::utf8PrefixLength(message, statusLineLength - used);
-    std::memcpy(line + used, message, taken);
-    used += taken;
-    line[used] = '\0';
-
+    const std::string line = statusLineOf(label, status);
+    if (status < 0) {
+        lastFailedStatus = status;
+        lastFailure = line;
+    }
     showStatusLine(line);
 }
+
+std::string dmmFailureText(ViStatus status) { return status == lastFailedStatus ? lastFailure : std::string(); }
 
 ViStatus runDmmSteps(std::initializer_list<DmmStep> steps)
 {

@@ -45,6 +45,10 @@ inline auto &dmm = multimeterState.dmm;
 inline auto &dmmStatus = multimeterState.dmmStatus;
 
 void reportDmmError(const char *label, ViStatus status);
+// The status line the last failed multimeter call showed when it returned
+// status: what stopped a reading, in the operator's words; empty when no
+// call failed with it (the layer's own -1: no multimeter open).
+std::string dmmFailureText(ViStatus status);
 // The open multimeter's driver text for a status; empty with no multimeter open.
 std::string dmmStatusText(ViStatus status);
 

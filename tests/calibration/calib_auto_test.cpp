@@ -198,19 +198,72 @@ TEST_F(AutoCalibration, ADeclinedVoltagePhaseStillNamesTheCurrentPointsNotStored
     EXPECT_EQ(message(), "Калибровка: не записаны — канал 6: 0.05 мА (отсчёт другого знака).");
 }
 
-TEST_F(AutoCalibration, FailingConfigEndsWithItsMessageAndKeepsEarlierPoints)
+// The points and codes of two records are the same bytes (the driver's
+// last applied codes beside them are its scratch).
+bool sameTables(const CalcRecord &a, const CalcRecord &b)
+{
+    return std::memcmp(a.point, b.point, sizeof a.point) == 0 && std::memcmp(a.code, b.code, sizeof a.code) == 0;
+}
+
+// A failure part way takes the whole run back, as a stop does: nothing of an
+// unfinished calibration may reach a flash write.
+TEST_F(AutoCalibration, FailingConfigEndsWithItsMessageAndTakesTheRunBack)
 {
     tick(1);
     tick(2);
     m().output = [](int, double set) { return set * 1.02; };
     m().failAt["config"] = 4; // channel 2, point 2 of the current phase
     op.answers = {1};
+    const CalcRecord before = *Calc;
     EXPECT_EQ(calibrate(), fake::kFailure);
-    EXPECT_EQ(message(), "tarvodrv_config driver status " + std::to_string(fake::kFailure));
-    EXPECT_NEAR(Calc->point[0][0][1], -0.05 * 1.02, 1e-12);
-    EXPECT_DOUBLE_EQ(Calc->point[1][0][1], -0.05);
+    const std::string failure = "tarvodrv_config driver status " + std::to_string(fake::kFailure);
+    EXPECT_EQ(message(), failure);
+    EXPECT_EQ(op.questions.back(),
+              "Калибровка|Автоматическая калибровка прервана: " + failure +
+                  "\nКоэффициенты не изменены: точки этой калибровки не записаны.");
+    EXPECT_TRUE(sameTables(before, *Calc));
+    EXPECT_EQ(unsavedFlag, 0);
     EXPECT_EQ(m().calls.back(), "reset");
     EXPECT_EQ(m().notices.back(), "hide");
+}
+
+// Whatever fails, and in either phase, the record and the unsaved flag are
+// as before the run and the pop-up names the failure.
+TEST_F(AutoCalibration, AFailedReadingTakesBackEveryPointOfTheRun)
+{
+    struct Case {
+        const char *failing;
+        int at;
+        double reading; // what the meter gives for the failing point's set value
+        const char *told;
+    };
+    const double nan = std::nan("");
+    for (const Case &c :
+         {Case{"measureI", 3, 0.0, "мультиметр не дал отсчёта"}, Case{"measureU", 5, 0.0, "мультиметр не дал отсчёта"},
+          Case{"measSetURange", 2, 0.0, "мультиметр не дал отсчёта"},
+          Case{"", 0, nan, "отсчёт мультиметра не является конечным числом"},
+          Case{"", 0, HUGE_VAL, "отсчёт мультиметра не является конечным числом"}}) {
+        fake::resetModule();
+        Calc = &m().record;
+        initCalc();
+        unsavedFlag = 0;
+        tick(1);
+        if (*c.failing)
+            m().failAt[c.failing] = c.at;
+        // Every point lands near its nominal and would be stored, but the
+        // second current point reads c.reading.
+        m().output = [&](int, double set) { return set == 0.05 && !*c.failing ? c.reading : set * 1.01; };
+        const CalcRecord before = *Calc;
+        op.questions.clear();
+        op.answers = {1, 1};
+        EXPECT_LT(calibrate(), 0) << c.told;
+        EXPECT_TRUE(sameTables(before, *Calc)) << c.failing << c.reading;
+        EXPECT_EQ(unsavedFlag, 0) << c.failing << c.reading;
+        ASSERT_FALSE(op.questions.empty());
+        EXPECT_EQ(op.questions.back(),
+                  std::string("Калибровка|Автоматическая калибровка прервана: ") + c.told +
+                      "\nКоэффициенты не изменены: точки этой калибровки не записаны.");
+    }
 }
 
 TEST_F(AutoCalibration, FailingSwitchEndsWithItsMessage)
