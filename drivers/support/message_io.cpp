@@ -1,16 +1,39 @@
 #include "drivers/support/message_io.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/number_text.h"
+#include "platform/core/termination.h"
 #include "platform/visa/status_codes.h"
 #include "drivers/support/plug_and_play.h"
+#include "platform/visa/visa_extras.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <sstream>
 
 namespace tv::drivers {
+
+namespace {
+
+// A library that keeps handing out nothing is asked again only after this
+// pause, so that the wait for the reply neither spins nor outlives its time.
+constexpr double kIdlePause = 0.01;
+// For a library that cannot tell a session's time-out.
+constexpr double kUsualTimeout = 2.0;
+
+// The session's time-out in seconds; infinity for one that never ends.
+double timeoutSeconds(ViSession vi)
+{
+    ViUInt32 ms = 0;
+    if (viGetAttribute(vi, VI_ATTR_TMO_VALUE, &ms) < VI_SUCCESS)
+        return kUsualTimeout;
+    return ms == VI_TMO_INFINITE ? std::numeric_limits<double>::infinity() : ms / 1000.0;
+}
+
+} // namespace
 
 ViStatus openInstrument(ViConstRsrc resource, ViSession *vi, ViSession &rm, ViSession &session)
 {
@@ -37,8 +60,11 @@ ViStatus query(ViSession vi, const std::string &command, std::string &reply)
     const ViStatus wrote = viWrite(vi, command.data(), static_cast<ViUInt32>(command.size()), &written);
     if (wrote < VI_SUCCESS)
         return wrote;
+    const double limit = timeoutSeconds(vi);
+    Clock &clock = currentClock();
+    const double start = clock.now();
     char chunk[256];
-    while (reply.size() < kLongestReply) {
+    for (;;) {
         ViUInt32 got = 0;
         const ViStatus status = viRead(vi, chunk, sizeof chunk, &got);
         if (status < VI_SUCCESS) {
@@ -49,10 +75,20 @@ ViStatus query(ViSession vi, const std::string &command, std::string &reply)
         reply.append(chunk, std::min<std::size_t>(got, sizeof chunk));
         if (status != VI_SUCCESS_MAX_CNT)
             return VI_SUCCESS;
+        // However the library hands out the reply, the whole of it comes
+        // within the session's time-out, and a signal ends the wait.
+        if (got == 0)
+            clock.delay(kIdlePause);
+        const ViStatus end = reply.size() >= kLongestReply ? kErrorInvalidResponse
+            : terminationSignal() != 0                     ? VI_ERROR_ABORT
+            : clock.now() - start > limit                  ? VI_ERROR_TMO
+                                                           : VI_SUCCESS;
+        if (end != VI_SUCCESS) {
+            viClear(vi);
+            reply.clear();
+            return end;
+        }
     }
-    viClear(vi);
-    reply.clear();
-    return kErrorInvalidResponse;
 }
 
 std::string numberText(double value) { return tv::generalText(value, 10); }

@@ -17,10 +17,12 @@ ViStatus openInstrument(ViConstRsrc resource, ViSession *vi, ViSession &rm, ViSe
 // The longest reply a driver takes; none of the instruments' answers comes near.
 constexpr std::size_t kLongestReply = std::size_t{16} * 1024;
 
-// Sends command and reads the whole reply. A read that fails, and a reply
-// longer than kLongestReply (then kErrorInvalidResponse, reply empty), leave
-// the device cleared, so that no late or left-over answer is taken for the
-// reply to the next command.
+// Sends command and reads the whole reply. A read that fails, a reply longer
+// than kLongestReply (kErrorInvalidResponse), one that takes longer than the
+// session's time-out in all (VI_ERROR_TMO) and one cut short by a signal to
+// end the program (VI_ERROR_ABORT) leave the reply empty and the device
+// cleared, so that no late or left-over answer is taken for the reply to the
+// next command.
 ViStatus query(ViSession vi, const std::string &command, std::string &reply);
 
 // A number as a command parameter ("%.10g").

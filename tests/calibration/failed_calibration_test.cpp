@@ -4,12 +4,17 @@
 // the flash write that follows stores the record as it was before the run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -79,6 +84,7 @@ protected:
         setenv("TARVO_BENCH", FAILING_METER_BENCH, 1);
         setenv("TARVO_STATE_DIR", (work / "state").c_str(), 1);
         setenv("TARVO_METER_FAULT", fault.c_str(), 1);
+        setenv("TARVO_METER_FAULT_NOTE", (work / "meter-silent").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         for (const char *unset : {"TARVO_SCRIPT", "TARVO_VISA", "TARVO_DRIVER_PATH", "DISPLAY", "WAYLAND_DISPLAY"})
             unsetenv(unset);
@@ -99,6 +105,44 @@ protected:
         const int status = testsupport::runProcess(
             TARVO_PROGRAM, {"--script", "run.script", "--visa", TARVO_FAILING_METER_VISA, "--virtual-clock"},
             work.string(), [&] { prepare(work, fault); }, (work / "out.txt").string(), (work / "out.txt").string());
+        return outcomeIn(work, status);
+    }
+
+    // The same, with SIGTERM sent once the meter has gone silent.
+    Outcome runAndTerminate(const std::string &name, const std::string &script, const std::string &fault)
+    {
+        const fs::path work = folder(name, script);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(work.c_str()) != 0)
+                _exit(127);
+            prepare(work, fault);
+            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl(TARVO_PROGRAM, TARVO_PROGRAM, "--script", "run.script", "--visa", TARVO_FAILING_METER_VISA,
+                  "--virtual-clock", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        using namespace std::chrono_literals;
+        for (auto waited = 0ms; !fs::exists(work / "meter-silent") && waited < 120s; waited += 20ms)
+            std::this_thread::sleep_for(20ms);
+        kill(child, SIGTERM);
+        // Nothing but the signal ends the wait for the reply: a program that
+        // misses it is still there long after.
+        int status = -1;
+        for (auto waited = 0ms; waited < 120s; waited += 20ms) {
+            int raw = 0;
+            if (waitpid(child, &raw, WNOHANG) == child) {
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        if (status < 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
         return outcomeIn(work, status);
     }
 
@@ -150,6 +194,7 @@ TEST_F(FailedCalibration, LeavesTheRecordAsBeforeTheRunAndSaysWhatFailed)
              Case{"status@13", "p_hpe1412_timedFetch_Q Unknown status 0xBFFFDEAD"},
              Case{"late@13", "p_hpe1412_timedFetch_Q Time-out expired"},
              Case{"overload@13", "p_hpe1412_timedFetch_Q Overload: reading beyond the range"},
+             Case{"silent@13", "p_hpe1412_timedFetch_Q Time-out expired"},
          }) {
         SCOPED_TRACE(c.fault);
         const Outcome failed = run(c.fault, kStart + kCalibrate + kWriteFlashAndQuit, c.fault);
@@ -166,6 +211,18 @@ TEST_F(FailedCalibration, LeavesTheRecordAsBeforeTheRunAndSaysWhatFailed)
         EXPECT_GT(stored, 0) << failed.calibration;
         EXPECT_EQ(rowsOf(failed.calibration, "withdrawn", "no"), stored) << failed.calibration;
     }
+}
+
+// A meter that never finishes its reply, on a session whose time-out never
+// ends: only the signal ends the wait, the run is stopped, the outputs go off
+// and the program ends in order.
+TEST_F(FailedCalibration, ASignalEndsAReplyThatNeverEnds)
+{
+    const Outcome ended =
+        runAndTerminate("endless", kStart + "check CP C_1 on\npress CP CALIBR_AUTO\nanswer yes\n", "endless@3");
+    EXPECT_EQ(ended.status, 128 + SIGTERM) << ended.transcript;
+    EXPECT_EQ(ended.outputs, "on: none");
+    EXPECT_NE(ended.transcript.find("Автоматическая калибровка остановлена"), std::string::npos) << ended.transcript;
 }
 
 } // namespace

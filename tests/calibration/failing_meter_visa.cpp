@@ -8,11 +8,15 @@
 //   long      the reply runs to 20 KB
 //   nan       the reply is "NaN"
 //   overload  the reply is the overload value +9.9E37
+//   silent    every read from then on hands out nothing with VI_SUCCESS_MAX_CNT
+//   endless   the same, and the session's time-out reads as infinite
+// A silent session first touches the file TARVO_METER_FAULT_NOTE, if named.
 #include "interfaces/visa.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,10 +89,26 @@ ViStatus serveMadeUp(void *buffer, ViUInt32 count, ViUInt32 *got)
     return VI_SUCCESS;
 }
 
+bool neverEnds() { return fault.kind == "silent" || fault.kind == "endless"; }
+
+ViStatus handOutNothing()
+{
+    static const bool noted = [] {
+        if (const char *path = std::getenv("TARVO_METER_FAULT_NOTE"))
+            if (FILE *file = std::fopen(path, "w"))
+                std::fclose(file);
+        return true;
+    }();
+    (void)noted;
+    return VI_SUCCESS_MAX_CNT;
+}
+
 ViStatus spoil(ViSession vi, void *buffer, ViUInt32 count, ViUInt32 *got)
 {
     if (got)
         *got = 0;
+    if (neverEnds())
+        return handOutNothing();
     if (fault.kind == "status" || fault.kind == "late") {
         spoiled = VI_NULL;
         return fault.kind == "status" ? kUnknownError : VI_ERROR_TMO;
@@ -120,6 +140,10 @@ EXPORT ViStatus viClose(ViObject object) { return FORWARD(viClose, object); }
 EXPORT ViStatus viClear(ViSession vi) { return FORWARD(viClear, vi); }
 EXPORT ViStatus viGetAttribute(ViObject object, ViAttr attr, void *value)
 {
+    if (fault.kind == "endless" && object == spoiled && attr == VI_ATTR_TMO_VALUE) {
+        *static_cast<ViUInt32 *>(value) = 0xFFFFFFFFu; // infinite
+        return VI_SUCCESS;
+    }
     return FORWARD(viGetAttribute, object, attr, value);
 }
 EXPORT ViStatus viSetAttribute(ViObject object, ViAttr attr, ViAttrState value)
