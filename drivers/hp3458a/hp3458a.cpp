@@ -107,8 +107,8 @@ public:
         if (status < VI_SUCCESS)
             return status;
         std::vector<double> values;
-        if (!parseNumbers(reply.substr(0, reply.find('\r')), values))
-            return kErrorInvalidResponse;
+        if (const ViStatus parsed = parseReadings(reply.substr(0, reply.find('\r')), values); parsed < VI_SUCCESS)
+            return parsed;
         *reading = values.front();
         return std::fabs(*reading) >= kOverload ? kErrorOverload : VI_SUCCESS;
     }

@@ -106,8 +106,8 @@ public:
         if (status < VI_SUCCESS)
             return status;
         std::vector<double> values;
-        if (!parseNumbers(reply, values))
-            return kErrorInvalidResponse;
+        if (const ViStatus parsed = parseReadings(reply, values); parsed < VI_SUCCESS)
+            return parsed;
         // No more than this driver asked for: the caller has room for that many.
         const int n = std::min<int>(triggerCount_[vi], static_cast<int>(values.size()));
         bool overload = false;

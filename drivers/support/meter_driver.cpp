@@ -1,6 +1,7 @@
 #include "drivers/support/meter_driver.h"
 
 #include "drivers/support/message_io.h"
+#include "platform/core/number_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -116,6 +117,17 @@ ViStatus MeterDriver::errorMessage(ViStatus status, ViChar message[256]) const
     return meterStatusText(status, message, family_.language);
 }
 
+ViStatus parseReadings(const std::string &reply, std::vector<double> &values)
+{
+    if (parseNumbers(reply, values))
+        return VI_SUCCESS;
+    std::istringstream fields(withoutLineEnd(reply));
+    for (std::string field; std::getline(fields, field, ',');)
+        if (isNonFiniteNumber(field))
+            return kErrorNotANumber;
+    return kErrorInvalidResponse;
+}
+
 ViStatus meterStatusText(ViStatus status, ViChar message[256], Language language)
 {
     const bool russian = language == Language::Russian;
@@ -130,6 +142,8 @@ ViStatus meterStatusText(ViStatus status, ViChar message[256], Language language
                  : "No multimeter mezzanine at that carrier position"},
         {kErrorNotConnected,
          russian ? "Мультиметр не подключён к мезонину носителя" : "The multimeter is not connected to its carrier"},
+        {kErrorNotANumber,
+         russian ? "Отсчёт прибора не является конечным числом" : "The reading is not a finite number"},
     };
     return writeStatusText(status, message, language, own);
 }
@@ -280,8 +294,8 @@ ViStatus MeterDriver::readings(ViSession vi, const std::string &command, ViReal6
     if (status < VI_SUCCESS)
         return status;
     std::vector<double> values;
-    if (!parseNumbers(reply, values))
-        return kErrorInvalidResponse;
+    if (const ViStatus parsed = parseReadings(reply, values); parsed < VI_SUCCESS)
+        return parsed;
     const int n = std::min<int>(wanted, static_cast<int>(values.size()));
     bool overload = false;
     for (int i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tv::drivers {
 
@@ -19,6 +20,7 @@ constexpr ViStatus kErrorLimits = kInstrumentError + 3;
 constexpr ViStatus kErrorNotStarted = kInstrumentError + 4;
 constexpr ViStatus kErrorNoMezzanine = kInstrumentError + 5;
 constexpr ViStatus kErrorNotConnected = kInstrumentError + 6;
+constexpr ViStatus kErrorNotANumber = kInstrumentError + 7;
 
 struct MeterFamily {
     const char *identification; // second field of the instrument's *IDN? reply
@@ -30,6 +32,11 @@ struct MeterFamily {
 };
 
 enum class Quantity { Volt, Curr, Fres };
+
+// The readings of a reply: kErrorNotANumber when one is NaN, an infinity or
+// beyond a double's range, kErrorInvalidResponse when the reply is no list of
+// decimal numbers.
+ViStatus parseReadings(const std::string &reply, std::vector<double> &values);
 
 // The text of any status a multimeter driver returns.
 ViStatus meterStatusText(ViStatus status, ViChar message[256], Language language);

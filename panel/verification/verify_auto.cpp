@@ -1,5 +1,6 @@
 // The automatic verification run: every point of one quantity on channels 1
 // to 16, read by the multimeter and entered like a manual result.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -154,6 +155,12 @@ StepEnd runStep(const Series &series, int channel, double point, int stepsDone)
     if (measured < 0) {
         verify::enterNoResult(series.voltageMode, channel, point, verify::NoResult::notMeasured,
                               meterFailure(measured));
+        return StepEnd::next;
+    }
+    // A driver that lets a NaN or an infinity through has given no reading.
+    if (!std::isfinite(reading)) {
+        verify::enterNoResult(series.voltageMode, channel, point, verify::NoResult::notMeasured,
+                              "отсчёт мультиметра не является конечным числом");
         return StepEnd::next;
     }
     ui::SetCtrlVal(hPP, PP_U_I, reading);

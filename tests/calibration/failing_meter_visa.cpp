@@ -7,6 +7,8 @@
 //   late      the read times out; the answer comes after all
 //   long      the reply runs to 20 KB
 //   nan       the reply is "NaN"
+//   huge      the reply is "+1E400", beyond a double
+//   hex       the reply is "0x1p-3", no decimal number
 //   overload  the reply is the overload value +9.9E37
 //   silent    every read from then on hands out nothing with VI_SUCCESS_MAX_CNT
 //   endless   the same, and the session's time-out reads as infinite
@@ -117,6 +119,8 @@ ViStatus spoil(ViSession vi, void *buffer, ViUInt32 count, ViUInt32 *got)
         swallowReply(vi);
         spoiledReply = fault.kind == "long" ? std::string(20 * 1024, '1') + "\n"
             : fault.kind == "nan"           ? "NaN\n"
+            : fault.kind == "huge"          ? "+1E400\n"
+            : fault.kind == "hex"           ? "0x1p-3\n"
                                             : "+9.9E37\n";
     }
     return serveMadeUp(buffer, count, got);

@@ -293,6 +293,31 @@ TEST_F(AutoRunTest, AMissedReadingIsARowThatSaysSo)
               log.end());
 }
 
+// A meter driver that hands over a NaN or an infinity as a reading has given
+// none: the row says so, and the protocol never shows "nanВ".
+class OddReading : public AutoRunTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(OddReading, IsAMissedReading)
+{
+    const double odd = GetParam();
+    fake::bench().output = [odd](int channel, double set) { return channel == 3 ? odd : set; };
+    run(1);
+    ASSERT_EQ(rows(PP_TABLE_U), 192);
+    EXPECT_EQ(textCell(PP_TABLE_U, 3, 3), "нет отсчёта");
+    EXPECT_EQ(textCell(PP_TABLE_U, 4, 3), "не поверено");
+    const std::vector<std::string> log = logLines();
+    EXPECT_NE(
+        std::find(log.begin(), log.end(),
+                  "3         10.0000В   нет отсчёта (отсчёт мультиметра не является конечным числом) не поверено"),
+        log.end());
+    for (const std::string &line : log) {
+        EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+        EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, OddReading, ::testing::Values(std::nan(""), HUGE_VAL, -HUGE_VAL));
+
 TEST_F(AutoRunTest, NoAfterAMissedReadingStopsTheSeries)
 {
     fake::bench().failAt["read"] = 3;
