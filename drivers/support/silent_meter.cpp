@@ -1,8 +1,10 @@
 #include "drivers/support/silent_meter.h"
 
 #include "drivers/support/message_io.h"
+#include "platform/core/number_text.h"
 
-#include <cstdlib>
+#include <optional>
+#include <string_view>
 
 namespace tv::drivers {
 
@@ -51,11 +53,14 @@ ViStatus SilentMeter::meterError(ViSession vi)
     const ViStatus status = query(vi, errorQuery_, reply);
     if (status < VI_SUCCESS)
         return status;
-    char *end = nullptr;
-    const long code = std::strtol(reply.c_str(), &end, 10);
-    if (end == reply.c_str())
+    // "<number>,<text>": a reading that comes late is no answer to it.
+    const std::string text = withoutLineEnd(reply);
+    const std::size_t comma = text.find(',');
+    const std::optional<long long> code =
+        comma == std::string::npos ? std::nullopt : readInteger(std::string_view(text).substr(0, comma));
+    if (!code)
         return kErrorInvalidResponse;
-    return code == 0 ? VI_SUCCESS : statusOf(static_cast<int>(code));
+    return *code == 0 ? VI_SUCCESS : statusOf(static_cast<int>(*code));
 }
 
 ViStatus SilentMeter::command(ViSession vi, const std::string &text)
@@ -75,9 +80,11 @@ ViStatus SilentMeter::ask(ViSession vi, const std::string &text, std::string &re
     reply = withoutLineEnd(reply);
     if (status >= VI_SUCCESS)
         return status;
-    // A query the meter refused gives no answer; its error says why.
+    // A query the meter refused gives no answer; its error says why. When
+    // there is none to tell (or the error query goes astray too), the status
+    // stands: a time-out is not the meter refusing anything.
     const ViStatus why = meterError(vi);
-    return why < VI_SUCCESS ? why : status;
+    return why < VI_SUCCESS && why != kErrorInvalidResponse ? why : status;
 }
 
 } // namespace tv::drivers

@@ -195,6 +195,7 @@ TEST_F(FailedCalibration, LeavesTheRecordAsBeforeTheRunAndSaysWhatFailed)
              Case{"late@13", "p_hpe1412_timedFetch_Q Time-out expired"},
              Case{"overload@13", "p_hpe1412_timedFetch_Q Overload: reading beyond the range"},
              Case{"silent@13", "p_hpe1412_timedFetch_Q Time-out expired"},
+             Case{"long@13", "p_hpe1412_timedFetch_Q Unexpected response from the instrument"},
              Case{"nan@13", "p_hpe1412_timedFetch_Q The reading is not a finite number"},
              Case{"huge@13", "p_hpe1412_timedFetch_Q The reading is not a finite number"},
              Case{"hex@13", "p_hpe1412_timedFetch_Q Unexpected response from the instrument"},

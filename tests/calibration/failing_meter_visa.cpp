@@ -4,7 +4,8 @@
 // "<kind>@<n>", the n-th reading query (FETC?, READ?, MEAS?) of the run
 // gets the fault of that kind; every other call passes through untouched.
 //   status    the read fails with a status no VISA knows (0xBFFFDEAD)
-//   late      the read times out; the answer comes after all
+//   late      the read times out; the answer comes after all, to the next
+//             read, whatever was asked meanwhile (a clear does not catch it)
 //   long      the reply runs to 20 KB
 //   nan       the reply is "NaN"
 //   huge      the reply is "+1E400", beyond a double
@@ -58,6 +59,7 @@ const Fault fault = armed();
 int queriesSeen = 0;
 ViSession spoiled = VI_NULL; // the session whose next read gets the fault
 std::string spoiledReply;    // what is left of a reply this library made up
+bool timedOut = false;       // late: the read that timed out is over
 
 bool isReadingQuery(const void *data, ViUInt32 count)
 {
@@ -70,12 +72,17 @@ bool isReadingQuery(const void *data, ViUInt32 count)
 
 // Takes what the instrument really answered, so that the made-up reply is
 // the only one the caller sees.
-void swallowReply(ViSession vi)
+std::string swallowReply(ViSession vi)
 {
-    char scratch[256];
-    ViUInt32 got = 0;
-    while (FORWARD(viRead, vi, scratch, sizeof scratch, &got) == VI_SUCCESS_MAX_CNT) {
+    std::string reply;
+    char piece[256];
+    ViStatus status = VI_SUCCESS_MAX_CNT;
+    while (status == VI_SUCCESS_MAX_CNT) {
+        ViUInt32 got = 0;
+        status = FORWARD(viRead, vi, piece, sizeof piece, &got);
+        reply.append(piece, status < VI_SUCCESS ? 0 : got);
     }
+    return reply;
 }
 
 ViStatus serveMadeUp(void *buffer, ViUInt32 count, ViUInt32 *got)
@@ -111,9 +118,14 @@ ViStatus spoil(ViSession vi, void *buffer, ViUInt32 count, ViUInt32 *got)
         *got = 0;
     if (neverEnds())
         return handOutNothing();
-    if (fault.kind == "status" || fault.kind == "late") {
+    if (fault.kind == "status") {
         spoiled = VI_NULL;
-        return fault.kind == "status" ? kUnknownError : VI_ERROR_TMO;
+        return kUnknownError;
+    }
+    if (fault.kind == "late" && !timedOut) {
+        timedOut = true;
+        spoiledReply = swallowReply(vi);
+        return VI_ERROR_TMO;
     }
     if (spoiledReply.empty()) {
         swallowReply(vi);
@@ -141,7 +153,15 @@ EXPORT ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt
     return FORWARD(viOpen, rm, name, mode, timeout, vi);
 }
 EXPORT ViStatus viClose(ViObject object) { return FORWARD(viClose, object); }
-EXPORT ViStatus viClear(ViSession vi) { return FORWARD(viClear, vi); }
+// A clear discards a reply the instrument was giving, not one still to come.
+EXPORT ViStatus viClear(ViSession vi)
+{
+    if (vi == spoiled && fault.kind != "late" && !neverEnds()) {
+        spoiled = VI_NULL;
+        spoiledReply.clear();
+    }
+    return FORWARD(viClear, vi);
+}
 EXPORT ViStatus viGetAttribute(ViObject object, ViAttr attr, void *value)
 {
     if (fault.kind == "endless" && object == spoiled && attr == VI_ATTR_TMO_VALUE) {

@@ -367,9 +367,11 @@ TEST_P(Refusal, ShowsTheFailingCallsLabelPrefix)
 
 INSTANTIATE_TEST_SUITE_P(Gauge, Refusal,
                          ::testing::Values(
-                             // With no session open the driver's text cannot be fetched.
-                             RefusalCase{"hpe1412", "refusing-hpe1412.yaml", "p_hpe1412_init ", true, true},
-                             RefusalCase{"voltra", "refusing-voltra.yaml", "p_voltra_init ", true, true},
+                             // A failed init leaves no session; the family's driver still tells why.
+                             RefusalCase{"hpe1412", "refusing-hpe1412.yaml",
+                                         "p_hpe1412_init Operation not supported by this resource", true, true},
+                             RefusalCase{"voltra", "refusing-voltra.yaml",
+                                         "p_voltra_init Операция не поддерживается этим ресурсом", true, true},
                              // The mezzanine's own session is open by then, so its driver explains;
                              // then it is closed with its carrier, and nothing else is found.
                              RefusalCase{"mvoltrix", "refusing-mvoltrix.yaml", "p_mvoltrix_connect ", false, true}),
@@ -388,7 +390,8 @@ answer yes
 )",
                                 [] { fake::installFamily("hp3458a_"); });
     ASSERT_EQ(run.stopped, "") << run.transcript;
-    EXPECT_EQ(fake::calls, std::vector<std::string>{"hp3458a_init(\"GPIB0::22::INSTR\",1,1,&)"});
+    EXPECT_EQ(fake::calls,
+              (std::vector<std::string>{"hp3458a_init(\"GPIB0::22::INSTR\",1,1,&)", "hp3458a_error_message(0,-5,&)"}));
     EXPECT_EQ(statusLine(), "p_hp3458a_init ");
     EXPECT_EQ(countOf(run.transcript, notice("HP3458")), 1) << run.transcript;
     EXPECT_EQ(dmmStatus, -5);
