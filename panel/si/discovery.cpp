@@ -1,5 +1,6 @@
 // Discovery of the maker's instruments reachable through VISA: crate modules,
 // USB and network carrier boxes, and the mezzanines on any carrier.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -236,6 +237,8 @@ int FindVISAinstruments()
             }
             viClose(instr);
         }
+        // A library that promised more than it can hand out ends the list
+        // there; what was found so far is kept.
         if (i + 1 < count) {
             const ViStatus stepped = viFindNext(list, name);
             if (stepped < 0) {
@@ -246,7 +249,8 @@ int FindVISAinstruments()
     }
 
     int placed = 0;
-    if (failure == VI_SUCCESS) {
+    const bool anyFound = std::any_of(work, work + workCount, [](const InstrRecord &r) { return r.Slot != 0; });
+    if (failure == VI_SUCCESS || anyFound) {
         std::memset(Instruments, 0, sizeof Instruments);
         for (int k = 0; k < workCount && placed < MAX_INSTRUMENTS; ++k) {
             if (work[k].Slot == 0)
@@ -261,5 +265,5 @@ int FindVISAinstruments()
     delete[] work;
     viClose(list);
     viClose(rm);
-    return failure == VI_SUCCESS ? placed : failure;
+    return failure == VI_SUCCESS || placed > 0 ? placed : failure;
 }

@@ -4,6 +4,8 @@
 // Its viQueryf writes "%t" replies whole, as a vendor's does, so a caller
 // that lets it fill a fixed buffer is overrun. Every call that matters is
 // written, one line each, to the file named by TARVO_FAKE_VISA_JOURNAL.
+// TARVO_FAKE_VISA_COUNT makes its search report that many resources, though
+// viFindNext finds no more than the two.
 #include "interfaces/visa.h"
 
 #include <algorithm>
@@ -27,6 +29,7 @@ struct Session {
 std::map<ViSession, Session> sessions;    // instrument sessions
 std::map<ViSession, std::string> pending; // what a read would take
 ViSession nextSession = 100;
+int found = 0; // resources the search has handed out
 ViSession nextManager = 10;
 
 void note(const std::string &line)
@@ -67,14 +70,19 @@ EXPORT ViStatus viFindRsrc(ViSession, const char *, ViFindList *list, ViUInt32 *
 {
     if (list)
         *list = kList;
+    const char *claimed = std::getenv("TARVO_FAKE_VISA_COUNT");
     if (count)
-        *count = 2;
+        *count = claimed ? static_cast<ViUInt32>(std::atoi(claimed)) : 2;
     copyName(kUsb, desc);
+    found = 1;
     return VI_SUCCESS;
 }
 
 EXPORT ViStatus viFindNext(ViFindList, ViChar *desc)
 {
+    if (found >= 2)
+        return VI_ERROR_RSRC_NFOUND;
+    ++found;
     copyName(kLxi, desc);
     return VI_SUCCESS;
 }

@@ -57,6 +57,19 @@ protected:
     std::string journal;
 };
 
+// A library whose search promises more than it can hand out: what was found
+// before viFindNext failed is kept.
+TEST_F(SystemVisaDiscovery, AFailingFindNextKeepsWhatWasFound)
+{
+    std::memset(Instruments, 0, sizeof Instruments);
+    setenv("TARVO_FAKE_VISA_COUNT", "5", 1);
+    const int found = FindVISAinstruments();
+    unsetenv("TARVO_FAKE_VISA_COUNT");
+    ASSERT_EQ(found, 2);
+    EXPECT_STREQ(Instruments[0].Address, "USB0::0x0C5A::0x1004::LONG-7::INSTR");
+    EXPECT_STREQ(Instruments[1].Address, "TCPIP0::192.0.2.7::inst0::INSTR");
+}
+
 TEST_F(SystemVisaDiscovery, LongReplyIsCutAndEverySessionIsClosed)
 {
     std::memset(Instruments, 0, sizeof Instruments);
