@@ -3,6 +3,7 @@
 #include "platform/core/text.h"
 #include "platform/visa/status_codes.h"
 #include "drivers/support/plug_and_play.h"
+#include "platform/visa/status_names.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,9 @@ std::string statusText(ViStatus status, Language language, const OwnTexts &own)
     if (status >= errorParameter(1) && status <= errorParameter(8)) {
         std::snprintf(text, sizeof text, russian ? "Недопустимое значение параметра %d" : "Parameter %d out of range",
                       static_cast<int>(status - errorParameter(1) + 1));
+    } else if (const char *name = visa::statusName(status)) {
+        std::snprintf(text, sizeof text, russian ? "Код состояния VISA %s (0x%08X)" : "VISA status %s (0x%08X)", name,
+                      static_cast<unsigned>(status));
     } else if (status > 0) {
         std::snprintf(text, sizeof text, russian ? "Предупреждение с кодом 0x%08X" : "Warning 0x%08X",
                       static_cast<unsigned>(status));

@@ -322,6 +322,9 @@ TEST_F(DriverTest, EveryStatusHasAText)
     ViChar unknown[256] = "";
     tarvodrv_error_message(VI_NULL, static_cast<ViStatus>(0xBFFF9999), unknown);
     EXPECT_STREQ(unknown, "Неизвестный код состояния 0xBFFF9999");
+    // A standard status without a text of the driver's own is named.
+    tarvodrv_error_message(VI_NULL, static_cast<ViStatus>(0xBFFF00A6), unknown);
+    EXPECT_STREQ(unknown, "Код состояния VISA VI_ERROR_CONN_LOST (0xBFFF00A6)");
     tarvodrv_error_message(VI_NULL, 0x3FFF1234, unknown);
     EXPECT_STREQ(unknown, "Предупреждение с кодом 0x3FFF1234");
     EXPECT_LT(tarvodrv_error_message(VI_NULL, VI_SUCCESS, nullptr), 0);

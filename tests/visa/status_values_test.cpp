@@ -3,6 +3,7 @@
 // and the drivers compare what they get with our names.
 #include "interfaces/visa.h"
 #include "platform/visa/status_codes.h"
+#include "platform/visa/status_names.h"
 #include "platform/visa/visa_extras.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,17 @@ TEST(VisaStatusValues, AreTheStandardNumbers)
 {
     for (const Declared &status : kStatuses)
         EXPECT_EQ(static_cast<std::uint32_t>(status.ours), status.standard) << status.name;
+}
+
+TEST(VisaStatusValues, HaveTheirOwnNames)
+{
+    for (const Declared &status : kStatuses)
+        EXPECT_STREQ(tv::visa::statusName(status.ours), status.name);
+    EXPECT_STREQ(tv::visa::statusName(static_cast<ViStatus>(0xBFFF00A6u)), "VI_ERROR_CONN_LOST");
+    EXPECT_STREQ(tv::visa::statusName(static_cast<ViStatus>(0xBFFF00A8u)), "VI_ERROR_NPERMISSION");
+    // A driver's or a vendor's own status has no VISA name.
+    for (const std::uint32_t own : {0xBFFA0001u, 0xBFFF9999u, 0xBFFFDEADu, 0x3FFF1234u})
+        EXPECT_EQ(tv::visa::statusName(static_cast<ViStatus>(own)), nullptr) << own;
 }
 
 TEST(VisaStatusValues, WarningsAreSuccessAndErrorsAreNegative)

@@ -1,0 +1,134 @@
+#include "platform/visa/status_names.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+namespace tv::visa {
+
+namespace {
+
+struct Named {
+    std::uint32_t value;
+    const char *name;
+};
+
+// In ascending order of value.
+constexpr Named kNames[] = {
+    {0x3FFF0002u, "VI_SUCCESS_EVENT_EN"},
+    {0x3FFF0003u, "VI_SUCCESS_EVENT_DIS"},
+    {0x3FFF0004u, "VI_SUCCESS_QUEUE_EMPTY"},
+    {0x3FFF0005u, "VI_SUCCESS_TERM_CHAR"},
+    {0x3FFF0006u, "VI_SUCCESS_MAX_CNT"},
+    {0x3FFF000Cu, "VI_WARN_QUEUE_OVERFLOW"},
+    {0x3FFF0077u, "VI_WARN_CONFIG_NLOADED"},
+    {0x3FFF007Du, "VI_SUCCESS_DEV_NPRESENT"},
+    {0x3FFF007Eu, "VI_SUCCESS_TRIG_MAPPED"},
+    {0x3FFF0080u, "VI_SUCCESS_QUEUE_NEMPTY"},
+    {0x3FFF0082u, "VI_WARN_NULL_OBJECT"},
+    {0x3FFF0084u, "VI_WARN_NSUP_ATTR_STATE"},
+    {0x3FFF0085u, "VI_WARN_UNKNOWN_STATUS"},
+    {0x3FFF0088u, "VI_WARN_NSUP_BUF"},
+    {0x3FFF0098u, "VI_SUCCESS_NCHAIN"},
+    {0x3FFF0099u, "VI_SUCCESS_NESTED_SHARED"},
+    {0x3FFF009Au, "VI_SUCCESS_NESTED_EXCLUSIVE"},
+    {0x3FFF009Bu, "VI_SUCCESS_SYNC"},
+    {0x3FFF00A9u, "VI_WARN_EXT_FUNC_NIMPL"},
+    {0xBFFF0000u, "VI_ERROR_SYSTEM_ERROR"},
+    {0xBFFF000Eu, "VI_ERROR_INV_OBJECT"},
+    {0xBFFF000Fu, "VI_ERROR_RSRC_LOCKED"},
+    {0xBFFF0010u, "VI_ERROR_INV_EXPR"},
+    {0xBFFF0011u, "VI_ERROR_RSRC_NFOUND"},
+    {0xBFFF0012u, "VI_ERROR_INV_RSRC_NAME"},
+    {0xBFFF0013u, "VI_ERROR_INV_ACC_MODE"},
+    {0xBFFF0015u, "VI_ERROR_TMO"},
+    {0xBFFF0016u, "VI_ERROR_CLOSING_FAILED"},
+    {0xBFFF001Bu, "VI_ERROR_INV_DEGREE"},
+    {0xBFFF001Cu, "VI_ERROR_INV_JOB_ID"},
+    {0xBFFF001Du, "VI_ERROR_NSUP_ATTR"},
+    {0xBFFF001Eu, "VI_ERROR_NSUP_ATTR_STATE"},
+    {0xBFFF001Fu, "VI_ERROR_ATTR_READONLY"},
+    {0xBFFF0020u, "VI_ERROR_INV_LOCK_TYPE"},
+    {0xBFFF0021u, "VI_ERROR_INV_ACCESS_KEY"},
+    {0xBFFF0026u, "VI_ERROR_INV_EVENT"},
+    {0xBFFF0027u, "VI_ERROR_INV_MECH"},
+    {0xBFFF0028u, "VI_ERROR_HNDLR_NINSTALLED"},
+    {0xBFFF0029u, "VI_ERROR_INV_HNDLR_REF"},
+    {0xBFFF002Au, "VI_ERROR_INV_CONTEXT"},
+    {0xBFFF002Du, "VI_ERROR_QUEUE_OVERFLOW"},
+    {0xBFFF002Fu, "VI_ERROR_NENABLED"},
+    {0xBFFF0030u, "VI_ERROR_ABORT"},
+    {0xBFFF0034u, "VI_ERROR_RAW_WR_PROT_VIOL"},
+    {0xBFFF0035u, "VI_ERROR_RAW_RD_PROT_VIOL"},
+    {0xBFFF0036u, "VI_ERROR_OUTP_PROT_VIOL"},
+    {0xBFFF0037u, "VI_ERROR_INP_PROT_VIOL"},
+    {0xBFFF0038u, "VI_ERROR_BERR"},
+    {0xBFFF0039u, "VI_ERROR_IN_PROGRESS"},
+    {0xBFFF003Au, "VI_ERROR_INV_SETUP"},
+    {0xBFFF003Bu, "VI_ERROR_QUEUE_ERROR"},
+    {0xBFFF003Cu, "VI_ERROR_ALLOC"},
+    {0xBFFF003Du, "VI_ERROR_INV_MASK"},
+    {0xBFFF003Eu, "VI_ERROR_IO"},
+    {0xBFFF003Fu, "VI_ERROR_INV_FMT"},
+    {0xBFFF0041u, "VI_ERROR_NSUP_FMT"},
+    {0xBFFF0042u, "VI_ERROR_LINE_IN_USE"},
+    {0xBFFF0046u, "VI_ERROR_NSUP_MODE"},
+    {0xBFFF004Au, "VI_ERROR_SRQ_NOCCURRED"},
+    {0xBFFF004Eu, "VI_ERROR_INV_SPACE"},
+    {0xBFFF0051u, "VI_ERROR_INV_OFFSET"},
+    {0xBFFF0052u, "VI_ERROR_INV_WIDTH"},
+    {0xBFFF0054u, "VI_ERROR_NSUP_OFFSET"},
+    {0xBFFF0055u, "VI_ERROR_NSUP_VAR_WIDTH"},
+    {0xBFFF0057u, "VI_ERROR_WINDOW_NMAPPED"},
+    {0xBFFF0059u, "VI_ERROR_RESP_PENDING"},
+    {0xBFFF005Fu, "VI_ERROR_NLISTENERS"},
+    {0xBFFF0060u, "VI_ERROR_NCIC"},
+    {0xBFFF0061u, "VI_ERROR_NSYS_CNTLR"},
+    {0xBFFF0067u, "VI_ERROR_NSUP_OPER"},
+    {0xBFFF0068u, "VI_ERROR_INTR_PENDING"},
+    {0xBFFF006Au, "VI_ERROR_ASRL_PARITY"},
+    {0xBFFF006Bu, "VI_ERROR_ASRL_FRAMING"},
+    {0xBFFF006Cu, "VI_ERROR_ASRL_OVERRUN"},
+    {0xBFFF006Eu, "VI_ERROR_TRIG_NMAPPED"},
+    {0xBFFF0070u, "VI_ERROR_NSUP_ALIGN_OFFSET"},
+    {0xBFFF0071u, "VI_ERROR_USER_BUF"},
+    {0xBFFF0072u, "VI_ERROR_RSRC_BUSY"},
+    {0xBFFF0076u, "VI_ERROR_NSUP_WIDTH"},
+    {0xBFFF0078u, "VI_ERROR_INV_PARAMETER"},
+    {0xBFFF0079u, "VI_ERROR_INV_PROT"},
+    {0xBFFF007Bu, "VI_ERROR_INV_SIZE"},
+    {0xBFFF0080u, "VI_ERROR_WINDOW_MAPPED"},
+    {0xBFFF0081u, "VI_ERROR_NIMPL_OPER"},
+    {0xBFFF0083u, "VI_ERROR_INV_LENGTH"},
+    {0xBFFF0091u, "VI_ERROR_INV_MODE"},
+    {0xBFFF009Cu, "VI_ERROR_SESN_NLOCKED"},
+    {0xBFFF009Du, "VI_ERROR_MEM_NSHARED"},
+    {0xBFFF009Eu, "VI_ERROR_LIBRARY_NFOUND"},
+    {0xBFFF009Fu, "VI_ERROR_NSUP_INTR"},
+    {0xBFFF00A0u, "VI_ERROR_INV_LINE"},
+    {0xBFFF00A1u, "VI_ERROR_FILE_ACCESS"},
+    {0xBFFF00A2u, "VI_ERROR_FILE_IO"},
+    {0xBFFF00A3u, "VI_ERROR_NSUP_LINE"},
+    {0xBFFF00A4u, "VI_ERROR_NSUP_MECH"},
+    {0xBFFF00A5u, "VI_ERROR_INTF_NUM_NCONFIG"},
+    {0xBFFF00A6u, "VI_ERROR_CONN_LOST"},
+    {0xBFFF00A7u, "VI_ERROR_MACHINE_NAVAIL"},
+    {0xBFFF00A8u, "VI_ERROR_NPERMISSION"},
+};
+
+static_assert(std::is_sorted(std::begin(kNames), std::end(kNames),
+                             [](const Named &a, const Named &b) { return a.value < b.value; }));
+
+} // namespace
+
+const char *statusName(ViStatus status)
+{
+    if (status == VI_SUCCESS)
+        return "VI_SUCCESS";
+    const auto value = static_cast<std::uint32_t>(status);
+    const auto found = std::lower_bound(std::begin(kNames), std::end(kNames), value,
+                                        [](const Named &named, std::uint32_t v) { return named.value < v; });
+    return found != std::end(kNames) && found->value == value ? found->name : nullptr;
+}
+
+} // namespace tv::visa
