@@ -214,7 +214,7 @@ unsigned channelMask()
 }
 
 // The reset leaves every output off.
-ViStatus failureEnd(ViStatus st)
+ViStatus failureEnd(ViSession vi, ViStatus st)
 {
     tarvodrv_reset(vi);
     chanOn = 0;
@@ -243,7 +243,8 @@ Step meterFailed(ViStatus st)
 
 // Sets the output, switches it on alone, takes one reading and switches it
 // off; code is the DAC code the driver applied for this very output.
-Step measurePoint(int chan, double current, double voltage, bool currentReading, double *reading, uint16_t *code)
+Step measurePoint(ViSession vi, int chan, double current, double voltage, bool currentReading, double *reading,
+                  uint16_t *code)
 {
     if (!driverOk("tarvodrv_config ", tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, 1)))
         return driverFailed("tarvodrv_config ");
@@ -268,7 +269,7 @@ Step measurePoint(int chan, double current, double voltage, bool currentReading,
 }
 
 // Both phases count their measurements on one progress.
-Step calibrateCurrent(unsigned mask, ui::ProgressScope &progress, int &done)
+Step calibrateCurrent(ViSession vi, unsigned mask, ui::ProgressScope &progress, int &done)
 {
     msgpDisplay(kWait);
     configMultimeter(kFunctionCurrent);
@@ -281,7 +282,7 @@ Step calibrateCurrent(unsigned mask, ui::ProgressScope &progress, int &done)
             const double v = calibr_in[chan - 1][0][i];
             double amperes = 0.0;
             uint16_t code = 0;
-            const Step step = measurePoint(chan, v, v > 0 ? 9.9 : -9.9, true, &amperes, &code);
+            const Step step = measurePoint(vi, chan, v, v > 0 ? 9.9 : -9.9, true, &amperes, &code);
             if (!step.ok)
                 return step;
             progress.set(++done);
@@ -292,7 +293,7 @@ Step calibrateCurrent(unsigned mask, ui::ProgressScope &progress, int &done)
     return {true, status};
 }
 
-Step calibrateVoltage(unsigned mask, ui::ProgressScope &progress, int &done)
+Step calibrateVoltage(ViSession vi, unsigned mask, ui::ProgressScope &progress, int &done)
 {
     msgpDisplay(kWait);
     progress.rename("Калибровка по напряжению");
@@ -319,7 +320,7 @@ Step calibrateVoltage(unsigned mask, ui::ProgressScope &progress, int &done)
                 const double v = calibr_in[chan - 1][r][i];
                 double volts = 0.0;
                 uint16_t code = 0;
-                const Step step = measurePoint(chan, v > 0 ? 1.0 : -1.0, v, false, &volts, &code);
+                const Step step = measurePoint(vi, chan, v > 0 ? 1.0 : -1.0, v, false, &volts, &code);
                 if (!step.ok)
                     return step;
                 progress.set(++done);
@@ -331,10 +332,10 @@ Step calibrateVoltage(unsigned mask, ui::ProgressScope &progress, int &done)
 }
 
 // Outputs off, the record as before the run, and the operator told.
-int stoppedEnd(CalibrationRun &run)
+int stoppedEnd(ViSession vi, CalibrationRun &run)
 {
     run.restore();
-    failureEnd(status);
+    failureEnd(vi, status);
     calib::showMessage(kStopped);
     return -1;
 }
@@ -342,18 +343,18 @@ int stoppedEnd(CalibrationRun &run)
 // A failure part way leaves points of an unfinished calibration: the run is
 // taken back as a stopped one, so that no flash write can store half of it.
 // The status line keeps what failed; the pop-up says that nothing changed.
-int failedEnd(CalibrationRun &run, const Step &step)
+int failedEnd(ViSession vi, CalibrationRun &run, const Step &step)
 {
     run.restore();
-    failureEnd(step.status);
+    failureEnd(vi, step.status);
     ui::MessagePopup(kTitle, kFailed + step.failure + kNothingChanged);
     return step.status;
 }
 
 // A reading cut short because the program is asked to end is a stop.
-int ended(CalibrationRun &run, const Step &step)
+int ended(ViSession vi, CalibrationRun &run, const Step &step)
 {
-    return step.stopped || ui::StopRequested() ? stoppedEnd(run) : failedEnd(run, step);
+    return step.stopped || ui::StopRequested() ? stoppedEnd(vi, run) : failedEnd(vi, run, step);
 }
 
 // A certificate shows the module as found before it is adjusted; a lab that
@@ -374,7 +375,7 @@ bool mayAdjustWithoutAsFound()
 
 } // namespace
 
-int calibrate()
+int calibrate(ViSession vi)
 {
     if (channelMask() != 0 && !mayAdjustWithoutAsFound())
         return 0;
@@ -384,7 +385,7 @@ int calibrate()
     if (status != 0) {
         calib::showDriverMessage("tarvodrv_reset ", status);
         if (status < 0)
-            return failureEnd(status);
+            return failureEnd(vi, status);
     }
     const unsigned mask = channelMask();
     if (mask == 0) {
@@ -400,9 +401,9 @@ int calibrate()
                                (withCurrent ? measurementsPerRange : 0) + (calib::kRanges - 1) * measurementsPerRange);
     int done = 0;
     if (withCurrent) {
-        const Step step = calibrateCurrent(mask, progress, done);
+        const Step step = calibrateCurrent(vi, mask, progress, done);
         if (!step.ok)
-            return ended(run, step);
+            return ended(vi, run, step);
     }
     bool voltageCable = false;
     {
@@ -413,13 +414,13 @@ int calibrate()
         // The operator's choice: the current phase is complete and stays.
         run.keep();
         status = -1;
-        failureEnd(status);
+        failureEnd(vi, status);
         reportSkipped();
         return status;
     }
-    const Step step = calibrateVoltage(mask, progress, done);
+    const Step step = calibrateVoltage(vi, mask, progress, done);
     if (!step.ok)
-        return ended(run, step);
+        return ended(vi, run, step);
 
     run.keep();
     tarvodrv_reset(vi);
@@ -441,11 +442,11 @@ int autoCalibrCB(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    calibrate();
+    calibrate(shellState.vi);
     return 0;
 }
 
-void autoCalibr(int, int, void *, int) { calibrate(); }
+void autoCalibr(int, int, void *, int) { calibrate(shellState.vi); }
 
 int auto_cal_but(int, int, int event, void *, int, int)
 {

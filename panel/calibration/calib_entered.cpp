@@ -32,7 +32,7 @@ bool plausible(double set, double entered, int range)
 }
 
 // The module's ADC reading against the entered voltage; whether it was stored.
-bool storeAdcCoefficient(int chan, int column, double entered)
+bool storeAdcCoefficient(ViSession vi, int chan, int column, double entered)
 {
     ViInt16 reading = 0;
     const ViStatus st = tarvodrv_mACP(vi, static_cast<ViInt16>(chan), 16, 0, &reading);
@@ -86,11 +86,11 @@ int CalibrCallback(int, int, int event, void *, int, int)
     const int column = calib::selectedPoint();
     ui::SetCtrlVal(hVP, VP_OUTPUT, calib::nominal(chan - 1, range, column - 1));
 
-    if (vi) {
+    if (const ViSession vi = shellState.vi) {
         status = CalibrP_O(vi, chan - 1, range, column - 1, 1);
         if (status < 0)
             error(status);
-        if (!calib::switchPendingOn())
+        if (!calib::switchPendingOn(vi))
             return 0;
     }
     ui::InstallPopup(hVP);
@@ -114,7 +114,7 @@ int CloseVP(int, int, int event, void *, int, int)
         calib::showMessage(kRejected);
         return 0;
     }
-    const bool stored = range == calib::kAdcRange ? storeAdcCoefficient(chan, column, entered)
+    const bool stored = range == calib::kAdcRange ? storeAdcCoefficient(shellState.vi, chan, column, entered)
                                                   : storePoint(chan, range, column, entered);
     const unsigned code = !Calc || range == calib::kAdcRange ? 0u : range == 0 ? Calc->codeI : Calc->codeU;
     feed::calibrationPoint(results::CalibrationOrigin::Entered, chan, range, column, set, entered, code, stored,

@@ -9,7 +9,7 @@
 #include "panel/shell_state/shell_state.h"
 #include "platform/ui/ui.h"
 
-ViStatus offerFlashWrite()
+ViStatus offerFlashWrite(ViSession vi)
 {
     if (!vi || !Calc)
         return VI_SUCCESS;
@@ -61,7 +61,7 @@ ViStatus offerFlashWrite()
 int FlashCallback(int, int, int event, void *, int, int)
 {
     if (event == ui::EVENT_COMMIT)
-        offerFlashWrite();
+        offerFlashWrite(shellState.vi);
     return 0;
 }
 
@@ -69,7 +69,7 @@ namespace {
 
 // Every output off before the record changes; false (and the driver's
 // message shown) when the module refuses.
-bool allOutputsOff()
+bool allOutputsOff(ViSession vi)
 {
     const ViStatus off = tarvodrv_switch(vi, 0, 0);
     if (off < 0) {
@@ -86,7 +86,8 @@ int readFlash(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    if (!allOutputsOff())
+    const ViSession vi = shellState.vi;
+    if (!allOutputsOff(vi))
         return 0;
     const ViStatus st = tarvodrv_read_flash(vi);
     if (st < 0)
@@ -102,7 +103,7 @@ int setDefaultCF(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    if (!allOutputsOff())
+    if (!allOutputsOff(shellState.vi))
         return 0;
     if (Calc) {
         Calc->tag = 0;

@@ -38,6 +38,6 @@ uint32_t imageChecksum(const void *words, int count);
 
 // Switches the pending channel on before an output is set; false (and the
 // driver's message shown) when that fails.
-bool switchPendingOn();
+bool switchPendingOn(ViSession vi);
 
 } // namespace calib

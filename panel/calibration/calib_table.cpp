@@ -76,7 +76,7 @@ void markPoint(int column)
     ui::SetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(column, 1), ui::ATTR_TEXT_BGCOLOR, kTeal);
 }
 
-bool switchPendingOn()
+bool switchPendingOn(ViSession vi)
 {
     if (chanPending == 0)
         return true;
@@ -154,7 +154,7 @@ int ChanCallback(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_VAL_CHANGED)
         return 0;
-    const ViStatus off = tarvodrv_switch(vi, 0, 0);
+    const ViStatus off = tarvodrv_switch(shellState.vi, 0, 0);
     if (off < 0) {
         error(off);
         return 0;
@@ -207,7 +207,8 @@ int ctrlMesure(int, int, int event, void *, int, int)
     const double current = range == 0 ? x : limit;
     const double voltage = range == 0 ? limit : x;
 
-    if (!calib::switchPendingOn())
+    const ViSession vi = shellState.vi;
+    if (!calib::switchPendingOn(vi))
         return 0;
     status = tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, range == 0 ? 0 : 1);
     if (status < 0)

@@ -38,13 +38,13 @@ int CancelVP(int panel, int control, int event, void *callbackData, int eventDat
 // What "Запись в Flash" does: asks, switches the outputs off, writes, resets.
 // Negative when the operator agreed but the calibration was not stored: the
 // status that stopped it; else 0.
-ViStatus offerFlashWrite();
+ViStatus offerFlashWrite(ViSession vi);
 int FlashCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 ViStatus writeFlash(ViSession session, const void *words, int count);
 int readFlash(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int setDefaultCF(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
-int calibrate();
+int calibrate(ViSession vi);
 int autoCalibrCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // The automatic calibration's button while it runs: the run ends at its next measurement.
 int stopCalibr(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

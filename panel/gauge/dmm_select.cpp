@@ -193,7 +193,7 @@ void selHP(int, int, void *, int)
 
 void setLED()
 {
-    if (vi) {
+    if (shellState.vi) {
         ui::SetCtrlAttribute(hMP, MP_LED, ui::ATTR_ON_COLOR, hasMultimeter() ? colourYellow : colourGreen);
         ui::SetCtrlVal(hMP, MP_LED, 1);
     } else {

@@ -36,7 +36,7 @@ HistoryWindowState state;
 // The module of the session open now; empty in demonstration mode.
 std::string openModule()
 {
-    if (!vi || !tarvo)
+    if (!shellState.vi || !tarvo)
         return {};
     return results::ModuleIdentity{tarvo->Description, tarvo->Serial, tarvo->Firmware, tarvo->Address}.name();
 }

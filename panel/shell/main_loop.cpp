@@ -86,7 +86,7 @@ void prepareCalibrationSheet()
 
 void enterSheet(int sheet)
 {
-    error(tarvodrv_switch(vi, 0, 0));
+    error(tarvodrv_switch(shellState.vi, 0, 0));
     chanOn = 0;
     if (sheet == hCP) {
         unsigned channel = 1;
@@ -104,7 +104,7 @@ void enterSheet(int sheet)
 // closed on whole lines and the sessions after them.
 void shutDown()
 {
-    if (vi)
+    if (shellState.vi)
         closeSourceSession();
     feed::endJob(tellDatabaseNewsWhileEnding);
     closeProtocol();
@@ -176,7 +176,7 @@ void startAndRun(bool window)
     showPointsFileNote();
     if (FindVISAinstruments() >= 0)
         SelectTARVO();
-    if (vi == 0 && !tv::terminationSignal())
+    if (shellState.vi == 0 && !tv::terminationSignal())
         ui::MessagePopup("ТАРВО", "Инструмент не найден\nПанель запускается в демонстрационном режиме");
 
     quitFlag = 0;

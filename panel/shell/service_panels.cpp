@@ -23,7 +23,7 @@ int SelftestCallback(int, int, int event, void *, int, int)
     ui::SetCtrlAttribute(hSELFTEST, SELFTEST_CLOSE, ui::ATTR_DIMMED, 1);
     ui::DisplayPanel(hSELFTEST);
 
-    status = tarvodrv_self_test(vi, &shellState.selfTestResult, shellState.selfTestMessage);
+    status = tarvodrv_self_test(shellState.vi, &shellState.selfTestResult, shellState.selfTestMessage);
     shellState.selfTestMessage[TARVODRV_TEXT_LEN] = '\0';
     if (status < 0)
         error(status);
@@ -47,7 +47,7 @@ int AboutCallback(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    status = tarvodrv_revision_query(vi, shellState.driverRevision, shellState.moduleRevision);
+    status = tarvodrv_revision_query(shellState.vi, shellState.driverRevision, shellState.moduleRevision);
     shellState.driverRevision[TARVODRV_TEXT_LEN] = '\0';
     shellState.moduleRevision[TARVODRV_TEXT_LEN] = '\0';
     if (status < 0) {
@@ -69,9 +69,9 @@ int CloseAboutPopupCallback(int, int, int event, void *, int, int)
 
 int ResetCallback(int, int, int event, void *, int, int)
 {
-    if (event != ui::EVENT_COMMIT || vi == 0)
+    if (event != ui::EVENT_COMMIT || shellState.vi == 0)
         return 0;
-    status = tarvodrv_reset(vi);
+    status = tarvodrv_reset(shellState.vi);
     if (status < 0)
         error(status);
     changeTable();

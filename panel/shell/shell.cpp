@@ -23,7 +23,7 @@ constexpr ViUInt16 kSourceModel = TARVODRV_MODEL_CODE;
 
 // A register-based module has no identification reply: its revision comes
 // from the driver, which reads it from the module.
-void noteRevision(InstrRecord &record)
+void noteRevision(ViSession vi, InstrRecord &record)
 {
     if (record.Firmware[0] != '\0')
         return;
@@ -72,7 +72,7 @@ struct StoredCalibrationNote {
     bool needsPopup = false;
 };
 
-StoredCalibrationNote storedCalibrationNote()
+StoredCalibrationNote storedCalibrationNote(ViSession vi)
 {
     if (!Calc || Calc->tag == CALC_TAG || Calc->tag == CALC_TAG_OLD)
         return {};
@@ -96,9 +96,9 @@ void tellStoredCalibration(const StoredCalibrationNote &note)
 
 // Leaving with the calibration not stored is the operator's choice, never
 // the side effect of a failed write.
-bool mayLeaveAfterFlashWrite()
+bool mayLeaveAfterFlashWrite(ViSession vi)
 {
-    const ViStatus failure = offerFlashWrite();
+    const ViStatus failure = offerFlashWrite(vi);
     if (failure >= 0)
         return true;
     return ui::ConfirmPopup(kSessionTitle, kNotStored + driverText(failure) + kLeaveUnstored) == 1;
@@ -106,6 +106,7 @@ bool mayLeaveAfterFlashWrite()
 
 void confirmExit(const char *question)
 {
+    const ViSession vi = shellState.vi;
     if (vi == 0) {
         quitFlag = 1;
         return;
@@ -113,7 +114,7 @@ void confirmExit(const char *question)
     if (ui::ConfirmPopup(kSessionTitle, question) != 1)
         return;
     quitFlag = 1;
-    if (unsavedFlag && !mayLeaveAfterFlashWrite())
+    if (unsavedFlag && !mayLeaveAfterFlashWrite(vi))
         quitFlag = 0;
 }
 
@@ -121,6 +122,7 @@ void confirmExit(const char *question)
 
 void closeSourceSession()
 {
+    const ViSession vi = shellState.vi;
     // A source left live would go on driving whatever is wired to it.
     const ViStatus off = tarvodrv_switch(vi, 0, 0);
     chanOn = 0;
@@ -130,7 +132,7 @@ void closeSourceSession()
     if (shellState.openRecord && shellState.openRecord->Session == vi)
         shellState.openRecord->Session = 0;
     shellState.openRecord = nullptr;
-    vi = 0;
+    shellState.vi = 0;
     Calc = nullptr;
 }
 
@@ -142,25 +144,25 @@ int SelectTARVO()
     tarvo = SelectInstrument("Выберите ТАРВО", kSourceModel);
     if (tarvo) {
         msgpDisplay(kOpeningNotice);
-        if (vi)
+        if (shellState.vi)
             closeSourceSession();
-        ViSession opened = 0;
-        if (tarvodrv_init(tarvo->Address, VI_TRUE, VI_TRUE, &opened) < 0) {
-            vi = 0;
+        ViSession vi = 0;
+        if (tarvodrv_init(tarvo->Address, VI_TRUE, VI_TRUE, &vi) < 0) {
+            shellState.vi = 0;
             ui::MessagePopup(kSessionTitle, kInitFailed);
             msgpHide();
             setLED();
             return -1;
         }
-        vi = opened;
+        shellState.vi = vi;
         shellState.openRecord = tarvo;
         tarvodrv_get_calc_ptr(vi, &Calc);
-        const StoredCalibrationNote storedNote = storedCalibrationNote();
+        const StoredCalibrationNote storedNote = storedCalibrationNote(vi);
         initCalc();
         changeTable();
         offerAdcRange();
         tarvo->Session = vi;
-        noteRevision(*tarvo);
+        noteRevision(vi, *tarvo);
         feed::moduleOpened(*tarvo);
         ui::SetCtrlVal(hMP, MP_I, unsigned{tarvo->IntfNum});
         ui::SetCtrlVal(hMP, MP_K, unsigned{tarvo->CrateLA});

@@ -12,7 +12,7 @@ int WinMain(void *instance, void *previousInstance, char *commandLine, int show)
 // sheets, the calibration sheet's start look. False when one does not load.
 bool loadProgramPanels();
 int SelectTARVO();
-// Switches every output off, then closes the source session (vi must be open).
+// Switches every output off, then closes the source session (one must be open).
 // A failure to switch off is shown, and the session is closed all the same.
 void closeSourceSession();
 void W_Select(int menuBar, int menuItem, void *callbackData, int panel);

@@ -50,7 +50,6 @@ struct ShellState {
 extern ShellState shellState;
 
 // The names every subsystem uses for the shared fields.
-inline auto &vi = shellState.vi;
 inline auto &tarvo = shellState.tarvo;
 inline auto &Calc = shellState.Calc;
 inline auto &status = shellState.status;

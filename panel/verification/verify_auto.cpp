@@ -129,12 +129,12 @@ StepEnd refused(const Series &series, int channel, double point, ViStatus result
 // Each settle time runs from the driver call it follows, so what the step
 // shows meanwhile takes none of the time on top. stepsDone: of the series,
 // before this step.
-StepEnd runStep(const Series &series, int channel, double point, int stepsDone)
+StepEnd runStep(ViSession vi, const Series &series, int channel, double point, int stepsDone)
 {
     ui::SetCtrlVal(hPP, PP_CHAN, static_cast<unsigned>(channel));
     ui::SetCtrlVal(hPP, PP_U_Z, point);
 
-    ViStatus result = verify::configureChannel(series.voltageMode, channel, point);
+    ViStatus result = verify::configureChannel(vi, series.voltageMode, channel, point);
     if (result < 0)
         return refused(series, channel, point, result);
     const tv::Deadline configured(settleSeconds);
@@ -174,7 +174,7 @@ void pointNotSet(const Series &series, double point, int fromChannel, const std:
         notSet(series, channel, point, why);
 }
 
-SeriesStop runSeries(const Series &series, verify::VerificationRun &run)
+SeriesStop runSeries(ViSession vi, const Series &series, verify::VerificationRun &run)
 {
     ui::ProgressScope progress(hMP, series.voltageMode ? "Поверка напряжения" : "Поверка тока", "шагов",
                                series.count * channelCount);
@@ -194,7 +194,7 @@ SeriesStop runSeries(const Series &series, verify::VerificationRun &run)
                                  "точка " + pointText(series, point) + ", канал " + std::to_string(channel));
                 return {.stopped = true, .channel = channel, .setValue = point};
             }
-            if (runStep(series, channel, point, p * channelCount + channel - 1) == StepEnd::pointRefused) {
+            if (runStep(vi, series, channel, point, p * channelCount + channel - 1) == StepEnd::pointRefused) {
                 pointNotSet(series, point, channel + 1,
                             "точка пропущена после отказа модуля на канале " + std::to_string(channel));
                 break;
@@ -235,7 +235,7 @@ void closeSeries(const Series &series, const SeriesStop &stop)
 
 namespace verify {
 
-void runAutomatic()
+void runAutomatic(ViSession vi)
 {
     if (!vi || !hasMultimeter()) {
         showStatus(vi ? "Автоповерка невозможна: не выбран мультиметр."
@@ -266,7 +266,7 @@ void runAutomatic()
     feed::seriesBegins(series.voltageMode, true, series.count * channelCount);
     Delay(series.leadInSeconds);
     configMultimeter(series.meterFunction);
-    closeSeries(series, runSeries(series, run));
+    closeSeries(series, runSeries(vi, series, run));
 }
 
 } // namespace verify

@@ -35,7 +35,7 @@ void showMode()
         setVisible(PP_U_I, false);
 }
 
-int configureChannel(int voltageMode, int channel, double setValue)
+int configureChannel(ViSession vi, int voltageMode, int channel, double setValue)
 {
     double limit = setValue < 0.0 ? -10.0 : 10.0;
     if (voltageMode)
@@ -51,7 +51,7 @@ int setChan(int, int, int event, void *, int, int)
         return 0;
     unsigned short channel = 1;
     ui::GetCtrlVal(hPP, PP_CHAN, &channel);
-    if (vi) {
+    if (const ViSession vi = shellState.vi) {
         if (tarvodrv_switch(vi, 0, 0) < 0)
             return 0;
         if (tarvodrv_switch(vi, static_cast<ViInt16>(channel), 1) < 0)

@@ -20,6 +20,6 @@ void showMode();
 
 // Puts a channel into the mode with the set value and the full-scale limit of
 // the set value's sign; the driver's status.
-int configureChannel(int voltageMode, int channel, double setValue);
+int configureChannel(ViSession vi, int voltageMode, int channel, double setValue);
 
 } // namespace verify

@@ -42,7 +42,7 @@ void showManualControls(bool manual)
         ui::SetCtrlAttribute(hPP, PP_SET, ui::ATTR_LABEL_TEXT, manual ? "Установить" : "Старт");
 }
 
-void manualSet()
+void manualSet(ViSession vi)
 {
     unsigned short channel = readChannel();
     int mode = verify::pageMode();
@@ -57,7 +57,7 @@ void manualSet()
     }
 
     if (vi) {
-        ViStatus result = verify::configureChannel(mode, channel, setValue);
+        ViStatus result = verify::configureChannel(vi, mode, channel, setValue);
         if (result < 0) {
             const std::string text = driverText(result);
             verify::showStatus(text);
@@ -111,9 +111,9 @@ int setP(int, int, int event, void *, int, int)
     if (event != ui::EVENT_COMMIT)
         return 0;
     if (auto_pov)
-        verify::runAutomatic();
+        verify::runAutomatic(shellState.vi);
     else
-        manualSet();
+        manualSet(shellState.vi);
     return 0;
 }
 
@@ -146,7 +146,7 @@ int auto_p(int, int, int event, void *, int, int)
         return 0;
     int ticked = 0;
     ui::GetCtrlVal(hPP, PP_auto_p, &ticked);
-    if (vi) {
+    if (shellState.vi) {
         if (ticked && !hasMultimeter()) {
             auto_pov = 0;
             ui::SetCtrlVal(hPP, PP_auto_p, 0);

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(AutoCalibration, NoChannelSelectedOnlyResets)
 {
-    EXPECT_EQ(calibrate(), 0);
+    EXPECT_EQ(calibrate(shellState.vi), 0);
     EXPECT_EQ(m().calls, std::vector<std::string>{"reset"});
     EXPECT_TRUE(op.questions.empty());
     EXPECT_EQ(m().notices, std::vector<std::string>{"hide"});
@@ -50,7 +50,7 @@ TEST_F(AutoCalibration, AllBoxCalibratesEveryChannelEvenWithTheirBoxesOff)
 {
     ui::SetCtrlVal(hCP, CP_C_ALL, 1);
     op.answers = {1, 1};
-    EXPECT_EQ(calibrate(), 0);
+    EXPECT_EQ(calibrate(shellState.vi), 0);
     for (int chan = 1; chan <= 16; ++chan)
         EXPECT_EQ(configsOf(chan), 12) << chan;
     EXPECT_EQ(unsavedFlag, 1);
@@ -61,7 +61,7 @@ TEST_F(AutoCalibration, DecliningBothQuestionsChangesNothing)
     tick(3);
     const CalcRecord before = *Calc;
     op.answers = {0, 0};
-    EXPECT_EQ(calibrate(), -1);
+    EXPECT_EQ(calibrate(shellState.vi), -1);
     EXPECT_EQ(op.questions, (std::vector<std::string>{kCurrentQ, kVoltageQ}));
     EXPECT_EQ(m().calls, (std::vector<std::string>{"reset", "reset"}));
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): untouched means the same bytes
@@ -74,7 +74,7 @@ TEST_F(AutoCalibration, DecliningVoltageKeepsTheCurrentPoints)
     tick(2);
     m().output = [](int, double set) { return set * 1.01; };
     op.answers = {1, 0};
-    EXPECT_EQ(calibrate(), -1);
+    EXPECT_EQ(calibrate(shellState.vi), -1);
     EXPECT_NEAR(Calc->point[1][0][0], -9.8 * 1.01, 1e-12);
     EXPECT_DOUBLE_EQ(Calc->point[1][1][0], 2.0);
     EXPECT_EQ(m().calls.back(), "reset");
@@ -85,7 +85,7 @@ TEST_F(AutoCalibration, CallsTheDriverAndMultimeterInOrder)
 {
     tick(4);
     op.answers = {1, 1};
-    ASSERT_EQ(calibrate(), 0);
+    ASSERT_EQ(calibrate(shellState.vi), 0);
     EXPECT_EQ(op.questions, (std::vector<std::string>{kCurrentQ, kVoltageQ}));
     EXPECT_EQ(m().meterFunctions, (std::vector<int>{7, 5}));
     EXPECT_EQ(m().meterRanges, (std::vector<double>{10.0, 10.0, 0.1, 10.0}));
@@ -109,7 +109,7 @@ TEST_F(AutoCalibration, StoresEachPointWithTheCodeOfItsOwnOutput)
     tick(1);
     tick(16);
     op.answers = {1, 1};
-    ASSERT_EQ(calibrate(), 0);
+    ASSERT_EQ(calibrate(shellState.vi), 0);
     // The fake numbers each output's codes after its config call.
     int call = 0;
     for (int i = 0; i < 4; ++i)
@@ -143,7 +143,7 @@ TEST_P(Reading, IsStoredOnlyNearTheNominal)
     const double before = Calc->point[5][c.range][c.point - 1];
     const uint16_t codeBefore = Calc->code[5][c.range][c.point - 1];
     op.answers = {1, 1};
-    ASSERT_EQ(calibrate(), 0);
+    ASSERT_EQ(calibrate(shellState.vi), 0);
     const double stored = c.range == 0 ? -c.measured : c.measured;
     if (c.stored) {
         EXPECT_NEAR(Calc->point[5][c.range][c.point - 1], stored, 1e-12);
@@ -180,7 +180,7 @@ TEST_F(AutoCalibration, PointsNotStoredAreNamedWhenTheRunEnds)
         return set;
     };
     op.answers = {1, 1};
-    ASSERT_EQ(calibrate(), 0);
+    ASSERT_EQ(calibrate(shellState.vi), 0);
     EXPECT_EQ(message(),
               "Калибровка: не записаны — канал 2: 2 В (нарушил бы порядок точек); канал 6: "
               "9.8 мА (отсчёт далёк от номинала), 0.05 мА (отсчёт другого знака), 0.05 В (отсчёт "
@@ -194,7 +194,7 @@ TEST_F(AutoCalibration, ADeclinedVoltagePhaseStillNamesTheCurrentPointsNotStored
     tick(6);
     m().output = [](int, double set) { return set == 0.05 ? -0.45 : set; };
     op.answers = {1, 0};
-    EXPECT_EQ(calibrate(), -1);
+    EXPECT_EQ(calibrate(shellState.vi), -1);
     EXPECT_EQ(message(), "Калибровка: не записаны — канал 6: 0.05 мА (отсчёт другого знака).");
 }
 
@@ -215,7 +215,7 @@ TEST_F(AutoCalibration, FailingConfigEndsWithItsMessageAndTakesTheRunBack)
     m().failAt["config"] = 4; // channel 2, point 2 of the current phase
     op.answers = {1};
     const CalcRecord before = *Calc;
-    EXPECT_EQ(calibrate(), fake::kFailure);
+    EXPECT_EQ(calibrate(shellState.vi), fake::kFailure);
     const std::string failure = "tarvodrv_config driver status " + std::to_string(fake::kFailure);
     EXPECT_EQ(message(), failure);
     EXPECT_EQ(op.questions.back(),
@@ -256,7 +256,7 @@ TEST_F(AutoCalibration, AFailedReadingTakesBackEveryPointOfTheRun)
         const CalcRecord before = *Calc;
         op.questions.clear();
         op.answers = {1, 1};
-        EXPECT_LT(calibrate(), 0) << c.told;
+        EXPECT_LT(calibrate(shellState.vi), 0) << c.told;
         EXPECT_TRUE(sameTables(before, *Calc)) << c.failing << c.reading;
         EXPECT_EQ(unsavedFlag, 0) << c.failing << c.reading;
         ASSERT_FALSE(op.questions.empty());
@@ -271,7 +271,7 @@ TEST_F(AutoCalibration, FailingSwitchEndsWithItsMessage)
     tick(1);
     m().failAt["switch"] = 2; // switching the first output off
     op.answers = {1};
-    EXPECT_EQ(calibrate(), fake::kFailure);
+    EXPECT_EQ(calibrate(shellState.vi), fake::kFailure);
     EXPECT_EQ(message(), "tarvodrv_switch driver status " + std::to_string(fake::kFailure));
     EXPECT_EQ(m().calls.back(), "reset");
 }
@@ -280,7 +280,7 @@ TEST_F(AutoCalibration, FailingResetAtTheStartEndsAtOnce)
 {
     tick(1);
     m().failAt["reset"] = 1;
-    EXPECT_EQ(calibrate(), fake::kFailure);
+    EXPECT_EQ(calibrate(shellState.vi), fake::kFailure);
     EXPECT_EQ(message(), "tarvodrv_reset driver status " + std::to_string(fake::kFailure));
     EXPECT_TRUE(op.questions.empty());
     EXPECT_TRUE(m().configs.empty());
@@ -291,7 +291,7 @@ TEST_F(AutoCalibration, WarningFromResetIsShownAndTheRunGoesOn)
     tick(1);
     m().resetStatus = 0x3FFF0085;
     op.answers = {1, 1};
-    EXPECT_EQ(calibrate(), 0);
+    EXPECT_EQ(calibrate(shellState.vi), 0);
     EXPECT_EQ(m().configs.size(), 12u);
 }
 
@@ -308,7 +308,7 @@ TEST_F(AutoCalibration, MissingReadingEndsTheRun)
         initCalc();
         m().failAt[c.failing] = 1;
         op.answers = c.answers;
-        EXPECT_EQ(calibrate(), fake::kFailure) << c.failing;
+        EXPECT_EQ(calibrate(shellState.vi), fake::kFailure) << c.failing;
         EXPECT_EQ(m().calls.back(), "reset") << c.failing;
         EXPECT_EQ(m().notices.back(), "hide") << c.failing;
     }
@@ -317,16 +317,16 @@ TEST_F(AutoCalibration, MissingReadingEndsTheRun)
     Calc = &m().record;
     m().meterOpen = false;
     op.answers = {1};
-    EXPECT_EQ(calibrate(), -1);
+    EXPECT_EQ(calibrate(shellState.vi), -1);
     EXPECT_EQ(m().configs.size(), 1u);
 }
 
 TEST_F(AutoCalibration, WithoutSessionTheStartResetFails)
 {
     tick(1);
-    vi = 0;
+    shellState.vi = 0;
     Calc = nullptr;
-    EXPECT_LT(calibrate(), 0);
+    EXPECT_LT(calibrate(shellState.vi), 0);
     EXPECT_TRUE(op.questions.empty());
 }
 

@@ -167,7 +167,7 @@ TEST_F(CalibSheet, CancelLeavesOutputOnAndRecordAlone)
 
 TEST_F(CalibSheet, WithoutSessionEntryGoesToTheTableOnly)
 {
-    vi = 0;
+    shellState.vi = 0;
     Calc = nullptr;
     commit(CalibrCallback);
     EXPECT_TRUE(m().calls.empty());

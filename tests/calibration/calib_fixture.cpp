@@ -22,7 +22,7 @@ void CalibSheet::SetUp()
     hVP = ui::LoadPanel(0, uirPath(), VP);
     ASSERT_GT(hVP, 0) << ui::lastErrorText();
 
-    vi = 1;
+    shellState.vi = 1;
     Calc = &m().record;
     unsavedFlag = 0;
     chanOn = 0;
@@ -40,7 +40,7 @@ void CalibSheet::TearDown()
 {
     ui::setFrontend(nullptr);
     Calc = nullptr;
-    vi = 0;
+    shellState.vi = 0;
 }
 
 void CalibSheet::select(int chan, int range)

@@ -56,7 +56,7 @@ TEST_F(CalibSheet, WriteStreamStartsWithEnableThenAddressAndDataBits)
     std::vector<uint16_t> block(CALC_IMAGE_WORDS, 0);
     block[1] = 0x0001;
     block[2] = 0xA5C3;
-    ASSERT_EQ(writeFlash(vi, block.data(), CALC_IMAGE_WORDS), VI_SUCCESS);
+    ASSERT_EQ(writeFlash(shellState.vi, block.data(), CALC_IMAGE_WORDS), VI_SUCCESS);
     const std::vector<ViUInt16> stream = fake::serialStream();
     const auto expectedStart = concat({
         {F1, F0, F0},
@@ -83,7 +83,7 @@ TEST_F(CalibSheet, WriteStreamStartsWithEnableThenAddressAndDataBits)
 TEST_F(CalibSheet, WriteFramesEveryCommandWithChipSelectAndKeepsOtherControlBits)
 {
     std::vector<uint16_t> block(CALC_IMAGE_WORDS, 0x1111);
-    ASSERT_EQ(writeFlash(vi, block.data(), CALC_IMAGE_WORDS), VI_SUCCESS);
+    ASSERT_EQ(writeFlash(shellState.vi, block.data(), CALC_IMAGE_WORDS), VI_SUCCESS);
     const auto &acc = m().registerAccesses;
     ASSERT_EQ(acc.size(), static_cast<size_t>(kAccesses));
     EXPECT_FALSE(acc[0].write);
@@ -122,7 +122,7 @@ TEST_F(CalibSheet, ChecksumGoesIntoTheLastTwoWordsLowWordFirst)
     }
     ASSERT_EQ(std::accumulate(block.begin(), block.end() - 4, 0u), 0x1E3F5u);
     block[CALC_IMAGE_BYTES - 1] = 0x77; // whatever the block held there is replaced
-    ASSERT_EQ(writeFlash(vi, block.data(), CALC_IMAGE_WORDS), VI_SUCCESS);
+    ASSERT_EQ(writeFlash(shellState.vi, block.data(), CALC_IMAGE_WORDS), VI_SUCCESS);
     EXPECT_EQ(m().eeprom.words[982], 0xE3F5);
     EXPECT_EQ(m().eeprom.words[983], 0x0001);
     EXPECT_EQ(m().eeprom.words[0], 0xFFFF);
@@ -131,9 +131,9 @@ TEST_F(CalibSheet, ChecksumGoesIntoTheLastTwoWordsLowWordFirst)
 TEST_F(CalibSheet, WriteRejectsABlockItCannotAddress)
 {
     uint16_t words[4] = {};
-    EXPECT_EQ(writeFlash(vi, nullptr, 4), VI_ERROR_INV_PARAMETER);
-    EXPECT_EQ(writeFlash(vi, words, 1), VI_ERROR_INV_PARAMETER);
-    EXPECT_EQ(writeFlash(vi, words, 1025), VI_ERROR_INV_PARAMETER);
+    EXPECT_EQ(writeFlash(shellState.vi, nullptr, 4), VI_ERROR_INV_PARAMETER);
+    EXPECT_EQ(writeFlash(shellState.vi, words, 1), VI_ERROR_INV_PARAMETER);
+    EXPECT_EQ(writeFlash(shellState.vi, words, 1025), VI_ERROR_INV_PARAMETER);
     EXPECT_TRUE(m().registerAccesses.empty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(CalibSheet, FlashButtonWritesTheRecordAndClearsTheUnsavedMark)
 
     // As after a restart: the driver loads the memory and the tables keep it.
     m().record = CalcRecord{};
-    ASSERT_EQ(tarvodrv_read_flash(vi), VI_SUCCESS);
+    ASSERT_EQ(tarvodrv_read_flash(shellState.vi), VI_SUCCESS);
     initCalc();
     EXPECT_DOUBLE_EQ(Calc->point[0][0][0], -9.6);
 }
@@ -168,7 +168,7 @@ TEST_F(CalibSheet, FlashButtonDoesNothingWhenDeclinedOrWithoutSession)
     unsavedFlag = 1;
     op.answers = {0};
     commit(FlashCallback, hCP, CP_FALSH);
-    vi = 0;
+    shellState.vi = 0;
     commit(FlashCallback, hCP, CP_FALSH); // would throw on a second question
     EXPECT_EQ(op.questions.size(), 1u);
     EXPECT_TRUE(m().calls.empty());

@@ -68,7 +68,7 @@ TEST_F(CalibSheet, ValidTagsKeepWhatTheyVouchFor)
 TEST_F(CalibSheet, WithoutSessionNothingTouchesTheRecord)
 {
     Calc = nullptr;
-    vi = 0;
+    shellState.vi = 0;
     ui::SetTableCellVal(hCP, CP_TABLE, ui::MakePoint(2, 2), 42.0);
     EXPECT_EQ(initCalc(), 0);
     EXPECT_EQ(changeTable(), 0);

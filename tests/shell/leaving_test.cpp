@@ -126,7 +126,7 @@ answer ok
     EXPECT_EQ(countOf(result.transcript, shown), 1) << result.transcript;
     // The program says what it could not do; the bench shows it was so.
     EXPECT_EQ(outputsOf(kDefaultModule), "on: 1");
-    EXPECT_EQ(vi, 0u);
+    EXPECT_EQ(shellState.vi, 0u);
 }
 
 struct FailedWriteCase {

@@ -70,7 +70,7 @@ public:
         if (tried_ && !noted_) {
             noted_ = true;
             moduleAfter = tarvo;
-            sessionAfter = vi;
+            sessionAfter = shellState.vi;
             recordAfter = recordPoints();
         }
         return ScriptedOperator::waitForInput(timeoutSeconds);
@@ -145,7 +145,7 @@ TEST(OneOperation, EveryOtherControlIsRefusedDuringAnAutomaticVerificationAndThe
     // Noted when the run has begun, to compare with its end.
     attempts.insert(attempts.begin(), {"(state)", [&] {
                                            module = tarvo;
-                                           session = vi;
+                                           session = shellState.vi;
                                            record = recordPoints();
                                            return 0;
                                        }});

@@ -61,7 +61,7 @@ press MP EXIT
     EXPECT_EQ(countOf(run.transcript, kInitFailed), 1) << run.transcript;
     // The failure is reported once, by its own message; the start-up one is not repeated.
     EXPECT_EQ(countOf(run.transcript, "демонстрационном"), 0);
-    EXPECT_EQ(vi, 0u);
+    EXPECT_EQ(shellState.vi, 0u);
     EXPECT_EQ(Calc, nullptr);
     // No record keeps a session that was closed.
     for (const InstrRecord &r : Instruments)

@@ -52,7 +52,7 @@ press MP EXIT
     // No selection dialog without instruments, and no question at the exit.
     EXPECT_EQ(ui::Model::instance().findPanel("SI"), 0);
     EXPECT_EQ(countOf(run.transcript, "confirmation"), 0);
-    EXPECT_EQ(vi, 0u);
+    EXPECT_EQ(shellState.vi, 0u);
     EXPECT_EQ(Calc, nullptr);
     EXPECT_EQ(quitFlag, 1);
 }
@@ -132,7 +132,7 @@ expect-popup "Завершить работу с ТАРВО ?" yes
     ASSERT_NE(tarvo, nullptr);
     EXPECT_EQ(tarvo->Model, 0x141);
     // Shut down: the session is closed and the record goes with it.
-    EXPECT_EQ(vi, 0u);
+    EXPECT_EQ(shellState.vi, 0u);
     EXPECT_EQ(Calc, nullptr);
     EXPECT_TRUE(ui::Model::instance().quitRequested());
 }
@@ -149,7 +149,7 @@ close MP
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_EQ(run.returned, 0);
     EXPECT_EQ(tarvo, nullptr);
-    EXPECT_EQ(vi, 0u);
+    EXPECT_EQ(shellState.vi, 0u);
 }
 
 TEST(Exit, DeclinedQuestionKeepsTheProgramRunning)

@@ -19,7 +19,7 @@ protected:
     {
         SheetTest::SetUp();
         ui::DisplayPanel(hPP);
-        vi = 1;
+        shellState.vi = 1;
         SetupChlp(&logFile, logName);
         ui::SetCtrlVal(hPP, PP_auto_p, 1);
         auto_p(hPP, PP_auto_p, ui::EVENT_COMMIT, nullptr, 0, 0);
@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        vi = 0;
+        shellState.vi = 0;
         SheetTest::TearDown();
     }
 

@@ -78,7 +78,7 @@ void SheetTest::SetUp()
     ASSERT_GT(hMP, 0) << ui::lastErrorText();
     ASSERT_GT(hPP, 0) << ui::lastErrorText();
     ASSERT_GT(hCHLP, 0) << ui::lastErrorText();
-    vi = 0;
+    shellState.vi = 0;
     chanOn = 0;
 }
 

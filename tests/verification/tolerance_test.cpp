@@ -178,10 +178,10 @@ TEST_F(SheetTest, AutomaticModeNeedsAModuleAndAMultimeter)
 
     // A module but no multimeter: refused, and the box is cleared again.
     fake::bench().meterOpen = false;
-    vi = 1; // never called: the refusal comes before any driver call
+    shellState.vi = 1; // never called: the refusal comes before any driver call
     ui::SetCtrlVal(hPP, PP_auto_p, 1);
     auto_p(hPP, PP_auto_p, ui::EVENT_COMMIT, nullptr, 0, 0);
-    vi = 0;
+    shellState.vi = 0;
     EXPECT_EQ(auto_pov, 0);
     int ticked = -1;
     ui::GetCtrlVal(hPP, PP_auto_p, &ticked);
