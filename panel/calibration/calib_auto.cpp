@@ -64,6 +64,7 @@ struct Step {
 };
 
 Step failed(ViStatus st, std::string what) { return {false, st, false, std::move(what)}; }
+const Step kStoppedStep{false, VI_SUCCESS, true};
 
 // The run as one operation of the run-time: only its stop button (the run's
 // own button, relabelled) reaches the program meanwhile. Unless the run keeps
@@ -214,29 +215,32 @@ unsigned channelMask()
 }
 
 // The reset leaves every output off.
-ViStatus failureEnd(ViSession vi, ViStatus st)
+void endOutputs(ViSession vi)
 {
     tarvodrv_reset(vi);
     chanOn = 0;
     changeTable();
     msgpHide();
+}
+
+ViStatus failureEnd(ViSession vi, ViStatus st)
+{
+    endOutputs(vi);
     return st;
 }
 
-bool driverOk(const char *name, ViStatus st)
+// A driver call as a step; a failure shows the driver's message.
+Step driverStep(const char *name, ViStatus st)
 {
-    status = st;
-    if (st >= 0)
-        return true;
-    calib::showDriverMessage(name, st);
-    return false;
+    if (st < 0)
+        calib::showDriverMessage(name, st);
+    return {st >= 0, st};
 }
 
-Step driverFailed(const char *name) { return failed(status, name + driverText(status)); }
+Step driverFailed(const char *name, ViStatus st) { return failed(st, name + driverText(st)); }
 
 Step meterFailed(ViStatus st)
 {
-    status = st;
     const std::string shown = dmmFailureText(st);
     return failed(st, shown.empty() ? kNoReading : shown);
 }
@@ -246,12 +250,14 @@ Step meterFailed(ViStatus st)
 Step measurePoint(ViSession vi, int chan, double current, double voltage, bool currentReading, double *reading,
                   uint16_t *code)
 {
-    if (!driverOk("tarvodrv_config ", tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, 1)))
-        return driverFailed("tarvodrv_config ");
+    const ViStatus set = tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, 1);
+    if (!driverStep("tarvodrv_config ", set).ok)
+        return driverFailed("tarvodrv_config ", set);
     if (Calc)
         *code = currentReading ? Calc->codeI : Calc->codeU;
-    if (!driverOk("tarvodrv_switch ", tarvodrv_switch(vi, static_cast<ViInt16>(chan), 1)))
-        return driverFailed("tarvodrv_switch ");
+    const ViStatus on = tarvodrv_switch(vi, static_cast<ViInt16>(chan), 1);
+    if (!driverStep("tarvodrv_switch ", on).ok)
+        return driverFailed("tarvodrv_switch ", on);
     chanOn = chan;
     const int measured = currentReading ? measureI(reading) : measureU(reading);
     if (measured < 0)
@@ -259,13 +265,13 @@ Step measurePoint(ViSession vi, int chan, double current, double voltage, bool c
     // A driver that lets a NaN or an infinity through has given no reading.
     if (!std::isfinite(*reading)) {
         calib::showMessage(kNotANumber);
-        status = -1;
-        return failed(status, kNotANumber);
+        return failed(-1, kNotANumber);
     }
-    if (!driverOk("tarvodrv_switch ", tarvodrv_switch(vi, static_cast<ViInt16>(chan), 0)))
-        return driverFailed("tarvodrv_switch ");
+    const ViStatus off = tarvodrv_switch(vi, static_cast<ViInt16>(chan), 0);
+    if (!driverStep("tarvodrv_switch ", off).ok)
+        return driverFailed("tarvodrv_switch ", off);
     chanOn = 0;
-    return {true, status};
+    return {true, off};
 }
 
 // Both phases count their measurements on one progress.
@@ -278,7 +284,7 @@ Step calibrateCurrent(ViSession vi, unsigned mask, ui::ProgressScope &progress, 
             if (!(mask & (1u << (chan - 1))))
                 continue;
             if (stopAsked())
-                return {false, status, true};
+                return kStoppedStep;
             const double v = calibr_in[chan - 1][0][i];
             double amperes = 0.0;
             uint16_t code = 0;
@@ -290,7 +296,7 @@ Step calibrateCurrent(ViSession vi, unsigned mask, ui::ProgressScope &progress, 
             takePoint(chan, 0, i, v, mA, std::fabs(mA - v) < 1.0, -mA, code);
         }
     msgpHide();
-    return {true, status};
+    return {true, VI_SUCCESS};
 }
 
 Step calibrateVoltage(ViSession vi, unsigned mask, ui::ProgressScope &progress, int &done)
@@ -316,7 +322,7 @@ Step calibrateVoltage(ViSession vi, unsigned mask, ui::ProgressScope &progress, 
                 if (!(mask & (1u << (chan - 1))))
                     continue;
                 if (stopAsked())
-                    return {false, status, true};
+                    return kStoppedStep;
                 const double v = calibr_in[chan - 1][r][i];
                 double volts = 0.0;
                 uint16_t code = 0;
@@ -328,14 +334,14 @@ Step calibrateVoltage(ViSession vi, unsigned mask, ui::ProgressScope &progress, 
                 takePoint(chan, r, i, v, volts, std::fabs((volts - v) / v) < 1.0, volts, code);
             }
         }
-    return {true, status};
+    return {true, VI_SUCCESS};
 }
 
 // Outputs off, the record as before the run, and the operator told.
 int stoppedEnd(ViSession vi, CalibrationRun &run)
 {
     run.restore();
-    failureEnd(vi, status);
+    endOutputs(vi);
     calib::showMessage(kStopped);
     return -1;
 }
@@ -381,16 +387,16 @@ int calibrate(ViSession vi)
         return 0;
     CalibrationRun run;
     skipped.clear();
-    status = tarvodrv_reset(vi);
-    if (status != 0) {
-        calib::showDriverMessage("tarvodrv_reset ", status);
-        if (status < 0)
-            return failureEnd(vi, status);
+    const ViStatus reset = tarvodrv_reset(vi);
+    if (reset != 0) {
+        calib::showDriverMessage("tarvodrv_reset ", reset);
+        if (reset < 0)
+            return failureEnd(vi, reset);
     }
     const unsigned mask = channelMask();
     if (mask == 0) {
         msgpHide();
-        return status;
+        return reset;
     }
 
     const bool withCurrent = ui::ConfirmPopup(kTitle, kCurrentCable) != 0;
@@ -413,20 +419,16 @@ int calibrate(ViSession vi)
     if (!voltageCable) {
         // The operator's choice: the current phase is complete and stays.
         run.keep();
-        status = -1;
-        failureEnd(vi, status);
+        endOutputs(vi);
         reportSkipped();
-        return status;
+        return -1;
     }
     const Step step = calibrateVoltage(vi, mask, progress, done);
     if (!step.ok)
         return ended(vi, run, step);
 
     run.keep();
-    tarvodrv_reset(vi);
-    chanOn = 0;
-    changeTable();
-    msgpHide();
+    endOutputs(vi);
     reportSkipped();
     return 0;
 }

@@ -87,11 +87,14 @@ int CalibrCallback(int, int, int event, void *, int, int)
     ui::SetCtrlVal(hVP, VP_OUTPUT, calib::nominal(chan - 1, range, column - 1));
 
     if (const ViSession vi = shellState.vi) {
-        status = CalibrP_O(vi, chan - 1, range, column - 1, 1);
-        if (status < 0)
-            error(status);
-        if (!calib::switchPendingOn(vi))
-            return 0;
+        shellState.status = CalibrP_O(vi, chan - 1, range, column - 1, 1);
+        if (shellState.status < 0)
+            error(shellState.status);
+        if (const auto on = calib::switchPendingOn(vi)) {
+            shellState.status = *on;
+            if (*on < 0)
+                return 0;
+        }
     }
     ui::InstallPopup(hVP);
     return 0;

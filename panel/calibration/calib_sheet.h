@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "interfaces/visa.h"
 #include "panel/shell_state/shell_state.h"
@@ -36,8 +37,8 @@ void markPoint(int column);
 // Sum of the bytes of a block of count words before its last two words.
 uint32_t imageChecksum(const void *words, int count);
 
-// Switches the pending channel on before an output is set; false (and the
-// driver's message shown) when that fails.
-bool switchPendingOn(ViSession vi);
+// Switches the pending channel on before an output is set: the driver's
+// status, its message shown when it fails; none when no channel was pending.
+std::optional<ViStatus> switchPendingOn(ViSession vi);
 
 } // namespace calib

@@ -76,19 +76,19 @@ void markPoint(int column)
     ui::SetTableCellAttribute(hCP, CP_TABLE, ui::MakePoint(column, 1), ui::ATTR_TEXT_BGCOLOR, kTeal);
 }
 
-bool switchPendingOn(ViSession vi)
+std::optional<ViStatus> switchPendingOn(ViSession vi)
 {
     if (chanPending == 0)
-        return true;
-    status = tarvodrv_switch(vi, static_cast<ViInt16>(chanPending), 1);
-    if (status < 0) {
-        error(status);
-        return false;
+        return std::nullopt;
+    const ViStatus on = tarvodrv_switch(vi, static_cast<ViInt16>(chanPending), 1);
+    if (on < 0) {
+        error(on);
+        return on;
     }
     chanOn = chanPending;
     chanPending = 0;
     Delay(0.1);
-    return true;
+    return on;
 }
 
 } // namespace calib
@@ -208,10 +208,13 @@ int ctrlMesure(int, int, int event, void *, int, int)
     const double voltage = range == 0 ? limit : x;
 
     const ViSession vi = shellState.vi;
-    if (!calib::switchPendingOn(vi))
-        return 0;
-    status = tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, range == 0 ? 0 : 1);
-    if (status < 0)
-        error(status);
+    if (const auto on = calib::switchPendingOn(vi)) {
+        shellState.status = *on;
+        if (*on < 0)
+            return 0;
+    }
+    shellState.status = tarvodrv_config(vi, static_cast<ViInt16>(chan), current, voltage, range == 0 ? 0 : 1);
+    if (shellState.status < 0)
+        error(shellState.status);
     return 0;
 }

@@ -23,10 +23,10 @@ int SelftestCallback(int, int, int event, void *, int, int)
     ui::SetCtrlAttribute(hSELFTEST, SELFTEST_CLOSE, ui::ATTR_DIMMED, 1);
     ui::DisplayPanel(hSELFTEST);
 
-    status = tarvodrv_self_test(shellState.vi, &shellState.selfTestResult, shellState.selfTestMessage);
+    shellState.status = tarvodrv_self_test(shellState.vi, &shellState.selfTestResult, shellState.selfTestMessage);
     shellState.selfTestMessage[TARVODRV_TEXT_LEN] = '\0';
-    if (status < 0)
-        error(status);
+    if (shellState.status < 0)
+        error(shellState.status);
 
     ui::SetCtrlVal(hSELFTEST, SELFTEST_RESULT, int{shellState.selfTestResult});
     ui::SetCtrlVal(hSELFTEST, SELFTEST_MSG, shellState.selfTestMessage);
@@ -47,11 +47,11 @@ int AboutCallback(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    status = tarvodrv_revision_query(shellState.vi, shellState.driverRevision, shellState.moduleRevision);
+    shellState.status = tarvodrv_revision_query(shellState.vi, shellState.driverRevision, shellState.moduleRevision);
     shellState.driverRevision[TARVODRV_TEXT_LEN] = '\0';
     shellState.moduleRevision[TARVODRV_TEXT_LEN] = '\0';
-    if (status < 0) {
-        error(status);
+    if (shellState.status < 0) {
+        error(shellState.status);
         return 0;
     }
     ui::SetCtrlVal(hABOUT, ABOUT_DRVR_VERSION, shellState.driverRevision);
@@ -71,9 +71,9 @@ int ResetCallback(int, int, int event, void *, int, int)
 {
     if (event != ui::EVENT_COMMIT || shellState.vi == 0)
         return 0;
-    status = tarvodrv_reset(shellState.vi);
-    if (status < 0)
-        error(status);
+    shellState.status = tarvodrv_reset(shellState.vi);
+    if (shellState.status < 0)
+        error(shellState.status);
     changeTable();
     return 0;
 }

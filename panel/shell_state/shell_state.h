@@ -21,7 +21,7 @@ struct ShellState {
     InstrRecord *tarvo = nullptr;
     // The driver's calibration record; null while no session is open.
     CalcRecord *Calc = nullptr;
-    // Last driver status kept by an operation.
+    // Last driver status kept by a callback that drives the module.
     ViStatus status = 0;
 
     // Panel handles, and the ID of the tab control made from CANVAS of MP.
@@ -52,7 +52,6 @@ extern ShellState shellState;
 // The names every subsystem uses for the shared fields.
 inline auto &tarvo = shellState.tarvo;
 inline auto &Calc = shellState.Calc;
-inline auto &status = shellState.status;
 inline auto &hMP = shellState.hMP;
 inline auto &hCP = shellState.hCP;
 inline auto &hPP = shellState.hPP;

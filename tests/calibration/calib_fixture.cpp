@@ -27,7 +27,7 @@ void CalibSheet::SetUp()
     unsavedFlag = 0;
     chanOn = 0;
     chanPending = 1;
-    status = 0;
+    shellState.status = 0;
     ui::SetCtrlVal(hCP, CP_CHAN, 1u);
     ui::SetCtrlVal(hCP, CP_DIAP, 0);
     ui::SetActiveTableCell(hCP, CP_TABLE, ui::MakePoint(1, 1));

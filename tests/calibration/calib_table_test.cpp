@@ -78,7 +78,7 @@ TEST_F(CalibSheet, WithoutSessionNothingTouchesTheRecord)
     EXPECT_DOUBLE_EQ(cell(2, 2), 42.0);
     // The driver refuses the output and says so.
     commit(ctrlMesure);
-    EXPECT_EQ(status, VI_ERROR_INV_OBJECT);
+    EXPECT_EQ(shellState.status, VI_ERROR_INV_OBJECT);
     EXPECT_NE(message(), "");
 }
 
@@ -103,7 +103,7 @@ TEST_P(ControlOutput, SetsValueWithLimitOfItsSign)
     EXPECT_EQ(chanOn, 3);
     EXPECT_EQ(chanPending, 0);
     EXPECT_EQ(calibtest::waits(), std::vector<double>{0.1});
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shellState.status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ControlOutput,

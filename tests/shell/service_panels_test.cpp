@@ -52,7 +52,7 @@ answer yes
     int dimmed = 1;
     ui::GetCtrlAttribute(hSELFTEST, SELFTEST_CLOSE, ui::ATTR_DIMMED, &dimmed);
     EXPECT_EQ(dimmed, 0);
-    EXPECT_GE(status, 0);
+    EXPECT_GE(shellState.status, 0);
     // No failure; what stays is the note of session open on a fresh module.
     EXPECT_EQ(text(hMP, MP_MSG),
               "Флэш-ППЗУ модуля не записано: модуль не калиброван, действуют коэффициенты по умолчанию.");
@@ -82,8 +82,8 @@ press MP EXIT
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_FALSE(visible(hABOUT));
     EXPECT_FALSE(visible(hSELFTEST));
-    EXPECT_LT(status, 0);
-    tarvodrv_error_message(VI_NULL, status, refusal);
+    EXPECT_LT(shellState.status, 0);
+    tarvodrv_error_message(VI_NULL, shellState.status, refusal);
     EXPECT_EQ(text(hMP, MP_MSG), refusal);
 }
 
