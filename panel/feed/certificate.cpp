@@ -2,8 +2,6 @@
 // reference meter's calibration, and each reading's uncertainty and decision.
 #include "panel/feed/feed.h"
 
-#include <ctime>
-
 #include "panel/gauge/gauge.h"
 #include "panel/lab/lab_settings.h"
 #include "panel/uncertainty/budget.h"
@@ -18,16 +16,6 @@ lab::Settings &settings()
 {
     static lab::Settings read;
     return read;
-}
-
-std::string today()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
 }
 
 const char *stateName(lab::CalibrationState state)
@@ -86,7 +74,7 @@ CalibrationNote referenceMeterNoted(const std::string &resource)
     } else if (table) {
         r.model = table->model;
     }
-    const lab::CalibrationState state = lab::calibrationState(meter, today());
+    const lab::CalibrationState state = lab::calibrationState(meter, lab::localDate());
     r.calibration = stateName(state);
     if (table)
         r.accuracy = table->source +

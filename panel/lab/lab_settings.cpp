@@ -93,16 +93,6 @@ bool tableEntry(const std::string &item, const std::string &value, RangeAccuracy
     return true;
 }
 
-std::string localDate()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
-}
-
 std::string wholeText(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -195,6 +185,16 @@ const ReferenceMeter *Settings::meterFor(const std::string &family, const std::s
             any = &m;
     }
     return any;
+}
+
+std::string localDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
 }
 
 std::string settingsPath()

@@ -53,6 +53,9 @@ struct Settings {
     const ReferenceMeter *meterFor(const std::string &family, const std::string &resource) const;
 };
 
+// Today's date where the bench is, YYYY-MM-DD.
+std::string localDate();
+
 // Where the settings file is looked for.
 std::string settingsPath();
 // A missing file gives the settings of no laboratory (present false); a file
