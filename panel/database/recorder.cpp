@@ -53,7 +53,7 @@ Recorder::~Recorder() { close(); }
 
 // ---- the program's thread -------------------------------------------------------------------------
 
-Recorder::JobRecord Recorder::jobRecord(const results::Job &job) const
+Recorder::JobRecord Recorder::jobRecord(const results::Job &job)
 {
     JobRecord record;
     results::Job &h = record.header;
@@ -65,6 +65,7 @@ Recorder::JobRecord Recorder::jobRecord(const results::Job &job) const
     h.protocolFile = job.protocolFile;
     h.certificate = job.certificate;
     record.context = context_;
+    ++context_.revision;
     return record;
 }
 

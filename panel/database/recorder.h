@@ -117,7 +117,7 @@ private:
     using Record = std::variant<JobRecord, SeriesRecord, RowRecord, results::CalibrationEvent, results::FlashEvent>;
     enum class Outcome { Stored, Passing, Refused, DatabaseRefused };
 
-    JobRecord jobRecord(const results::Job &job) const;
+    JobRecord jobRecord(const results::Job &job);
     // The job's record first, once: before its first point or flash write.
     void queueJobOnce(const results::Job &job);
     void enqueue(Record record);

@@ -8,12 +8,13 @@
 namespace db {
 
 // The version this program writes.
-constexpr int schemaVersion = 1;
+constexpr int schemaVersion = 2;
 
 // Creates the tables or applies the missing steps, each step in one
 // transaction (two programs starting at once take turns). Throws db::Error:
-// Refused for a database of a newer version.
-void migrate(Connection &connection);
+// Refused for a database of a newer version. upTo: an older version, to
+// make a database as an older program left it.
+void migrate(Connection &connection, int upTo = schemaVersion);
 
 // The version the database holds; 0 for an empty one.
 int versionOf(Connection &connection);

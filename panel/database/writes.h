@@ -1,7 +1,8 @@
 // How the results of a job are put into the database, one statement group
-// per event of the results journal. Each call is idempotent (an insert that
-// updates what is already there), so an event written again after a lost
-// connection leaves one copy. The caller chooses the transaction.
+// per event of the results journal. Each call only adds rows and is
+// idempotent (a row already there is left as it is), so an event written
+// again after a lost connection leaves one copy, and a bench's role needs no
+// right to change or delete. The caller chooses the transaction.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ struct JobContext {
     std::string software;     // "p_tarvo 1.6.0"
     std::string endedOn;      // empty while the job runs
     std::string reportNumber; // empty until a report is written
+    int revision = 0;         // 0: the job's first record; each later one completes it
 };
 
 // A new UUID (version 4) for a job.
@@ -25,12 +27,13 @@ std::string newJobId();
 // The host name, for JobContext::bench.
 std::string benchName();
 
-// The job's header as it stands (identity, limits, files, certificate).
+// The job's header as it stands (identity, limits, files, certificate): the
+// job's row the first time, a revision of it after.
 void putJob(Connection &connection, const JobContext &context, const results::Job &job);
 // A series as it stands (began, or ended with its verdict); its rows apart.
 void putSeries(Connection &connection, const std::string &jobId, const results::Series &series);
 void putRow(Connection &connection, const std::string &jobId, int seriesNumber, int rowIndex, const results::Row &row);
-// Also when a point is put back later: its row then says withdrawn.
+// Also when a point is put back later: its withdrawal is then added.
 void putCalibration(Connection &connection, const std::string &jobId, const results::CalibrationEvent &event);
 void putFlash(Connection &connection, const std::string &jobId, const results::FlashEvent &event);
 

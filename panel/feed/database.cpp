@@ -72,6 +72,24 @@ std::unique_ptr<db::Connection> openDatabaseToRead()
     return connection;
 }
 
+std::string prepareDatabase()
+{
+    const db::Location location = databaseLocation();
+    switch (location.kind) {
+    case db::Location::Kind::None: throw db::Error(db::Failure::Unavailable, "no results database is kept (none)");
+    case db::Location::Kind::Unusable: throw db::Error(db::Failure::Unavailable, location.problem);
+    case db::Location::Kind::Sqlite:
+    case db::Location::Kind::Postgres: break;
+    }
+    std::unique_ptr<db::Connection> connection = db::open(location);
+    try {
+        db::migrate(*connection);
+    } catch (const db::Error &e) {
+        throw db::Error(e.failure(), connection->where() + ": " + e.what());
+    }
+    return connection->where();
+}
+
 void startDatabase(const DatabaseNews &news)
 {
     closeDatabase();

@@ -56,6 +56,9 @@ db::Location databaseLocation();
 // That database, for reading: a file that is not there is not made. Throws
 // db::Error (Unavailable: none there, or none kept).
 std::unique_ptr<db::Connection> openDatabaseToRead();
+// The tables made or brought up to this program's version; where, for
+// the terminal. Throws db::Error naming the database.
+std::string prepareDatabase();
 // A report of the job (the last one, after its end) was written under this number.
 void reportWritten(const std::string &number);
 

@@ -22,7 +22,7 @@ const std::string seriesSelect = R"(SELECT s.job_id, s.module_name, s.number, s.
  CASE WHEN s.end_state = 'open' AND EXISTS (SELECT 1 FROM series_rows r WHERE r.job_id = s.job_id
   AND r.series_number = s.number AND r.verdict = 'fail') THEN 1 ELSE 0 END,
  s.end_state
- FROM series s)";
+ FROM series_whole s)";
 const std::string seriesOfModule = seriesSelect + " WHERE s.module_name = $1";
 const std::string seriesOfAll = seriesSelect + " WHERE s.module_name <> ''";
 
@@ -31,14 +31,14 @@ const std::string seriesOfAll = seriesSelect + " WHERE s.module_name <> ''";
 const std::string calibrationsSelect = R"(SELECT job_id, module_name,
  MIN(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END),
  MAX(CASE WHEN stored = 1 AND withdrawn = 0 THEN sequence END)
- FROM calibrations)";
+ FROM calibrations_whole)";
 const std::string calibrationsOfModule = calibrationsSelect + " WHERE module_name = $1 GROUP BY job_id, module_name";
 const std::string calibrationsOfAll = calibrationsSelect + " WHERE module_name <> '' GROUP BY job_id, module_name";
 
-const char *const jobsOfModule = R"(SELECT job_id, started_on, bench, operator_name, report_number FROM jobs
+const char *const jobsOfModule = R"(SELECT job_id, started_on, bench, operator_name, report_number FROM jobs_whole
  WHERE job_id IN (SELECT job_id FROM series WHERE module_name = $1
                   UNION SELECT job_id FROM calibrations WHERE module_name = $1))";
-const char *const jobsOfAll = "SELECT job_id, started_on, bench, operator_name, report_number FROM jobs";
+const char *const jobsOfAll = "SELECT job_id, started_on, bench, operator_name, report_number FROM jobs_whole";
 
 const char *const rowsOfSeries = R"(SELECT channel, set_value, measured, error, limit_value FROM series_rows
  WHERE job_id = $1 AND series_number = $2 ORDER BY row_index)";

@@ -103,6 +103,10 @@ CommandLine parseCommandLine(int argc, const char *const *argv, const Environmen
             o.force = true;
             continue;
         }
+        if (arg == "--prepare-database") {
+            o.prepareDatabase = true;
+            continue;
+        }
         // Its SERIAL is optional: the next word, unless it is an option.
         if (arg == "--history" || arg.starts_with("--history=")) {
             o.history = true;
@@ -188,6 +192,9 @@ std::string usageText()
            "                      new file: an existing one is replaced only with --force, and\n"
            "                      never the results database, a device, a FIFO or a folder\n"
            "  --force             let --export-history replace an existing file\n"
+           "  --prepare-database  make the results database's tables, or bring them up to this\n"
+           "                      program's version, and end (run by the database's owner, so\n"
+           "                      that the benches need only the right to read and add)\n"
            "  --database URL      where results are stored: sqlite:FILE, a PostgreSQL connection\n"
            "                      string (host=… dbname=…) or postgresql:// URI, or none\n"
            "                      (TARVO_DATABASE; default: [database] url of the lab settings,\n"

@@ -23,9 +23,10 @@ struct StartOptions {
     // The results database's history instead of the panel: the table on the
     // terminal (--history [SERIAL]) and or the CSV file (--export-history FILE).
     bool history = false;
-    std::string historyModule; // SERIAL: one module; empty: every module
-    std::string exportHistory; // FILE
-    bool force = false;        // --force: the export may replace an existing file
+    std::string historyModule;    // SERIAL: one module; empty: every module
+    std::string exportHistory;    // FILE
+    bool force = false;           // --force: the export may replace an existing file
+    bool prepareDatabase = false; // --prepare-database: make or bring up to date the tables, and end
     bool historyOnly() const { return history || !exportHistory.empty(); }
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "panel/database/schema.h"
 #include "panel/feed/feed.h"
 #include "panel/history/history_command.h"
 #include "panel/history/history_read.h"
@@ -211,6 +212,16 @@ int main(int argc, char **argv)
         lab::overrideStateFolder(options.stateDir);
     if (options.database)
         feed::chooseDatabase(*options.database);
+    if (options.prepareDatabase) {
+        try {
+            std::cout << "Results database: " << feed::prepareDatabase() << ", tables of version " << db::schemaVersion
+                      << std::endl;
+            return 0;
+        } catch (const db::Error &e) {
+            std::cerr << "p_tarvo: results database " << e.what() << std::endl;
+            return 1;
+        }
+    }
     // The history needs neither a display nor a bench.
     if (options.historyOnly())
         return history::runHistory({options.history, options.historyModule, options.exportHistory, options.force},

@@ -135,16 +135,17 @@ TEST_F(Postgres, BenchesStartingAtOnceTakeTurnsAtMakingTheTables)
         EXPECT_EQ(bench.get(), "");
     auto c = open();
     EXPECT_EQ(db::versionOf(*c), db::schemaVersion);
-    EXPECT_EQ(db::integer(c->query("SELECT COUNT(*) FROM schema_version").at(0).at(0)), 1);
+    // Each step once.
+    EXPECT_EQ(db::integer(c->query("SELECT COUNT(*) FROM schema_version").at(0).at(0)), db::schemaVersion);
 }
 
 TEST_F(Postgres, ANewerDatabaseIsRefusedAndLeftAsItIs)
 {
     auto c = open();
     c->exec("CREATE TABLE schema_version (version INTEGER NOT NULL)");
-    c->exec("INSERT INTO schema_version (version) VALUES (2)");
+    c->exec("INSERT INTO schema_version (version) VALUES ($1)", {std::int64_t{db::schemaVersion + 1}});
     c->exec("CREATE TABLE jobs (job_id TEXT, shape TEXT)");
-    c->exec("INSERT INTO jobs VALUES ('a', 'of version 2')");
+    c->exec("INSERT INTO jobs VALUES ('a', 'of a newer version')");
     const auto tables = [&] {
         return c->query("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
                         "ORDER BY table_name");
@@ -155,11 +156,12 @@ TEST_F(Postgres, ANewerDatabaseIsRefusedAndLeftAsItIs)
         FAIL() << "a newer database was taken";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.failure(), db::Failure::Refused);
-        EXPECT_NE(std::string(e.what()).find("version 2"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("version " + std::to_string(db::schemaVersion + 1)), std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(tables(), before);
     EXPECT_EQ(c->query("SELECT job_id, shape FROM jobs"),
-              (std::vector<db::Row>{{std::string("a"), std::string("of version 2")}}));
+              (std::vector<db::Row>{{std::string("a"), std::string("of a newer version")}}));
 }
 
 class PostgresWithPassword : public Postgres {

@@ -115,6 +115,8 @@ fs::path named(const std::string &out, const std::string &kind, const std::strin
     return {};
 }
 
+const char unattendedRows[] = "640"; // 12 + 8 points × 16 channels, as found and as left
+
 class ProgramDatabase : public ::testing::Test {
 protected:
     void startServer(PostgresServer::Options options = {})
@@ -186,7 +188,7 @@ protected:
                      "AND s.number = r.series_number WHERE r.job_id = $1 ORDER BY r.series_number, r.row_index",
                      {jobId});
         const std::vector<db::Row> series =
-            c->query("SELECT number, verdict, end_state FROM series WHERE job_id = $1 ORDER BY number", {jobId});
+            c->query("SELECT number, verdict, end_state FROM series_whole WHERE job_id = $1 ORDER BY number", {jobId});
         std::size_t at = 0, seriesAt = 0;
         for (const std::vector<std::string> &f : csvRows(r.resultsCsv)) {
             ASSERT_EQ(f.size(), 18u);
@@ -223,7 +225,7 @@ protected:
 
         const std::vector<db::Row> points = c->query(
             "SELECT at_seconds, origin, channel, range_index, point, nominal, measured, code, stored, why_skipped "
-            "FROM calibrations WHERE job_id = $1 ORDER BY sequence",
+            "FROM calibrations_whole WHERE job_id = $1 ORDER BY sequence",
             {jobId});
         const std::vector<db::Row> flashes = c->query(
             "SELECT at_seconds, written, status FROM flash_writes WHERE job_id = $1 ORDER BY sequence", {jobId});
@@ -254,6 +256,44 @@ protected:
         EXPECT_EQ(flash, flashes.size());
     }
 
+    // Three jobs on one module (its state kept between them): three jobs in
+    // the database, each with its series, rows, calibration points and flash
+    // write, equal to the run's own files, ended and numbered as its report.
+    void expectThreeJobsEqualToTheirFiles()
+    {
+        std::vector<Outcome> runs;
+        for (int i = 0; i < 3; ++i) {
+            runs.push_back(run("work", {"--state-dir", (dir.path() / "state").string()}));
+            const Outcome &r = runs.back();
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(countOf(r.out, "\nResults database: " + where() + "\n"), 1) << r.out;
+            EXPECT_EQ(countOf(r.out, "База результатов"), 0) << r.out;
+            EXPECT_EQ(r.err.find("База результатов"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("NOTICE"), std::string::npos) << "the server's notices are not the operator's";
+        }
+        auto c = database();
+        const std::vector<db::Row> jobs = c->query("SELECT job_id, report_number, ended_on, software, bench, "
+                                                   "module_name FROM jobs_whole ORDER BY report_number");
+        ASSERT_EQ(jobs.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = db::text(jobs[i][0]);
+            SCOPED_TRACE("run " + std::to_string(i + 1));
+            EXPECT_EQ(db::text(jobs[i][1]).substr(10), "-000" + std::to_string(i + 1));
+            EXPECT_FALSE(db::isNull(jobs[i][2]));
+            EXPECT_EQ(db::text(jobs[i][3]).rfind("p_tarvo ", 0), 0u);
+            EXPECT_EQ(db::text(jobs[i][4]), db::benchName());
+            EXPECT_EQ(db::text(jobs[i][5]), "VXI0::8::INSTR");
+            EXPECT_EQ(db::text(c->query("SELECT COUNT(*) FROM series_rows WHERE job_id = $1", {id}).at(0).at(0)),
+                      unattendedRows);
+            EXPECT_EQ(db::integer(c->query("SELECT COUNT(*) FROM series WHERE job_id = $1", {id}).at(0).at(0)), 4);
+            EXPECT_EQ(db::integer(c->query("SELECT COUNT(*) FROM flash_writes WHERE job_id = $1", {id}).at(0).at(0)),
+                      1);
+            EXPECT_GT(db::integer(c->query("SELECT COUNT(*) FROM calibrations WHERE job_id = $1", {id}).at(0).at(0)),
+                      0);
+            expectStoredAsItsFiles(id, runs[static_cast<std::size_t>(i)]);
+        }
+    }
+
     // The only job stored; its name.
     std::string onlyJob()
     {
@@ -266,8 +306,6 @@ protected:
     std::unique_ptr<PostgresServer> server;
     std::string url;
 };
-
-const char unattendedRows[] = "640"; // 12 + 8 points × 16 channels, as found and as left
 
 std::string troubleStatus(const std::string &where)
 {
@@ -284,41 +322,7 @@ protected:
     void SetUp() override { useEngine(GetParam()); }
 };
 
-// Three jobs on one module (its state kept between them): three jobs in the
-// database, each with its series, rows, calibration points and flash write,
-// equal to the run's own files, ended and numbered as its report.
-TEST_P(EitherEngine, ThreeUnattendedRunsAreThreeJobsEqualToTheirFiles)
-{
-    std::vector<Outcome> runs;
-    for (int i = 0; i < 3; ++i) {
-        runs.push_back(run("work", {"--state-dir", (dir.path() / "state").string()}));
-        const Outcome &r = runs.back();
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(countOf(r.out, "\nResults database: " + where() + "\n"), 1) << r.out;
-        EXPECT_EQ(countOf(r.out, "База результатов"), 0) << r.out;
-        EXPECT_EQ(r.err.find("База результатов"), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find("NOTICE"), std::string::npos) << "the server's notices are not the operator's";
-    }
-    auto c = database();
-    const std::vector<db::Row> jobs = c->query(
-        "SELECT job_id, report_number, ended_on, software, bench, module_name FROM jobs ORDER BY report_number");
-    ASSERT_EQ(jobs.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        const std::string id = db::text(jobs[i][0]);
-        SCOPED_TRACE("run " + std::to_string(i + 1));
-        EXPECT_EQ(db::text(jobs[i][1]).substr(10), "-000" + std::to_string(i + 1));
-        EXPECT_FALSE(db::isNull(jobs[i][2]));
-        EXPECT_EQ(db::text(jobs[i][3]).rfind("p_tarvo ", 0), 0u);
-        EXPECT_EQ(db::text(jobs[i][4]), db::benchName());
-        EXPECT_EQ(db::text(jobs[i][5]), "VXI0::8::INSTR");
-        EXPECT_EQ(db::text(c->query("SELECT COUNT(*) FROM series_rows WHERE job_id = $1", {id}).at(0).at(0)),
-                  unattendedRows);
-        EXPECT_EQ(db::integer(c->query("SELECT COUNT(*) FROM series WHERE job_id = $1", {id}).at(0).at(0)), 4);
-        EXPECT_EQ(db::integer(c->query("SELECT COUNT(*) FROM flash_writes WHERE job_id = $1", {id}).at(0).at(0)), 1);
-        EXPECT_GT(db::integer(c->query("SELECT COUNT(*) FROM calibrations WHERE job_id = $1", {id}).at(0).at(0)), 0);
-        expectStoredAsItsFiles(id, runs[static_cast<std::size_t>(i)]);
-    }
-}
+TEST_P(EitherEngine, ThreeUnattendedRunsAreThreeJobsEqualToTheirFiles) { expectThreeJobsEqualToTheirFiles(); }
 
 // Two benches at once on one database: each job whole.
 TEST_P(EitherEngine, TwoProgramsAtOnceLoseNothing)
@@ -398,6 +402,38 @@ protected:
     }
 };
 
+// The roles of docs/results-database.md: the owner makes the tables; a bench
+// may read and add, never change or delete, and stores three whole jobs; a
+// reader may only read, and lists them.
+TEST_F(OnAServer, ABenchThatMayOnlyAddStoresWholeJobsAndAReaderReadsThem)
+{
+    std::string out;
+    const std::string errFile = (dir.path() / "program-err.txt").string();
+    const auto program = [&](const std::vector<std::string> &args) {
+        out.clear();
+        return testsupport::runProcessReading(
+            TARVO_PROGRAM, args, dir.path().string(), [] {}, {}, &out, errFile);
+    };
+    ASSERT_EQ(program({"--database", url, "--prepare-database"}), 0) << readFile(errFile);
+    EXPECT_EQ(out, "Results database: " + where() + ", tables of version " + std::to_string(db::schemaVersion) + "\n");
+    {
+        auto owner = database();
+        owner->exec("CREATE ROLE tarvo_bench LOGIN");
+        owner->exec("CREATE ROLE tarvo_reader LOGIN");
+        owner->exec("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
+        owner->exec("GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO tarvo_bench");
+        owner->exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO tarvo_reader");
+    }
+    const std::string ownerUrl = url;
+    url = ownerUrl + " user=tarvo_bench";
+    expectThreeJobsEqualToTheirFiles();
+
+    url = ownerUrl + " user=tarvo_reader";
+    ASSERT_EQ(program({"--database", url, "--history"}), 0) << out << readFile(errFile);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NE(out.find("-000" + std::to_string(i)), std::string::npos) << out;
+}
+
 // Taken down during the calibration and brought back only as the job ends
 // (what waited is stored while the program ends): told once each way; every
 // row stored, none twice.
@@ -436,7 +472,8 @@ TEST_F(OnAServer, AServerDownForGoodIsNamedAtTheEnd)
     db::Unstored expected;
     expected.rows = 640 - static_cast<int>(db::integer(c->query("SELECT COUNT(*) FROM series_rows").at(0).at(0)));
     expected.series = 4 -
-        static_cast<int>(db::integer(c->query("SELECT COUNT(*) FROM series WHERE end_state <> 'open'").at(0).at(0)));
+        static_cast<int>(db::integer(
+            c->query("SELECT COUNT(*) FROM series_whole WHERE end_state <> 'open'").at(0).at(0)));
     expected.calibrations = static_cast<int>(csvRows(r.calibrationCsv).size()) - 1 -
         static_cast<int>(db::integer(c->query("SELECT COUNT(*) FROM calibrations").at(0).at(0)));
     expected.flashes = 1 - static_cast<int>(db::integer(c->query("SELECT COUNT(*) FROM flash_writes").at(0).at(0)));
@@ -576,8 +613,9 @@ TEST_F(OnAFile, ANewerDatabaseIsLeftAsItIs)
     const Outcome r = run("work");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string told = "status: \"База результатов «" + where() +
-        "» не используется: the database holds version 2 of the results tables; this program knows up to version "
-        "1. Результаты этой работы в базу не записываются.\"";
+        "» не используется: the database holds version " + std::to_string(db::schemaVersion + 1) +
+        " of the results tables; this program knows up to version " + std::to_string(db::schemaVersion) +
+        ". Результаты этой работы в базу не записываются.\"";
     EXPECT_EQ(countOf(r.out, told), 1) << r.out;
     ASSERT_EQ(countOf(r.out, popup), 1) << r.out;
     // Not in the middle of the first automatic run: after its last result.
@@ -592,6 +630,36 @@ TEST_F(OnAFile, ANewerDatabaseIsLeftAsItIs)
     EXPECT_EQ(c->query("SELECT type, name, sql FROM sqlite_master ORDER BY name"), before);
     EXPECT_EQ(db::integer(c->query("SELECT COUNT(*) FROM jobs").at(0).at(0)), 0);
     EXPECT_EQ(db::versionOf(*c), db::schemaVersion + 1);
+}
+
+// A database an older program left: not read as it is, and brought up to
+// date by its owner, after which its jobs read as before.
+TEST_F(OnAFile, AnOlderDatabaseIsBroughtUpToDateByItsOwner)
+{
+    ASSERT_EQ(run("work").status, 0);
+    {
+        auto c = database();
+        for (const char *older : {"DROP VIEW jobs_whole", "DROP VIEW series_whole", "DROP VIEW calibrations_whole",
+                                  "DROP TABLE job_revisions", "DROP TABLE series_ends",
+                                  "DROP TABLE calibration_withdrawals", "DELETE FROM schema_version WHERE version > 1"})
+            c->exec(older);
+    }
+    std::string out;
+    const std::string errFile = (dir.path() / "program-err.txt").string();
+    const auto program = [&](const std::vector<std::string> &args) {
+        out.clear();
+        return testsupport::runProcessReading(
+            TARVO_PROGRAM, args, dir.path().string(), [] {}, {}, &out, errFile);
+    };
+    EXPECT_EQ(program({"--database", url, "--history"}), 1);
+    EXPECT_NE(readFile(errFile).find("holds version 1 of the results tables; this program reads version " +
+                                     std::to_string(db::schemaVersion) +
+                                     " (the database's owner brings it up to date with p_tarvo --prepare-database)"),
+              std::string::npos)
+        << readFile(errFile);
+    ASSERT_EQ(program({"--database", url, "--prepare-database"}), 0) << readFile(errFile);
+    ASSERT_EQ(program({"--database", url, "--history"}), 0) << readFile(errFile);
+    EXPECT_NE(out.find("VXI0::8::INSTR"), std::string::npos) << out;
 }
 
 // One bad cell in a table spoils its own job and nothing else: the history

@@ -127,13 +127,13 @@ protected:
         std::vector<db::Row> all;
         const char *const tables[] = {
             "SELECT started_on, ended_on, bench, software, module_name, module_serial, meter_kind, points_file, "
-            "limit_voltage_below_2v, limit_current, protocol_file, operator_name, report_number FROM jobs",
+            "limit_voltage_below_2v, limit_current, protocol_file, operator_name, report_number FROM jobs_whole",
             "SELECT number, sequence, quantity, origin, started_at, ended_at, end_state, end_where, planned_steps, "
-            "module_name, meter_name, verdict FROM series ORDER BY number",
+            "module_name, meter_name, verdict FROM series_whole ORDER BY number",
             "SELECT series_number, row_index, channel, set_value, measured, error, limit_value, verdict, "
             "why_not_measured, expanded_uncertainty, decision FROM series_rows ORDER BY series_number, row_index",
             "SELECT sequence, at_seconds, origin, module_name, channel, range_index, point, nominal, measured, code, "
-            "stored, why_skipped, withdrawn FROM calibrations ORDER BY sequence",
+            "stored, why_skipped, withdrawn FROM calibrations_whole ORDER BY sequence",
             "SELECT sequence, at_seconds, module_name, written, status FROM flash_writes ORDER BY sequence",
         };
         for (const char *sql : tables) {

@@ -65,7 +65,7 @@ TEST_F(SqliteDatabase, MigratesOnceAndRefusesANewerVersionUntouched)
     db::migrate(*connection);
     db::migrate(*connection);
     EXPECT_EQ(db::versionOf(*connection), db::schemaVersion);
-    EXPECT_EQ(db::integer(connection->query("SELECT COUNT(*) FROM schema_version").front().front()), 1);
+    EXPECT_EQ(db::integer(connection->query("SELECT COUNT(*) FROM schema_version").front().front()), db::schemaVersion);
 
     connection->exec("INSERT INTO schema_version (version) VALUES ($1)", {std::int64_t{db::schemaVersion + 1}});
     try {
@@ -73,7 +73,8 @@ TEST_F(SqliteDatabase, MigratesOnceAndRefusesANewerVersionUntouched)
         FAIL() << "a newer database was taken";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.failure(), db::Failure::Refused);
-        EXPECT_NE(std::string(e.what()).find("version 2"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("version " + std::to_string(db::schemaVersion + 1)), std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(db::versionOf(*connection), db::schemaVersion + 1);
 }
@@ -86,7 +87,7 @@ TEST_F(SqliteDatabase, AJobReadsBackAsWrittenAndWritingAgainKeepsOneCopy)
     db::putWholeJob(*connection, context, job);
     db::putWholeJob(*connection, context, job);
 
-    auto jobs = connection->query("SELECT job_id, module_name, operator_name, ended_on FROM jobs");
+    auto jobs = connection->query("SELECT job_id, module_name, operator_name, ended_on FROM jobs_whole");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(db::text(jobs[0][1]), "VXI0::8::INSTR"); // no serial: the resource names it
     EXPECT_EQ(db::text(jobs[0][2]), "O'Neil; DROP TABLE jobs; --");
@@ -104,21 +105,21 @@ TEST_F(SqliteDatabase, AJobReadsBackAsWrittenAndWritingAgainKeepsOneCopy)
     EXPECT_EQ(db::text(rows[1][4]), "");
     EXPECT_EQ(db::text(rows[1][5]), "overload");
 
-    auto series = connection->query("SELECT end_state, verdict FROM series");
+    auto series = connection->query("SELECT end_state, verdict FROM series_whole");
     ASSERT_EQ(series.size(), 1u);
     EXPECT_EQ(db::text(series[0][0]), "complete");
     EXPECT_EQ(db::text(series[0][1]), "series incomplete");
-    auto calibration = connection->query("SELECT code, stored, withdrawn FROM calibrations");
+    auto calibration = connection->query("SELECT code, stored, withdrawn FROM calibrations_whole");
     ASSERT_EQ(calibration.size(), 1u);
     EXPECT_EQ(db::integer(calibration[0][0]), 0xffff);
     EXPECT_EQ(db::integer(calibration[0][1]), 1);
     EXPECT_EQ(db::integer(calibration[0][2]), 0);
 
-    // A stopped calibration puts the point back: the same row says so.
+    // A stopped calibration puts the point back: its withdrawal is added.
     results::CalibrationEvent withdrawn = job.calibrations.front();
     withdrawn.withdrawn = true;
     db::putCalibration(*connection, context.jobId, withdrawn);
-    calibration = connection->query("SELECT withdrawn FROM calibrations");
+    calibration = connection->query("SELECT withdrawn FROM calibrations_whole");
     ASSERT_EQ(calibration.size(), 1u);
     EXPECT_EQ(db::integer(calibration[0][0]), 1);
 
@@ -126,11 +127,47 @@ TEST_F(SqliteDatabase, AJobReadsBackAsWrittenAndWritingAgainKeepsOneCopy)
     db::JobContext ended = context;
     ended.endedOn = "2026-12-15T11:00:00";
     ended.reportNumber = "TARVO-2026-0042";
+    ended.revision = 1;
     db::putJob(*connection, ended, job);
-    jobs = connection->query("SELECT ended_on, report_number FROM jobs");
+    db::putJob(*connection, ended, job);
+    jobs = connection->query("SELECT ended_on, report_number FROM jobs_whole");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(db::text(jobs[0][0]), "2026-12-15T11:00:00");
     EXPECT_EQ(db::text(jobs[0][1]), "TARVO-2026-0042");
+    // Added, never rewritten: the first record stands as it was stored.
+    EXPECT_TRUE(db::isNull(connection->query("SELECT ended_on FROM jobs").at(0).at(0)));
+    EXPECT_EQ(db::integer(connection->query("SELECT withdrawn FROM calibrations").at(0).at(0)), 0);
+}
+
+// A database of the first version, whose records were completed in place,
+// reads the same after the upgrade, and takes the new kind of record.
+TEST_F(SqliteDatabase, AnOlderDatabaseReadsTheSameAfterItsUpgrade)
+{
+    db::migrate(*connection, 1);
+    results::Job job = sampleJob();
+    for (results::Series &series : job.series)
+        series.end = results::SeriesEnd::Open; // as the first version stored a series at its start
+    const db::JobContext context{db::newJobId(), "bench-1", "p_tarvo 1.5.0", "2026-12-01T10:00:00+03:00",
+                                 "TARVO-2026-0007"};
+    db::putWholeJob(*connection, context, job);
+    connection->exec("UPDATE series SET end_state = 'stopped', verdict = 'fail'");
+    connection->exec("UPDATE calibrations SET withdrawn = 1");
+
+    db::migrate(*connection);
+    EXPECT_EQ(db::versionOf(*connection), db::schemaVersion);
+    const std::vector<db::Row> jobs = connection->query("SELECT ended_on, report_number FROM jobs_whole");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(db::text(jobs[0][0]), "2026-12-01T10:00:00+03:00");
+    EXPECT_EQ(db::text(jobs[0][1]), "TARVO-2026-0007");
+    EXPECT_EQ(connection->query("SELECT end_state, verdict FROM series_whole"),
+              (std::vector<db::Row>{{std::string("stopped"), std::string("fail")}}));
+    EXPECT_EQ(db::integer(connection->query("SELECT withdrawn FROM calibrations_whole").at(0).at(0)), 1);
+
+    db::JobContext later = context;
+    later.revision = 1;
+    later.reportNumber = "TARVO-2026-0008";
+    db::putJob(*connection, later, job);
+    EXPECT_EQ(db::text(connection->query("SELECT report_number FROM jobs_whole").at(0).at(0)), "TARVO-2026-0008");
 }
 
 TEST_F(SqliteDatabase, AFailedTransactionLeavesNothing)
