@@ -44,6 +44,7 @@ const char kStopLabel[] = "Остановить";
 const char kStopped[] = "Автоматическая калибровка остановлена, коэффициенты не изменены.";
 const char kFailed[] = "Автоматическая калибровка прервана: ";
 const char kNothingChanged[] = "\nКоэффициенты не изменены: точки этой калибровки не записаны.";
+const char kOutputsLeftOn[] = "Выходы ТАРВО не отключены:\n";
 const char kNoReading[] = "мультиметр не дал отсчёта";
 const char kNotANumber[] = "отсчёт мультиметра не является конечным числом";
 
@@ -214,11 +215,22 @@ unsigned channelMask()
     return mask;
 }
 
-// The reset leaves every output off.
+// The reset leaves every output off. Should it fail, the outputs are switched
+// off by themselves; only when that fails too is an output still live, and
+// the operator must hear it before touching the wiring.
 void endOutputs(ViSession vi)
 {
-    tarvodrv_reset(vi);
-    chanOn = 0;
+    const ViStatus reset = tarvodrv_reset(vi);
+    if (reset < 0) {
+        calib::showDriverMessage("tarvodrv_reset ", reset);
+        const ViStatus off = tarvodrv_switch(vi, 0, 0);
+        if (off < 0)
+            ui::MessagePopup(kTitle, kOutputsLeftOn + driverText(off));
+        else
+            chanOn = 0;
+    } else {
+        chanOn = 0;
+    }
     changeTable();
     msgpHide();
 }
@@ -390,8 +402,11 @@ int calibrate(ViSession vi)
     const ViStatus reset = tarvodrv_reset(vi);
     if (reset != 0) {
         calib::showDriverMessage("tarvodrv_reset ", reset);
-        if (reset < 0)
-            return failureEnd(vi, reset);
+        // Nothing of this run is on yet: the outputs are as they were.
+        if (reset < 0) {
+            msgpHide();
+            return reset;
+        }
     }
     const unsigned mask = channelMask();
     if (mask == 0) {

@@ -1,6 +1,7 @@
 // Automatic calibration against the multimeter.
 #include "tests/calibration/calib_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -284,6 +285,27 @@ TEST_F(AutoCalibration, FailingResetAtTheStartEndsAtOnce)
     EXPECT_EQ(message(), "tarvodrv_reset driver status " + std::to_string(fake::kFailure));
     EXPECT_TRUE(op.questions.empty());
     EXPECT_TRUE(m().configs.empty());
+}
+
+// The reset at the end failing: the outputs are switched off by themselves;
+// when that fails too, the operator is told that an output is still live.
+TEST_F(AutoCalibration, AFailedResetAtTheEndStillSwitchesTheOutputsOffOrSaysSo)
+{
+    for (const bool switchFails : {false, true}) {
+        fake::resetModule();
+        Calc = &m().record;
+        initCalc();
+        op.questions.clear();
+        tick(1);
+        m().failAt["reset"] = 2;
+        if (switchFails)
+            m().failAt["switch"] = 9; // after the current phase's 4 points, on and off
+        op.answers = {1, 0};
+        EXPECT_EQ(calibrate(shellState.vi), -1);
+        EXPECT_EQ(m().calls.back(), "switch 0 0") << switchFails;
+        const std::string told = "Калибровка|Выходы ТАРВО не отключены:\n" + driverText(fake::kFailure);
+        EXPECT_EQ(std::count(op.questions.begin(), op.questions.end(), told), switchFails ? 1 : 0) << switchFails;
+    }
 }
 
 TEST_F(AutoCalibration, WarningFromResetIsShownAndTheRunGoesOn)

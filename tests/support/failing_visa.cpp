@@ -12,10 +12,12 @@ namespace testsupport {
 namespace {
 
 constexpr ViBusAddress kControl = 4, kSerial = 8, kRelays = 0x12;
+constexpr ViUInt16 kResetBit = 0x0001;
 
 int failAt = 0; // 0 = not armed
 int seen = 0;
 bool relaysFail = false;
+bool resetsFail = false;
 
 class FailingInstrument : public tv::visa::Instrument {
 public:
@@ -31,6 +33,8 @@ public:
         if (failAt && (offset == kControl || offset == kSerial) && ++seen == failAt)
             return VI_ERROR_IO;
         if (relaysFail && offset == kRelays)
+            return VI_ERROR_IO;
+        if (resetsFail && offset == kControl && (value & kResetBit))
             return VI_ERROR_IO;
         return inner_->out16(space, offset, value);
     }
@@ -74,6 +78,7 @@ void installFailingVisa()
     failAt = 0;
     seen = 0;
     relaysFail = false;
+    resetsFail = false;
     tv::visa::setBackend(&backend);
 }
 
@@ -88,6 +93,8 @@ void failEepromWriteAt(int n)
 int eepromWritesSeen() { return seen; }
 
 void failOutputSwitching() { relaysFail = true; }
+
+void failResets() { resetsFail = true; }
 
 int FlashFailingOperator::confirmPopup(const std::string &title, const std::string &message)
 {

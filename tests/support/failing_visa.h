@@ -17,6 +17,9 @@ void failEepromWriteAt(int n);
 int eepromWritesSeen();
 // From now on every write to the output relays fails, so no output switches.
 void failOutputSwitching();
+// From now on every reset of the module (a control register write with the
+// reset bit) fails.
+void failResets();
 
 // A scripted operator that arms failEepromWriteAt(failAt) the moment it
 // confirms a flash write ("Записать данные в флэш-ППЗУ?"); 0 arms nothing.
