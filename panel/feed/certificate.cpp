@@ -97,7 +97,7 @@ void assess(bool voltage, bool automatic, results::Row &row)
         const double scale = voltage ? 1.0 : milliamperesPerAmpere;
         const uncertainty::Setting used{voltage ? uncertainty::Function::DcVoltage : uncertainty::Function::DcCurrent,
                                         range.autoRange, range.range, setting.nplc};
-        if (table)
+        if (table && range.accepted)
             if (auto budget = uncertainty::budgetOf(*table, interval, used, *row.measured / scale))
                 expanded = budget->expanded * scale;
     }

@@ -55,11 +55,13 @@ int measureR(double *result) { return measure(dmmResistance, result); }
 ViStatus measSetURange(double u)
 {
     const double range = voltageRange(u);
-    // The 3458A stays on autorange; every other kind takes the fixed range.
-    if (!viHP3458 && hasMultimeter())
-        multimeterState.setting.voltage = {false, range};
     const DmmFamily *family = dmmFamilyFor(DmmOperation::voltageRange);
-    return family ? family->voltageRange(range) : dmmStatus;
+    const ViStatus status = family ? family->voltageRange(range) : dmmStatus;
+    // The 3458A stays on autorange; every other kind takes the fixed range,
+    // and the uncertainty is worked on it only once the meter took it.
+    if (!viHP3458 && hasMultimeter())
+        multimeterState.setting.voltage = {false, range, status >= 0};
+    return status;
 }
 
 ViStatus measSetResRange(double r)

@@ -13,7 +13,8 @@ struct InstrRecord;
 // its readings is worked from.
 struct MeterRange {
     bool autoRange = false;
-    double range = 0.0; // V or A; with autoRange the range it was given
+    double range = 0.0;   // V or A; with autoRange the range it was given
+    bool accepted = true; // false: the meter refused it, and its range is not known
 };
 struct MeterSetting {
     const char *family = ""; // driver family: "hpe1412", "hp3458a", "voltra", "voltrix", "mvoltrix"

@@ -186,8 +186,16 @@ SeriesStop runSeries(ViSession vi, const Series &series, verify::VerificationRun
             pointNotSet(series, point, 1, "вне диапазона поля «заданное» -10...10");
             continue;
         }
+        // A point read on a range the meter refused would be read on a range
+        // nobody knows.
         if (series.voltageMode)
-            measSetURange(point);
+            if (const ViStatus st = measSetURange(point); st < 0) {
+                const std::string reason = dmmStatusText(st);
+                const std::string why = "мультиметр не принял предел измерения" + (reason.empty() ? "" : ": " + reason);
+                verify::showStatus("Точка " + pointText(series, point) + ": " + why + ", не поверена");
+                pointNotSet(series, point, 1, why);
+                continue;
+            }
         for (int channel = 1; channel <= channelCount; ++channel) {
             if (run.stopAsked()) {
                 feed::seriesEnds(results::SeriesEnd::Stopped,

@@ -260,9 +260,14 @@ TEST_F(GaugeOnFakes, RangeStatusIsExaminedOnlyWhereTheKindCallsForIt)
         fake::statuses.clear();
         fake::statuses[c.entry] = -11;
         dmmStatus = 3;
+        multimeterState.setting.voltage = {};
         const ViStatus result = c.resistance ? measSetResRange(2000.0) : measSetURange(0.5);
         EXPECT_EQ(result, c.examined ? -11 : 3);
         EXPECT_EQ(dmmStatus, c.examined ? -11 : 3);
+        // The uncertainty is worked on a range only once the meter took it.
+        if (!c.resistance && c.examined) {
+            EXPECT_FALSE(multimeterState.setting.voltage.accepted);
+        }
     }
 }
 

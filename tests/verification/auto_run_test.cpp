@@ -270,6 +270,26 @@ TEST_F(AutoRunTest, DriverFailureLeavesTheRestOfThePointNotVerified)
               12 + 15 + 15);
 }
 
+// A range the meter refused: that point is read on no known range, so none
+// of its channels is verified; the next point goes on.
+TEST_F(AutoRunTest, APointWhoseRangeTheMeterRefusedIsNotVerified)
+{
+    fake::bench().failAt["range"] = 2;
+    run(1);
+    ASSERT_EQ(rows(PP_TABLE_U), 192);
+    EXPECT_EQ(notVerifiedRows(PP_TABLE_U), 16);
+    for (int row = 17; row <= 32; ++row)
+        EXPECT_EQ(textCell(PP_TABLE_U, 3, row), "не задано") << row;
+    EXPECT_EQ(textCell(PP_TABLE_U, 3, 33).find("не задано"), std::string::npos);
+    const std::vector<std::string> log = logLines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string &line) {
+                                return line.find("не задано (мультиметр не принял предел измерения: meter error)") !=
+                                    std::string::npos;
+                            }),
+              16);
+}
+
 TEST_F(AutoRunTest, AMissedReadingIsARowThatSaysSo)
 {
     fake::bench().failAt["read"] = 3;

@@ -93,7 +93,7 @@ int measureR(double *) { return -1; }
 ViStatus measSetURange(double u)
 {
     bench().calls.push_back(fake::text("range %g", u));
-    return 0;
+    return bench().fails("range") ? -1 : 0;
 }
 ViStatus measSetResRange(double) { return 0; }
 void configMultimeter(int function) { bench().calls.push_back(fake::text("meter %g", function)); }

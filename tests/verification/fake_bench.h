@@ -13,7 +13,7 @@ namespace fake {
 struct Bench {
     // "config 3 10 1 1", "switch 0 0", "meter 5", "range 1", "read", "wait 0.05"
     std::vector<std::string> calls;
-    // Call number (1-based, per kind: "config", "switch", "read") that fails.
+    // Call number (1-based, per kind: "config", "switch", "read", "range") that fails.
     std::map<std::string, int> failAt;
     std::map<std::string, int> count;
 
