@@ -32,7 +32,11 @@ using DatabaseNews = std::function<void(const db::RecorderNews &)>;
 // trouble: told the first failure of each results file.
 void beginJob(const results::Limits &limits, const char *protocolFile, const std::string &pointsFile,
               results::ResultsFiles::Trouble trouble = {}, const DatabaseNews &news = {});
-void moduleOpened(const InstrRecord &record);
+// serial: the module's serial number as given (its own, the command line's
+// or the operator's); empty when none is.
+void moduleOpened(const InstrRecord &record, const std::string &serial);
+// The module last opened, with its serial as given.
+const results::ModuleIdentity &openedModule();
 // Whether a verification of this quantity on the module opened now has a
 // row in this job: the as-found record a calibration would change.
 bool asFoundRecorded(results::Quantity quantity);

@@ -24,7 +24,7 @@ std::string lastResults, lastCalibration;
 std::vector<results::FileState> lastFiles;
 std::string stamp;
 // The module opened last, which the operator is working on now.
-results::ModuleIdentity openedModule;
+results::ModuleIdentity opened;
 
 std::string wallClock(const char *format)
 {
@@ -108,16 +108,18 @@ void beginJob(const results::Limits &limits, const char *protocolFile, const std
     startDatabase(news);
 }
 
-void moduleOpened(const InstrRecord &record)
+void moduleOpened(const InstrRecord &record, const std::string &serial)
 {
-    openedModule = {record.Description, record.Serial, record.Firmware, record.Address};
-    results::journal().moduleInUse(openedModule);
+    opened = {record.Description, serial, record.Firmware, record.Address};
+    results::journal().moduleInUse(opened);
 }
+
+const results::ModuleIdentity &openedModule() { return opened; }
 
 bool asFoundRecorded(results::Quantity quantity)
 {
     for (const results::Series &series : results::journal().job().series)
-        if (series.quantity == quantity && series.module == openedModule && !series.rows.empty())
+        if (series.quantity == quantity && series.module == opened && !series.rows.empty())
             return true;
     return false;
 }

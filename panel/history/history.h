@@ -71,6 +71,7 @@ struct DriftStep {
 struct SinceLast {
     std::string module;
     std::string unavailable;      // why the results database could not be read; nothing else holds then
+    bool withoutSerial = false;   // the module's serial is not known: no job is compared with this one
     bool firstJob = false;        // the database holds no earlier job of the module
     std::vector<DriftStep> steps; // one per quantity the job measured or adjusted: voltage first
 };

@@ -38,7 +38,7 @@ std::string openModule()
 {
     if (!shellState.vi || !tarvo)
         return {};
-    return results::ModuleIdentity{tarvo->Description, tarvo->Serial, tarvo->Firmware, tarvo->Address}.name();
+    return feed::openedModule().name();
 }
 
 std::string chosenModule()

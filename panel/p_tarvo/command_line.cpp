@@ -29,6 +29,7 @@ const ValueOption kValueOptions[] = {
     {"--visa", &StartOptions::visa, Check::File, "VISA library"},
     {"--driver-path", &StartOptions::driverPath, Check::Folder, "driver folder"},
     {"--export-history", &StartOptions::exportHistory, Check::None, "CSV file"},
+    {"--serial", &StartOptions::serial, Check::None, "module's serial number"},
     {"--database", nullptr, Check::None, "results database"},
 };
 
@@ -195,6 +196,8 @@ std::string usageText()
            "  --prepare-database  make the results database's tables, or bring them up to this\n"
            "                      program's version, and end (run by the database's owner, so\n"
            "                      that the benches need only the right to read and add)\n"
+           "  --serial SERIAL     the module's serial number, for the job's record, the report\n"
+           "                      and the history (the window asks for it at the module's opening)\n"
            "  --database URL      where results are stored: sqlite:FILE, a PostgreSQL connection\n"
            "                      string (host=… dbname=…) or postgresql:// URI, or none\n"
            "                      (TARVO_DATABASE; default: [database] url of the lab settings,\n"

@@ -25,6 +25,7 @@ struct StartOptions {
     bool history = false;
     std::string historyModule;    // SERIAL: one module; empty: every module
     std::string exportHistory;    // FILE
+    std::string serial;           // --serial: the module's serial number, for a run that cannot ask
     bool force = false;           // --force: the export may replace an existing file
     bool prepareDatabase = false; // --prepare-database: make or bring up to date the tables, and end
     bool historyOnly() const { return history || !exportHistory.empty(); }

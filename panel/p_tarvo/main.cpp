@@ -18,6 +18,7 @@
 #include "panel/report/report.h"
 #include "panel/results/report_writer.h"
 #include "panel/results/results_file.h"
+#include "panel/shell/item_identity.h"
 #include "panel/shell/operator_watches.h"
 #include "panel/shell/shell.h"
 #include "panel/verification/verification.h"
@@ -75,6 +76,7 @@ int runWindow(int &argc, char **argv)
 {
     ui::qt::Application app(argc, argv, ui::qt::Application::Mode::Window);
     app.install();
+    askForSerial(true);
     const int status = exitStatus(WinMain(nullptr, nullptr, nullptr, 1));
     const int signals = tv::terminationSignalCount();
     closeResultsDatabase(false, !tv::terminationSignal());
@@ -105,6 +107,13 @@ bool writeReportWithHistory(const results::Job &job, const std::string &path, st
     if (job.module.name().empty())
         return report::writePdf(job, path, problem, number);
     history::SinceLast since;
+    // Another module in the same slot is another item: only the serial
+    // tells two jobs on one module apart from jobs on two.
+    if (job.module.serial.empty()) {
+        since.module = job.module.name();
+        since.withoutSerial = true;
+        return report::writePdf(job, since, path, problem, number);
+    }
     try {
         since = history::sinceLastCalibration(*feed::openDatabaseToRead(), job, feed::jobId());
     } catch (const db::Error &e) {
@@ -226,6 +235,7 @@ int main(int argc, char **argv)
     if (options.historyOnly())
         return history::runHistory({options.history, options.historyModule, options.exportHistory, options.force},
                                    std::cout, std::cerr, feed::openDatabaseToRead);
+    serialGiven(options.serial);
     std::string visaProblem;
     if (!applyStartOptions(options, visaProblem))
         std::cerr << "p_tarvo: " << visaProblem << "; no instrument can be reached" << std::endl;

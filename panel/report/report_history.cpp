@@ -84,6 +84,10 @@ std::string sinceLastSection(const history::SinceLast &since)
                   "предыдущей работе с модулем, в каждой точке, измеренной в обеих; допуск — этой работы.");
     if (!since.unavailable.empty())
         return html + paragraph("База результатов недоступна: " + since.unavailable);
+    if (since.withoutSerial)
+        return html +
+            paragraph("Заводской номер модуля не указан: дрейф не определяется, и эта работа не служит "
+                      "базой для следующих.");
     if (since.firstJob)
         return html + paragraph("Первая работа с этим модулем в базе результатов.");
     if (since.steps.empty())

@@ -10,6 +10,7 @@
 #include "panel/gauge/gauge.h"
 #include "panel/history/history_window.h"
 #include "panel/lab/lab_settings.h"
+#include "panel/shell/item_identity.h"
 #include "panel/msgp/msgp.h"
 #include "panel/resources/p_tarvo.h"
 #include "panel/si/bounded_text.h"
@@ -163,7 +164,7 @@ int SelectTARVO()
         offerAdcRange();
         tarvo->Session = vi;
         noteRevision(vi, *tarvo);
-        feed::moduleOpened(*tarvo);
+        feed::moduleOpened(*tarvo, serialOf(*tarvo));
         ui::SetCtrlVal(hMP, MP_I, unsigned{tarvo->IntfNum});
         ui::SetCtrlVal(hMP, MP_K, unsigned{tarvo->CrateLA});
         ui::SetCtrlVal(hMP, MP_S, unsigned{tarvo->Slot});
@@ -231,4 +232,5 @@ void registerAllCallbacks()
     // Over the multimeter layer's own: the calibration warning needs the lab's settings.
     ui::registerMenuCallback("selHP", selectMultimeter);
     registerSelectionCallbacks();
+    registerItemCallbacks();
 }

@@ -21,6 +21,7 @@
 #include "panel/history/history_read.h"
 #include "panel/history/history_text.h"
 #include "panel/results/journal.h"
+#include "panel/shell/item_identity.h"
 #include "tests/history/fixtures.h"
 #include "tests/support/process.h"
 #include "tests/support/program_run.h"
@@ -30,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using results::Quantity;
 
-constexpr char module[] = "VXI0::8::INSTR"; // the default bench's module gives no serial number
+constexpr char module[] = "TV-2026-0117"; // given: the default bench's module keeps none
 
 std::string readFile(const fs::path &path)
 {
@@ -76,6 +77,7 @@ protected:
         feed::chooseDatabase("none");
         const std::unique_ptr<db::Connection> connection = db::openSqlite(folder + "/results.db");
         db::migrate(*connection);
+        serialGiven(module);
         for (int run = 1; run <= 3; ++run) {
             const testsupport::ProgramRun done = testsupport::runProgram(unattendedScript(), "unattended");
             ASSERT_TRUE(done.stopped.empty()) << done.stopped;
@@ -90,6 +92,7 @@ protected:
         fixture::JobBuilder other("other-1", "2025-12-01T10:00:00");
         other.by("Иванов", "TARVO-2025-0042").verify("TV-0042", Quantity::Voltage, {{1, 1.0, 0.0003, 0.002}});
         fixture::store(*connection, {other});
+        serialGiven("");
     }
 
     static void TearDownTestSuite()
@@ -171,13 +174,13 @@ TEST_F(ModuleHistory, HistoryOptionsWorkWithoutDisplayOrBench)
     EXPECT_EQ(one.err, "");
     const std::vector<std::string> lines = linesOf(one.out);
     ASSERT_EQ(lines.size(), 5u) << one.out;
-    EXPECT_EQ(lines[0], "Jobs of module VXI0::8::INSTR in the results database " + folder + "/results.db:");
-    EXPECT_EQ(lines[1].rfind("Date                 Bench    Operator  Report           Module          Calibrated  "
+    EXPECT_EQ(lines[0], "Jobs of module TV-2026-0117 in the results database " + folder + "/results.db:");
+    EXPECT_EQ(lines[1].rfind("Date                 Bench    Operator  Report           Module        Calibrated  "
                              "Voltage as found  Voltage as left  Current as found  Current as left",
                              0),
               0u)
         << lines[1];
-    const std::regex row(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  bench-1  —         TARVO-2026-000\d  VXI0::8::INSTR  yes )"
+    const std::regex row(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  bench-1  —         TARVO-2026-000\d  TV-2026-0117  yes )"
                          R"(        (fail|pass) +pass +(fail|pass) +pass)");
     for (int i = 2; i < 5; ++i)
         EXPECT_TRUE(std::regex_match(lines[i], row)) << lines[i];
@@ -188,7 +191,7 @@ TEST_F(ModuleHistory, HistoryOptionsWorkWithoutDisplayOrBench)
     EXPECT_EQ(all.out.rfind("Jobs of all modules in the results database ", 0), 0u) << all.out;
     ASSERT_EQ(linesOf(all.out).size(), 6u);
     EXPECT_EQ(linesOf(all.out)[2],
-              "2025-12-01 10:00:00  bench-1  Иванов    TARVO-2025-0042  TV-0042         no   "
+              "2025-12-01 10:00:00  bench-1  Иванов    TARVO-2025-0042  TV-0042       no   "
               "       pass              pass             —                 —");
 
     const Outcome unknown = run({"--history=TV-404"});
@@ -198,7 +201,7 @@ TEST_F(ModuleHistory, HistoryOptionsWorkWithoutDisplayOrBench)
 
     const Outcome exported = run({"--export-history", "history.csv", "--history", module});
     EXPECT_EQ(exported.status, 0) << exported.err;
-    EXPECT_NE(exported.out.find("History of module VXI0::8::INSTR written to history.csv: 3 jobs\n"), std::string::npos)
+    EXPECT_NE(exported.out.find("History of module TV-2026-0117 written to history.csv: 3 jobs\n"), std::string::npos)
         << exported.out;
     const std::unique_ptr<db::Connection> connection = db::openSqlite(folder + "/results.db");
     EXPECT_EQ(readFile(folder + "/history.csv"), history::csvText(history::jobsOf(*connection, module)));
@@ -280,11 +283,11 @@ TEST_F(ModuleHistory, TheExportReplacesNothingItMustNot)
 TEST_F(ModuleHistory, TheWindowShowsTheJobsAndTheDriftOfAChannel)
 {
     const std::string picture = folder + "/history-window.png";
-    const Outcome shown = run({"--script", script("history.script", R"(
+    const Outcome shown = run({"--serial", module, "--script", script("history.script", R"(
 press SI OK
 menu MNU_SELECT_HISTORY
-expect HIST MODULE "VXI0::8::INSTR"
-expect HIST NOTE "Модуль VXI0::8::INSTR, работ в базе результатов: 3."
+expect HIST MODULE "TV-2026-0117"
+expect HIST NOTE "Модуль TV-2026-0117, работ в базе результатов: 3."
 expect-rows HIST JOBS 3
 expect-cell HIST JOBS 4 1 "TARVO-2026-0001"
 expect-cell HIST JOBS 6 1 "да"
@@ -332,11 +335,11 @@ answer yes
     EXPECT_EQ(unreachable.status, 0) << unreachable.out << unreachable.err;
 
     // The database named on the command line, not the state folder's, is the one shown.
-    const Outcome named = run({"--database", "sqlite:" + folder + "/results.db", "--script",
+    const Outcome named = run({"--serial", module, "--database", "sqlite:" + folder + "/results.db", "--script",
                                script("named.script",
                                       "press SI OK\n"
                                       "menu MNU_SELECT_HISTORY\n"
-                                      "expect HIST NOTE \"Модуль VXI0::8::INSTR, работ в базе "
+                                      "expect HIST NOTE \"Модуль TV-2026-0117, работ в базе "
                                       "результатов: 3.\"\n"
                                       "close HIST\n"
                                       "menu MNU_EXIT\n"
@@ -345,20 +348,52 @@ answer yes
     EXPECT_EQ(named.status, 0) << named.out << named.err;
 }
 
-TEST_F(ModuleHistory, TheReportTellsTheDriftSinceThePreviousJob)
+// The report's section on the drift, as the PDF reads; empty without one.
+std::string sinceSection(const std::string &out)
 {
-    const Outcome done = run({});
-    ASSERT_EQ(done.status, 0) << done.err;
     std::smatch said;
-    ASSERT_TRUE(std::regex_search(done.out, said, std::regex("Report: (.*)\n"))) << done.out;
-    const std::string text = folder + "/report.txt";
-    ASSERT_EQ(testsupport::runProcess(
-                  "/usr/bin/pdftotext", {"-layout", said[1].str(), text}, folder, [] {}, "/dev/null", "/dev/null"),
-              0);
+    if (!std::regex_search(out, said, std::regex("Report: (.*)\n")))
+        return {};
+    const std::string text = said[1].str() + ".txt";
+    if (testsupport::runProcess(
+            "/usr/bin/pdftotext", {"-layout", said[1].str(), text}, "/", [] {}, "/dev/null", "/dev/null") != 0)
+        return {};
     const std::string report = readFile(text);
     const std::size_t section = report.find("С предыдущей калибровки");
-    ASSERT_NE(section, std::string::npos);
-    const std::string since = report.substr(section);
+    return section == std::string::npos ? std::string() : report.substr(section);
+}
+
+// Another module in the same slot (a fresh memory) is another item: no drift
+// against the module that was there; a job whose serial is not given is
+// compared with none, and none is compared with it.
+TEST_F(ModuleHistory, OnlyTheSerialMakesTwoJobsOneItem)
+{
+    // A copy of the suite's database, which holds this slot's module's jobs.
+    const std::string copy = folder + "/swapped.db";
+    fs::copy_file(folder + "/results.db", copy, fs::copy_options::overwrite_existing);
+    const Outcome swapped =
+        run({"--serial", "TV-2026-0999", "--database", "sqlite:" + copy}, folder + "/swapped-state");
+    ASSERT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_NE(sinceSection(swapped.out).find("Первая работа с этим модулем в базе результатов."), std::string::npos)
+        << swapped.out;
+
+    const Outcome unnamed = run({"--database", "sqlite:" + copy}, folder + "/unnamed-state");
+    ASSERT_EQ(unnamed.status, 0) << unnamed.err;
+    EXPECT_NE(unnamed.out.find("status: \"Заводской номер модуля не указан (--serial): работа записывается без него "
+                               "и не служит базой для дрейфа.\""),
+              std::string::npos)
+        << unnamed.out;
+    EXPECT_NE(sinceSection(unnamed.out).find("Заводской номер модуля не указан: дрейф не определяется"),
+              std::string::npos)
+        << unnamed.out;
+}
+
+TEST_F(ModuleHistory, TheReportTellsTheDriftSinceThePreviousJob)
+{
+    const Outcome done = run({"--serial", module});
+    ASSERT_EQ(done.status, 0) << done.err;
+    const std::string since = sinceSection(done.out);
+    ASSERT_FALSE(since.empty()) << done.out;
     EXPECT_NE(since.find("Предыдущая работа: "), std::string::npos);
     EXPECT_NE(since.find("стенд bench-1, отчёт TARVO-2026-0003."), std::string::npos) << since.substr(0, 2000);
     EXPECT_NE(since.find("теперь «как найдено», мкВ"), std::string::npos);

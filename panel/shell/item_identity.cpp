@@ -1,0 +1,143 @@
+#include "panel/shell/item_identity.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "panel/lab/report_number.h"
+#include "panel/shell_state/shell_state.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+constexpr char kRememberedFile[] = "module-serials";
+constexpr std::size_t kLongest = 64;
+constexpr int kGrey = 0xD4D0C8;
+constexpr char kNoSerial[] = "Заводской номер модуля не указан (--serial): работа записывается без него "
+                             "и не служит базой для дрейфа.";
+
+std::string given;
+bool asking = false;
+
+struct Dialog {
+    int panel = 0;
+    int serial = 0, ok = 0;
+} dialog;
+
+std::string rememberedPath() { return lab::stateFolder() + "/" + kRememberedFile; }
+
+// Printable, one line, no tab (the remembered file's separator), bounded.
+std::string cleaned(std::string text)
+{
+    std::string out;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            out += c;
+    const auto first = out.find_first_not_of(' ');
+    const auto last = out.find_last_not_of(' ');
+    out = first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+    if (out.size() > kLongest) {
+        out.resize(kLongest);
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80)
+            out.pop_back();
+        if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80))
+            out.pop_back();
+    }
+    return out;
+}
+
+// "address<TAB>serial" a line: the proposal for the next job at that address.
+std::map<std::string, std::string> remembered()
+{
+    std::map<std::string, std::string> serials;
+    std::ifstream in(rememberedPath());
+    for (std::string line; std::getline(in, line);)
+        if (const auto tab = line.find('\t'); tab != std::string::npos)
+            serials[line.substr(0, tab)] = cleaned(line.substr(tab + 1));
+    return serials;
+}
+
+// A proposal only: a state folder that cannot be written costs nothing else.
+void remember(const std::string &address, const std::string &serial)
+{
+    std::map<std::string, std::string> serials = remembered();
+    serials[address] = serial;
+    std::error_code ec;
+    std::filesystem::create_directories(lab::stateFolder(), ec);
+    const std::string path = rememberedPath(), written = path + ".new";
+    {
+        std::ofstream out(written, std::ios::trunc);
+        for (const auto &[where, number] : serials)
+            out << where << '\t' << number << '\n';
+        if (!out.flush())
+            return;
+    }
+    std::filesystem::rename(written, path, ec);
+}
+
+int closeItem(int, int, int event, void *, int, int)
+{
+    if (event == ui::EVENT_COMMIT)
+        ui::RemovePopup(dialog.panel);
+    return 0;
+}
+
+int build()
+{
+    const int panel = ui::NewPanel(0, "ITEM", "Объект поверки", 0, 0, 130, 420);
+    if (panel <= 0)
+        return panel;
+    ui::SetPanelAttribute(panel, ui::ATTR_BACKCOLOR, kGrey);
+    dialog.serial = ui::NewCtrl(panel, ui::CTRL_STRING, "SERIAL", "Заводской номер модуля", 30, 20, 22, 380);
+    dialog.ok = ui::NewCtrl(panel, ui::CTRL_COMMAND_BUTTON, "OK", "Продолжить", 85, 300, 25, 100);
+    ui::SetCtrlAttribute(panel, dialog.ok, ui::ATTR_CALLBACK_NAME, std::string("closeItem"));
+    ui::SetPanelAttribute(panel, ui::ATTR_CLOSE_CTRL, dialog.ok);
+    ui::SetPanelAttribute(panel, ui::ATTR_CENTER_PANEL, 1);
+    dialog.panel = panel;
+    return panel;
+}
+
+bool shown()
+{
+    int visible = 0;
+    return ui::GetPanelAttribute(dialog.panel, ui::ATTR_VISIBLE, &visible) >= 0 && visible;
+}
+
+std::string asked(const std::string &address)
+{
+    if (dialog.panel <= 0 && build() <= 0)
+        return {};
+    ui::SetCtrlVal(dialog.panel, dialog.serial, remembered()[address]);
+    ui::InstallPopup(dialog.panel);
+    while (shown() && ui::WaitForEvent())
+        ui::ProcessSystemEvents();
+    std::string serial;
+    ui::GetCtrlVal(dialog.panel, dialog.serial, &serial);
+    if (shown())
+        ui::RemovePopup(dialog.panel);
+    serial = cleaned(serial);
+    if (!serial.empty())
+        remember(address, serial);
+    return serial;
+}
+
+} // namespace
+
+void serialGiven(const std::string &serial) { given = cleaned(serial); }
+
+void askForSerial(bool ask) { asking = ask; }
+
+std::string serialOf(const InstrRecord &record)
+{
+    std::string serial = cleaned(record.Serial);
+    if (serial.empty())
+        serial = given;
+    if (serial.empty() && asking)
+        serial = asked(record.Address);
+    if (serial.empty())
+        showStatusLine(kNoSerial);
+    return serial;
+}
+
+void registerItemCallbacks() { ui::registerCallback("closeItem", closeItem); }
