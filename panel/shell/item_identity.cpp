@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 
 #include "panel/lab/report_number.h"
-#include "panel/shell_state/shell_state.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -14,8 +14,8 @@ namespace {
 constexpr char kRememberedFile[] = "module-serials";
 constexpr std::size_t kLongest = 64;
 constexpr int kGrey = 0xD4D0C8;
-constexpr char kNoSerial[] = "Заводской номер модуля не указан (--serial): работа записывается без него "
-                             "и не служит базой для дрейфа.";
+constexpr char kNoSerial[] = "p_tarvo: the module's serial number is not given (--serial): the job is "
+                             "recorded without one and compared with no other job for drift";
 
 std::string given;
 bool asking = false;
@@ -135,8 +135,13 @@ std::string serialOf(const InstrRecord &record)
         serial = given;
     if (serial.empty() && asking)
         serial = asked(record.Address);
-    if (serial.empty())
-        showStatusLine(kNoSerial);
+    // Told once a run, where the run's other notes go: the status line
+    // belongs to what the module says at its opening.
+    static bool told = false;
+    if (serial.empty() && !told) {
+        told = true;
+        std::cerr << kNoSerial << std::endl;
+    }
     return serial;
 }
 

@@ -24,11 +24,13 @@ struct Syntax {
 };
 
 const Syntax syntaxes[] = {
-    {"press", 2, 2, true},         {"set", 3, 3, true},          {"check", 3, 3, true},         {"tab", 2, 2, true},
-    {"menu", 1, 1, true},          {"pick", 3, 4, true},         {"cell", 4, 4, true},          {"close", 1, 1, true},
-    {"answer", 1, 1, false},       {"answer-all", 2, 2, false},  {"expect-popup", 1, 2, false}, {"expect", 3, 3, false},
-    {"expect-label", 3, 3, false}, {"expect-cell", 5, 5, false}, {"expect-rows", 3, 3, false},  {"wait", 1, 1, false},
-    {"picture", 2, 2, false},      {"note", 1, 1, false},        {"when", 2, 2, false},
+    {"press", 2, 2, true},         {"set", 3, 3, true},           {"check", 3, 3, true},
+    {"tab", 2, 2, true},           {"menu", 1, 1, true},          {"pick", 3, 4, true},
+    {"cell", 4, 4, true},          {"close", 1, 1, true},         {"answer", 1, 1, false},
+    {"answer-all", 2, 2, false},   {"expect-popup", 1, 2, false}, {"expect", 3, 3, false},
+    {"expect-label", 3, 3, false}, {"expect-cell", 5, 5, false},  {"expect-rows", 3, 3, false},
+    {"wait", 1, 1, false},         {"picture", 2, 2, false},      {"note", 1, 1, false},
+    {"when", 2, 2, false},         {"press-all", 2, 2, false},
 };
 
 // What a `when` line can wait for, as the transcript names it.
@@ -311,6 +313,8 @@ bool ScriptedOperator::waitForInput(double /*timeoutSeconds*/)
         return false;
     // A released line that no event pass took is simply the next one now.
     released_ = false;
+    if (pressForPopup())
+        return true;
     while (next_ < actions_.size()) {
         const Action &a = actions_[next_++];
         if (run(a))
@@ -328,6 +332,31 @@ void ScriptedOperator::pumpInput()
     released_ = false;
     if (next_ < actions_.size())
         run(actions_[next_++]);
+}
+
+// A pop-up panel a `press-all` names, on top and not what the next line acts
+// on, is dealt with as the rule says: a dialog that only some runs meet.
+bool ScriptedOperator::pressForPopup()
+{
+    Model &m = Model::instance();
+    if (m.popupStack().empty())
+        return false;
+    const int top = m.popupStack().back();
+    const Panel *panel = m.panel(top);
+    if (next_ < actions_.size() && panel && !actions_[next_].args.empty() && actions_[next_].args[0] == panel->constant)
+        return false;
+    for (const PressRule &rule : pressRules_)
+        if (panel && rule.panel == panel->constant) {
+            const std::string shown = rule.panel + " " + rule.control;
+            record("> press " + shown + " (press-all)");
+            const int control = m.findControl(top, rule.control);
+            if (!control)
+                stop(0, "panel " + rule.panel + " has no control " + rule.control);
+            if (m.operatorPress(top, control) < 0)
+                stop(0, "'press " + shown + "' refused: " + lastErrorText());
+            return true;
+        }
+    return false;
 }
 
 int ScriptedOperator::panelOf(const Action &a, std::size_t arg)
@@ -457,6 +486,9 @@ bool ScriptedOperator::run(const Action &a)
         answers_.push_back(answerFromLine(a));
     } else if (a.verb == "answer-all") {
         rules_.push_back({a.args[0], a.args[1]});
+    } else if (a.verb == "press-all") {
+        // By name: a dialog may be made only when it is first shown.
+        pressRules_.push_back({a.args[0], a.args[1]});
     } else if (a.verb == "expect") {
         int p = panelOf(a, 0);
         expectValue(a, p, controlOf(a, p, 1));

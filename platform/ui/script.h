@@ -98,6 +98,7 @@ private:
     Answer answerFromLine(const Action &a);
     [[noreturn]] void stop(int line, const std::string &why);
     void record(const std::string &line);
+    bool pressForPopup();
     int panelOf(const Action &a, std::size_t arg);
     int controlOf(const Action &a, int panel, std::size_t arg);
     void expectValue(const Action &a, int panel, int control);
@@ -112,6 +113,10 @@ private:
     std::size_t next_ = 0;
     std::deque<Answer> answers_;
     std::vector<AnswerRule> rules_;
+    struct PressRule {
+        std::string panel, control; // constants: "WC", "OK"
+    };
+    std::vector<PressRule> pressRules_;
     std::vector<std::string> transcript_;
     Watched status_, notice_, protocol_;
     std::string lastStatus_;

@@ -38,8 +38,10 @@ struct Series {
     std::string verdict;
 };
 
-// locale: the desktop's, as its installation sets LANG and LC_ALL.
-int runProgram(const fs::path &dir, const std::vector<std::string> &args = {}, const char *locale = "C.UTF-8")
+// locale: the desktop's, as its installation sets LANG and LC_ALL; config:
+// the folder of the lab's settings (tarvo/lab.ini), none when empty.
+int runProgram(const fs::path &dir, const std::vector<std::string> &args = {}, const char *locale = "C.UTF-8",
+               const fs::path &config = {})
 {
     const std::string transcript = dir / "transcript.txt";
     return testsupport::runProcess(
@@ -51,6 +53,7 @@ int runProgram(const fs::path &dir, const std::vector<std::string> &args = {}, c
             setenv("TARVO_STATE_DIR", (dir / "state").c_str(), 1);
             setenv("TARVO_CLOCK", "virtual", 1);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("XDG_CONFIG_HOME", (config.empty() ? dir / "no-config" : config).c_str(), 1);
             for (const char *name : {"TARVO_BENCH", "TARVO_VISA", "DISPLAY", "WAYLAND_DISPLAY"})
                 unsetenv(name);
         },
@@ -148,6 +151,24 @@ TEST(UnattendedRun, FailsAsFoundAndPassesEveryPointAsLeft)
     ASSERT_NE(firstLineEnd, std::string::npos);
     EXPECT_TRUE(protocol.substr(firstLineEnd + 2) == readFile(TARVO_EXPECTED_PROTOCOL))
         << "the protocol differs from " TARVO_EXPECTED_PROTOCOL;
+    fs::remove_all(dir);
+}
+
+// The example settings copied where the README says, under the example
+// script: the whole job runs through, every meter it meets on record.
+TEST(UnattendedRun, TheExampleSettingsAndScriptWorkTogether)
+{
+    char pattern[] = "/tmp/tarvo-examples-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    fs::create_directories(dir / "config" / "tarvo");
+    fs::copy_file(fs::path(TARVO_SCRIPT_FILE).parent_path() / "lab.ini", dir / "config" / "tarvo" / "lab.ini");
+    ASSERT_EQ(runProgram(dir, {}, "C.UTF-8", dir / "config"), 0) << readFile(dir / "transcript.txt");
+    const std::string transcript = readFile(dir / "transcript.txt");
+    EXPECT_EQ(transcript.find("Эталонный мультиметр"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("\n> press WC OK (press-all)\n"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("lab settings"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("\nReport: "), std::string::npos) << transcript;
     fs::remove_all(dir);
 }
 

@@ -23,7 +23,7 @@ TEST(LabSettings, TheExampleFileReadsWhole)
     EXPECT_EQ(s.laboratory, "Калибровочная лаборатория ООО «Пример»");
     EXPECT_EQ(s.accreditation, "RA.RU.000000");
     EXPECT_EQ(s.rule, uncertainty::Rule::Guarded);
-    ASSERT_EQ(s.meters.size(), 3u);
+    ASSERT_EQ(s.meters.size(), 5u); // every kind of meter the default bench has
     const ReferenceMeter *e1412 = s.meterFor("hpe1412", "VXI0::16::INSTR");
     ASSERT_NE(e1412, nullptr);
     EXPECT_EQ(e1412->serial, "MY41000123");
@@ -35,7 +35,9 @@ TEST(LabSettings, TheExampleFileReadsWhole)
     ASSERT_NE(ten, nullptr);
     EXPECT_DOUBLE_EQ(ten->ofReading1y, 35e-6);
     EXPECT_DOUBLE_EQ(ten->ofRange90, 5e-6);
-    EXPECT_EQ(s.meterFor("voltrix", ""), nullptr);
+    EXPECT_NE(s.meterFor("voltrix", ""), nullptr);
+    EXPECT_NE(s.meterFor("mvoltrix", ""), nullptr);
+    EXPECT_EQ(s.meterFor("other", ""), nullptr);
 }
 
 TEST(LabSettings, NoFileIsNoLaboratoryAndSimpleAcceptance)
