@@ -2,6 +2,7 @@
 // sessions, attributes, locks, messages, device clear and registers. Every
 // call checks its handles and pointers first, so bad input gives a status.
 #include "interfaces/visa.h"
+#include "platform/core/clock.h"
 #include "platform/core/interruption.h"
 #include "platform/core/text.h"
 #include "platform/visa/backend.h"
@@ -9,6 +10,7 @@
 #include "platform/visa/layer_state.h"
 #include "platform/visa/resource_pattern.h"
 #include "platform/visa/status_codes.h"
+#include "platform/visa/status_names.h"
 #include "platform/visa/visa_calls.h"
 #include "platform/visa/visa_extras.h"
 
@@ -24,6 +26,12 @@
 
 namespace tv::visa {
 
+namespace {
+
+constexpr double kUsualTimeout = 2.0; // seconds
+
+} // namespace
+
 ViStatus Instrument::in16(ViUInt16, ViBusAddress, ViUInt16 *) { return VI_ERROR_NSUP_OPER; }
 ViStatus Instrument::out16(ViUInt16, ViBusAddress, ViUInt16) { return VI_ERROR_NSUP_OPER; }
 ViStatus Instrument::write(const char *, ViUInt32, ViUInt32 *) { return VI_ERROR_NSUP_OPER; }
@@ -31,11 +39,16 @@ ViStatus Instrument::read(char *, ViUInt32, ViUInt32 *) { return VI_ERROR_NSUP_O
 
 ViStatus Instrument::clear()
 {
-    // Reading at once takes what the instrument still holds and waits for
-    // nothing; the bound stops an instrument that never runs dry.
-    constexpr int kMostPieces = 4096;
+    // Each piece is read at once and waits for nothing; the call's time-out
+    // bounds the whole drain, and a piece that brings nothing is followed by
+    // a pause, so that even an instrument that keeps answering with nothing
+    // lets the time run out. An endless time-out drains for the usual time.
+    constexpr double kIdlePause = 0.01;
+    Clock &clock = currentClock();
+    const double limit = std::isinf(timeout()) ? kUsualTimeout : timeout();
+    const double end = clock.now() + limit;
     char piece[VI_FIND_BUFLEN];
-    for (int i = 0; i < kMostPieces; ++i) {
+    for (;;) {
         useTimeout(0.0);
         ViUInt32 got = 0;
         const ViStatus status = read(piece, sizeof piece, &got);
@@ -43,8 +56,12 @@ ViStatus Instrument::clear()
             return status;
         if (status != VI_SUCCESS_MAX_CNT)
             return VI_SUCCESS;
+        const double now = clock.now();
+        if (!(now < end))
+            return VI_ERROR_TMO;
+        if (got == 0)
+            clock.delay(std::min(kIdlePause, end - now));
     }
-    return VI_SUCCESS;
 }
 
 ViStatus Instrument::readStatusByte(ViUInt16 *) { return VI_ERROR_NSUP_OPER; }
@@ -379,15 +396,18 @@ ViStatus writeAttribute(Session &s, ViAttr attr, ViAttrState value)
 
 // Reads one message, or up to the termination character when the session
 // asks for it: the instrument hands it out byte by byte then, so what
-// follows the character stays for the next read.
-ViStatus readMessage(const Session &s, char *buffer, ViUInt32 count, ViUInt32 &got)
+// follows the character stays for the next read. The time-out bounds the
+// whole read, however many pieces it takes.
+ViStatus readMessage(const Session &s, double secondsLeft, char *buffer, ViUInt32 count, ViUInt32 &got)
 {
-    s.instrument->useTimeout(layer::timeoutSeconds(s.timeout));
     if (!s.termCharEnabled)
         return s.instrument->read(buffer, count, &got);
+    Clock &clock = currentClock();
+    const double end = clock.now() + secondsLeft;
     got = 0;
     while (got < count) {
         ViUInt32 one = 0;
+        s.instrument->useTimeout(std::max(0.0, end - clock.now()));
         const ViStatus status = s.instrument->read(buffer + got, 1, &one);
         if (status < VI_SUCCESS)
             return status;
@@ -717,7 +737,6 @@ ViStatus viWrite(ViSession vi, const void *buf, ViUInt32 count, ViUInt32 *writte
     const ViStatus arguments = (!buf && count > 0) ? VI_ERROR_INV_PARAMETER : VI_SUCCESS;
     return layer::onInstrument(vi, arguments, [&](const Session &s) {
         ViUInt32 done = 0;
-        s.instrument->useTimeout(layer::timeoutSeconds(s.timeout));
         const ViStatus status = s.instrument->write(static_cast<const char *>(buf), count, &done);
         if (written)
             *written = done;
@@ -731,9 +750,9 @@ ViStatus viRead(ViSession vi, void *buf, ViUInt32 count, ViUInt32 *read)
         *read = 0;
     InterruptionScope scope;
     const ViStatus arguments = (!buf || count == 0) ? VI_ERROR_INV_PARAMETER : VI_SUCCESS;
-    return layer::onInstrument(vi, arguments, [&](const Session &s) {
+    return layer::onInstrument(vi, arguments, [&](const Session &s, double secondsLeft) {
         ViUInt32 got = 0;
-        const ViStatus status = readMessage(s, static_cast<char *>(buf), count, got);
+        const ViStatus status = readMessage(s, secondsLeft, static_cast<char *>(buf), count, got);
         if (read)
             *read = got;
         return status;
@@ -808,11 +827,15 @@ ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[VI_FIND_BUFLEN])
         {VI_ERROR_NSUP_OPER, "VI_ERROR_NSUP_OPER: operation not supported"},
         {VI_ERROR_INV_PARAMETER, "VI_ERROR_INV_PARAMETER: invalid parameter"},
     };
+    // A standard status we never return still has its name; only a value
+    // no VISA defines is unknown, and says so with its number.
     const auto found = names.find(status);
     if (found != names.end())
         std::snprintf(desc, VI_FIND_BUFLEN, "%s", found->second);
+    else if (const char *name = statusName(status))
+        std::snprintf(desc, VI_FIND_BUFLEN, "%s", name);
     else
-        std::snprintf(desc, VI_FIND_BUFLEN, "VISA status 0x%08X", static_cast<unsigned>(status));
+        std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status 0x%08X", static_cast<unsigned>(status));
     return VI_SUCCESS;
 }
 
