@@ -48,6 +48,8 @@ struct Session {
     bool suppressEnd = false;
     ViInt32 sourceIncrement = 1;
     ViInt32 destinationIncrement = 1;
+    ViUInt64 userData = 0;
+    ViUInt32 maxQueueLength = 50;
 };
 
 struct FindList {

@@ -157,6 +157,10 @@ constexpr ViAccessMode kLoadConfig = 4;
 // What VI_ATTR_RSRC_MANF_NAME tells a client about who made this library.
 constexpr char kImplementer[] = "TARVO simulated bench";
 constexpr ViVersion kImplementationVersion = 0x00100000; // 1.0
+// The VISA whose calls the library exports, every one (5.8); and the maker
+// number of the library, which no VXIbus maker's number is.
+constexpr ViVersion kSpecVersion = 0x00500800;
+constexpr ViUInt16 kImplementerId = 0x3FFF;
 
 void copyText(const std::string &text, ViChar *desc)
 {
@@ -285,6 +289,11 @@ ViStatus sessionAttribute(const Session &s, ViSession vi, ViAttr attr, void *val
     case VI_ATTR_RSRC_CLASS: return putText(value, name ? name->resourceClass : "INSTR");
     case VI_ATTR_RSRC_MANF_NAME: return putText(value, kImplementer);
     case VI_ATTR_RSRC_IMPL_VERSION: return put<ViVersion>(value, kImplementationVersion);
+    case VI_ATTR_RSRC_SPEC_VERSION: return put<ViVersion>(value, kSpecVersion);
+    case VI_ATTR_RSRC_MANF_ID: return put<ViUInt16>(value, kImplementerId);
+    case VI_ATTR_USER_DATA_64: return put<ViUInt64>(value, s.userData);
+    case VI_ATTR_USER_DATA_32: return put<ViUInt32>(value, static_cast<ViUInt32>(s.userData));
+    case VI_ATTR_MAX_QUEUE_LENGTH: return put<ViUInt32>(value, s.maxQueueLength);
     case VI_ATTR_RM_SESSION: return put<ViSession>(value, s.rm);
     case VI_ATTR_RSRC_LOCK_STATE: {
         const layer::Resource &r = *s.resource;
@@ -301,6 +310,9 @@ ViStatus sessionAttribute(const Session &s, ViSession vi, ViAttr attr, void *val
     switch (attr) {
     case VI_ATTR_INTF_NUM: return put<ViUInt16>(value, name->board);
     case VI_ATTR_INTF_TYPE: return put<ViUInt16>(value, name->interfaceType);
+    case VI_ATTR_INTF_INST_NAME:
+        return putText(value,
+                       interfaceWord(name->interfaceType) + std::to_string(name->board) + " (" + kImplementer + ")");
     default: break;
     }
     const std::vector<std::string> &a = name->address;
@@ -335,7 +347,14 @@ ViStatus readAttribute(const Session &s, ViSession vi, ViAttr attr, void *value)
     case VI_ATTR_TERMCHAR_EN:
     case VI_ATTR_RSRC_NAME:
     case VI_ATTR_RSRC_CLASS:
-    case VI_ATTR_RSRC_LOCK_STATE: return sessionAttribute(s, vi, attr, value);
+    case VI_ATTR_RSRC_LOCK_STATE:
+    case VI_ATTR_RSRC_SPEC_VERSION:
+    case VI_ATTR_RSRC_MANF_ID:
+    case VI_ATTR_RSRC_MANF_NAME:
+    case VI_ATTR_RSRC_IMPL_VERSION:
+    case VI_ATTR_USER_DATA_64:
+    case VI_ATTR_USER_DATA_32:
+    case VI_ATTR_MAX_QUEUE_LENGTH: return sessionAttribute(s, vi, attr, value);
     default: break;
     }
     const ViStatus own = s.instrument->getAttribute(attr, value);
@@ -374,6 +393,20 @@ ViStatus writeAttribute(Session &s, ViAttr attr, ViAttrState value)
     case VI_ATTR_SUPPRESS_END_EN: return flag(s.suppressEnd);
     case VI_ATTR_SRC_INCREMENT: return increment(s.sourceIncrement);
     case VI_ATTR_DEST_INCREMENT: return increment(s.destinationIncrement);
+    case VI_ATTR_USER_DATA_64: s.userData = value; return VI_SUCCESS;
+    case VI_ATTR_USER_DATA_32:
+        if (value > 0xFFFFFFFFu)
+            return VI_ERROR_NSUP_ATTR_STATE;
+        s.userData = value;
+        return VI_SUCCESS;
+    case VI_ATTR_MAX_QUEUE_LENGTH:
+        if (value < 1 || value > 0xFFFFFFFFu)
+            return VI_ERROR_NSUP_ATTR_STATE;
+        s.maxQueueLength = static_cast<ViUInt32>(value);
+        return VI_SUCCESS;
+    case VI_ATTR_RSRC_SPEC_VERSION:
+    case VI_ATTR_RSRC_MANF_ID:
+    case VI_ATTR_INTF_INST_NAME:
     case VI_ATTR_RSRC_NAME:
     case VI_ATTR_RSRC_CLASS:
     case VI_ATTR_RSRC_MANF_NAME:
@@ -545,8 +578,9 @@ ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *interfaceType, 
         b = t.backend();
     }
     const auto parsed = name ? ResourceName::parse(name) : std::nullopt;
+    // No alias is configured here: a word that could be one names nothing.
     if (!parsed)
-        return VI_ERROR_INV_RSRC_NAME;
+        return name && isAlias(name) ? VI_ERROR_RSRC_NFOUND : VI_ERROR_INV_RSRC_NAME;
     if (interfaceType)
         *interfaceType = parsed->interfaceType;
     if (interfaceNumber)
@@ -585,7 +619,7 @@ ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 time
         // is still found by that very name.
         const auto listed = parsed ? listedName(*b, *parsed) : literallyListed(*b, name);
         if (!parsed && !listed)
-            return VI_ERROR_INV_RSRC_NAME;
+            return name && isAlias(name) ? VI_ERROR_RSRC_NFOUND : VI_ERROR_INV_RSRC_NAME;
         if (!listed)
             return VI_ERROR_RSRC_NFOUND;
         std::shared_ptr<Instrument> instrument;
@@ -660,6 +694,10 @@ ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value)
                 return putText(value, kImplementer);
             if (t.managers.count(obj) && attr == VI_ATTR_RSRC_IMPL_VERSION)
                 return put<ViVersion>(value, kImplementationVersion);
+            if (t.managers.count(obj) && attr == VI_ATTR_RSRC_SPEC_VERSION)
+                return put<ViVersion>(value, kSpecVersion);
+            if (t.managers.count(obj) && attr == VI_ATTR_RSRC_MANF_ID)
+                return put<ViUInt16>(value, kImplementerId);
             return VI_ERROR_NSUP_ATTR;
         }
         if (!value)
@@ -770,6 +808,23 @@ ViStatus viReadSTB(ViSession vi, ViUInt16 *status)
     InterruptionScope scope;
     return layer::onInstrument(vi, status ? VI_SUCCESS : VI_ERROR_INV_PARAMETER,
                                [&](const Session &s) { return s.instrument->readStatusByte(status); });
+}
+
+ViStatus notOffered(ViObject vi)
+{
+    Tables &t = tables();
+    std::lock_guard guard(t.mutex);
+    const bool known = t.session(vi) || t.managers.count(vi) || t.findLists.count(vi);
+    return known ? VI_ERROR_NSUP_OPER : VI_ERROR_INV_OBJECT;
+}
+
+ViStatus viFlush(ViSession vi, ViUInt16 mask)
+{
+    Tables &t = tables();
+    std::lock_guard guard(t.mutex);
+    if (!t.session(vi))
+        return VI_ERROR_INV_OBJECT;
+    return mask == 0 ? VI_ERROR_INV_MASK : VI_SUCCESS;
 }
 
 ViStatus viDisableEvent(ViSession vi, ViEventType event, ViUInt16 mechanism)

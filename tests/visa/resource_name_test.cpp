@@ -19,7 +19,7 @@ TEST(ResourceName, SpellingsOfOneAddressHaveOneCanonicalForm)
         {"GPIB0::22::INSTR", "GPIB0::22::INSTR"},
         {"GPIB::22", "GPIB0::22::INSTR"},
         {"gpib0::22::instr", "GPIB0::22::INSTR"},
-        {"GPIB0::22::0::INSTR", "GPIB0::22::INSTR"}, // secondary 0, as clients write "none"
+        {"GPIB0::22::0::INSTR", "GPIB0::22::0::INSTR"}, // secondary address 0 is one
         {"GPIB0::022::INSTR", "GPIB0::22::INSTR"},
         {"GPIB1::5::7::INSTR", "GPIB1::5::7::INSTR"},
         {"GPIB0::INTFC", "GPIB0::INTFC"},
@@ -45,7 +45,8 @@ TEST(ResourceName, SpellingsOfOneAddressHaveOneCanonicalForm)
 TEST(ResourceName, CaseNeverMattersButAddressesDo)
 {
     const auto key = [](const char *text) { return ResourceName::parse(text)->key(); };
-    EXPECT_EQ(key("GPIB0::22::INSTR"), key("gpib::22::0::instr"));
+    EXPECT_EQ(key("GPIB0::22::INSTR"), key("gpib::22::instr"));
+    EXPECT_NE(key("GPIB0::22::INSTR"), key("GPIB0::22::0::INSTR"));
     EXPECT_EQ(key("USB0::0x0C5A::0x1004::kb2001::INSTR"), key("USB0::0x0c5a::0x1004::KB2001::0::INSTR"));
     EXPECT_NE(key("GPIB0::22::INSTR"), key("GPIB0::22::1::INSTR"));
     EXPECT_NE(key("GPIB0::22::INSTR"), key("GPIB1::22::INSTR"));

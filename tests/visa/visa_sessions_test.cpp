@@ -112,7 +112,7 @@ protected:
         tv::visa::setBackend(&backend);
         ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
         ASSERT_EQ(viOpen(rm, "VXI::8::INSTR", VI_NO_LOCK, 0, &module), VI_SUCCESS);
-        ASSERT_EQ(viOpen(rm, "GPIB::5::0::INSTR", VI_NO_LOCK, 0, &meter), VI_SUCCESS);
+        ASSERT_EQ(viOpen(rm, "gpib::5", VI_NO_LOCK, 0, &meter), VI_SUCCESS);
     }
     void TearDown() override { tv::visa::setBackend(nullptr); }
 
