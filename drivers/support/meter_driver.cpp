@@ -3,6 +3,7 @@
 #include "drivers/support/message_io.h"
 #include "platform/core/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,13 @@ namespace tv::drivers {
 namespace {
 
 constexpr double kOverloadLimit = 9.0e37;
+// A power-line cycle at 50 Hz (the longer of the two mains), what each
+// reading takes beyond its integration at the most, and how long the meter
+// waits for a trigger other than the immediate one before it gives up.
+constexpr double kLinePeriod = 0.02;
+constexpr double kReadingOverhead = 0.01;
+constexpr double kMeterGivesUp = 10.0;
+constexpr double kMostMilliseconds = 4.0e9;
 constexpr const char *kCarrierIdentification = "KASTELINOR,KORBUS";
 
 ViStatus fromInstrument(int error)
@@ -106,8 +114,13 @@ ViStatus MeterDriver::reset(ViSession vi)
 {
     const ViStatus status = send(vi, "*RST");
     if (status >= VI_SUCCESS) {
-        find(vi)->triggerCount = 1;
-        find(vi)->function = "VOLT";
+        Session &s = *find(vi);
+        const ViSession rm = s.rm, carrier = s.carrier;
+        const int position = s.position;
+        s = Session{};
+        s.rm = rm;
+        s.carrier = carrier;
+        s.position = position;
     }
     return status;
 }
@@ -235,7 +248,11 @@ ViStatus MeterDriver::nplc(ViSession vi, Quantity quantity, ViReal64 cycles)
     if (!std::isfinite(cycles) || cycles <= 0.0)
         return errorParameter(2);
     static const char *const names[] = {"VOLT", "CURR", "FRES"};
-    return send(vi, std::string("NPLC ") + names[static_cast<int>(quantity)] + " " + numberText(cycles));
+    const ViStatus status =
+        send(vi, std::string("NPLC ") + names[static_cast<int>(quantity)] + " " + numberText(cycles));
+    if (status >= VI_SUCCESS)
+        find(vi)->nplc[static_cast<int>(quantity)] = cycles;
+    return status;
 }
 
 ViStatus MeterDriver::nplcAll(ViSession vi, ViReal64 cycles)
@@ -244,7 +261,10 @@ ViStatus MeterDriver::nplcAll(ViSession vi, ViReal64 cycles)
         return VI_ERROR_INV_OBJECT;
     if (!std::isfinite(cycles) || cycles <= 0.0)
         return errorParameter(2);
-    return send(vi, "NPLC " + numberText(cycles));
+    const ViStatus status = send(vi, "NPLC " + numberText(cycles));
+    if (status >= VI_SUCCESS)
+        std::fill(std::begin(find(vi)->nplc), std::end(find(vi)->nplc), cycles);
+    return status;
 }
 
 ViStatus MeterDriver::triggerCount(ViSession vi, ViInt32 count)
@@ -263,11 +283,18 @@ ViStatus MeterDriver::triggerDelay(ViSession vi, ViInt16 autoDelay, ViReal64 sec
 {
     if (!find(vi))
         return VI_ERROR_INV_OBJECT;
-    if (autoDelay)
-        return send(vi, "TRIG:DEL AUTO");
+    if (autoDelay) {
+        const ViStatus status = send(vi, "TRIG:DEL AUTO");
+        if (status >= VI_SUCCESS)
+            find(vi)->triggerDelay = 0.0;
+        return status;
+    }
     if (!std::isfinite(seconds) || seconds < 0.0)
         return errorParameter(3);
-    return send(vi, "TRIG:DEL " + numberText(seconds));
+    const ViStatus status = send(vi, "TRIG:DEL " + numberText(seconds));
+    if (status >= VI_SUCCESS)
+        find(vi)->triggerDelay = seconds;
+    return status;
 }
 
 ViStatus MeterDriver::triggerSource(ViSession vi, ViInt16 source, ViInt16 slope)
@@ -278,19 +305,42 @@ ViStatus MeterDriver::triggerSource(ViSession vi, ViInt16 source, ViInt16 slope)
         return errorParameter(2);
     if (slope < 0 || slope > 1)
         return errorParameter(3);
-    return send(vi, "TRIG:SOUR " + std::to_string(source));
+    const ViStatus status = send(vi, "TRIG:SOUR " + std::to_string(source));
+    if (status >= VI_SUCCESS)
+        find(vi)->immediate = source == 0;
+    return status;
 }
 
 ViStatus MeterDriver::initiate(ViSession vi) { return send(vi, "INIT"); }
 
-ViStatus MeterDriver::readings(ViSession vi, const std::string &command, ViReal64 *out, ViInt32 *count)
+double MeterDriver::measurementSeconds(const Session &s, const char *function)
+{
+    const int f = std::string(function) == "CURR" ? 1 : std::string(function) == "FRES" ? 2 : 0;
+    if (!s.immediate)
+        return kMeterGivesUp;
+    return s.triggerDelay + s.triggerCount * (s.nplc[f] * kLinePeriod + kReadingOverhead);
+}
+
+ViStatus MeterDriver::readings(ViSession vi, const std::string &command, ViReal64 *out, ViInt32 *count, double seconds)
 {
     Session *s = find(vi);
     if (!s)
         return VI_ERROR_INV_OBJECT;
     const int wanted = s->triggerCount;
+    // The meter takes the query at once and answers when it has measured:
+    // its session waits that much longer for the reply, then has its own
+    // time-out back.
+    const ViSession talking = family_.onMezzanine ? s->carrier : vi;
+    ViUInt32 own = 0;
+    const bool raise =
+        talking != VI_NULL && viGetAttribute(talking, VI_ATTR_TMO_VALUE, &own) >= VI_SUCCESS && own != 0xFFFFFFFFu;
+    if (raise)
+        viSetAttribute(talking, VI_ATTR_TMO_VALUE,
+                       static_cast<ViAttrState>(std::min(kMostMilliseconds, own + std::ceil(seconds * 1000.0))));
     std::string reply;
     const ViStatus status = send(vi, command, &reply);
+    if (raise)
+        viSetAttribute(talking, VI_ATTR_TMO_VALUE, own);
     if (status < VI_SUCCESS)
         return status;
     std::vector<double> values;
@@ -317,7 +367,7 @@ ViStatus MeterDriver::fetch(ViSession vi, ViInt32 timeoutMs, ViReal64 *readingsO
         return errorParameter(3);
     if (!count)
         return errorParameter(4);
-    return readings(vi, "FETC? " + numberText(timeoutMs / 1000.0), readingsOut, count);
+    return readings(vi, "FETC? " + numberText(timeoutMs / 1000.0), readingsOut, count, timeoutMs / 1000.0);
 }
 
 ViStatus MeterDriver::read(ViSession vi, ViInt32 *count, ViReal64 *readingsOut)
@@ -328,7 +378,7 @@ ViStatus MeterDriver::read(ViSession vi, ViInt32 *count, ViReal64 *readingsOut)
         return errorParameter(2);
     if (!readingsOut)
         return errorParameter(3);
-    return readings(vi, "READ?", readingsOut, count);
+    return readings(vi, "READ?", readingsOut, count, measurementSeconds(*find(vi), find(vi)->function));
 }
 
 ViStatus MeterDriver::measure(ViSession vi, ViInt16 code, ViReal64 *reading)
@@ -345,7 +395,7 @@ ViStatus MeterDriver::measure(ViSession vi, ViInt16 code, ViReal64 *reading)
     const int triggerCount = s->triggerCount;
     s->triggerCount = 1;
     ViInt32 count = 0;
-    const ViStatus status = readings(vi, std::string("MEAS? ") + name, reading, &count);
+    const ViStatus status = readings(vi, std::string("MEAS? ") + name, reading, &count, measurementSeconds(*s, name));
     s->triggerCount = triggerCount;
     return status;
 }

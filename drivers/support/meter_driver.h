@@ -8,6 +8,7 @@
 #include "drivers/support/status_text.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,11 +75,19 @@ private:
         int position = 0;
         int triggerCount = 1;
         const char *function = "VOLT";
+        // What a measurement takes follows from these (see measurementSeconds).
+        double nplc[3] = {10.0, 10.0, 10.0};
+        double triggerDelay = 0.0;
+        bool immediate = true;
     };
+    // The longest a measurement query can keep the meter busy before its
+    // reply, as the settings this driver made say; the meter is read that
+    // much longer than the session's own time-out.
+    static double measurementSeconds(const Session &s, const char *function);
 
     Session *find(ViSession vi);
     ViStatus send(ViSession vi, const std::string &command, std::string *reply = nullptr);
-    ViStatus readings(ViSession vi, const std::string &command, ViReal64 *out, ViInt32 *count);
+    ViStatus readings(ViSession vi, const std::string &command, ViReal64 *out, ViInt32 *count, double seconds);
     const char *quantityName(ViInt16 code) const;
 
     MeterFamily family_;

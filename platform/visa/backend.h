@@ -24,17 +24,25 @@ public:
     virtual ViStatus in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value);
     virtual ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value);
     // One complete message per write; a read takes what the last message left.
-    // Before each, the time-out of the session that writes or reads (seconds).
-    virtual void useTimeout(double seconds) { (void)seconds; }
+    // Before each call, what is left of the time-out of the session that
+    // makes it (seconds; infinity for none).
+    virtual void useTimeout(double seconds) { timeout_ = seconds; }
     virtual ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written);
     virtual ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got);
     // Device clear: what the instrument holds for a reader is dropped, at
     // once. Unless an instrument clears itself (and so drops a reading still
-    // under way too), its pending output is read at once and thrown away; an
+    // under way too), its pending output is read at once and thrown away,
+    // within the call's time-out (VI_ERROR_TMO when it never runs dry); an
     // instrument without messages says VI_ERROR_NSUP_OPER.
     virtual ViStatus clear();
     // The status byte (serial poll) of a message-based instrument.
     virtual ViStatus readStatusByte(ViUInt16 *status);
+
+protected:
+    double timeout() const { return timeout_; }
+
+private:
+    double timeout_ = 2.0; // VISA's usual default
 };
 
 class Backend {

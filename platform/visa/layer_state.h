@@ -8,14 +8,19 @@
 #pragma once
 
 #include "interfaces/visa.h"
+#include "platform/core/clock.h"
+#include "platform/core/interruption.h"
 #include "platform/visa/backend.h"
 #include "platform/visa/resource_name.h"
+#include "platform/visa/visa_extras.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tv::visa::layer {
@@ -43,6 +48,8 @@ struct Session {
     bool suppressEnd = false;
     ViInt32 sourceIncrement = 1;
     ViInt32 destinationIncrement = 1;
+    ViUInt64 userData = 0;
+    ViUInt32 maxQueueLength = 50;
 };
 
 struct FindList {
@@ -80,10 +87,15 @@ Tables &tables();
 // is a wait with no end, which an interruption of the process still ends.
 double timeoutSeconds(ViUInt32 milliseconds);
 
+// The abortive statuses of a wait that did not get what it waited for.
+inline ViStatus waitStatus(WaitEnd end) { return end == WaitEnd::Interrupted ? VI_ERROR_ABORT : VI_ERROR_TMO; }
+
 // Runs an instrument call after the checks every one makes, in this order:
 // the handle, the call's own arguments (`arguments`, VI_SUCCESS when sound),
 // a lock another session holds; then under the resource's I/O mutex only,
-// on a copy of the session's settings taken at the start.
+// on a copy of the session's settings taken at the start. The session's
+// time-out bounds the whole call, the wait for another session's call to
+// the instrument included: the instrument is given what is left of it.
 template <typename Act> ViStatus onInstrument(ViSession vi, ViStatus arguments, Act act)
 {
     Session s;
@@ -99,8 +111,21 @@ template <typename Act> ViStatus onInstrument(ViSession vi, ViStatus arguments, 
             return VI_ERROR_RSRC_LOCKED;
         s = *found;
     }
-    std::lock_guard io(s.resource->io);
-    return act(s);
+    const double limit = timeoutSeconds(s.timeout);
+    Clock &clock = currentClock();
+    const double start = clock.now();
+    std::unique_lock io(s.resource->io, std::try_to_lock);
+    if (!io.owns_lock()) {
+        const WaitEnd end = waitFor(limit, [&] { return io.try_lock(); });
+        if (end != WaitEnd::Done)
+            return waitStatus(end);
+    }
+    const double left = std::max(0.0, limit - (clock.now() - start));
+    s.instrument->useTimeout(left);
+    if constexpr (std::is_invocable_v<Act, const Session &, double>)
+        return act(s, left);
+    else
+        return act(s);
 }
 
 } // namespace tv::visa::layer

@@ -19,22 +19,36 @@ struct Interface {
 };
 
 // Longest first: "GPIB-VXI" must not be read as GPIB board "-VXI".
+constexpr ViUInt16 kPxi = 5;
 constexpr Interface kInterfaces[] = {
-    {"GPIB-VXI", VI_INTF_GPIB_VXI}, {"GPIB", VI_INTF_GPIB},   {"VXI", VI_INTF_VXI},
-    {"USB", VI_INTF_USB},           {"TCPIP", VI_INTF_TCPIP}, {"ASRL", 4},
+    {"GPIB-VXI", VI_INTF_GPIB_VXI},
+    {"GPIB", VI_INTF_GPIB},
+    {"VXI", VI_INTF_VXI},
+    {"USB", VI_INTF_USB},
+    {"TCPIP", VI_INTF_TCPIP},
+    {"ASRL", 4},
+    {"PXI", kPxi},
 };
 
+// The parts between "::", where a bracketed IPv6 address is one part.
 std::vector<std::string> split(const std::string &text)
 {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = text.find("::", start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 2;
+    std::vector<std::string> parts(1);
+    bool bracketed = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!bracketed && c == ':' && i + 1 < text.size() && text[i + 1] == ':') {
+            parts.emplace_back();
+            ++i;
+            continue;
+        }
+        if (c == '[')
+            bracketed = true;
+        else if (c == ']')
+            bracketed = false;
+        parts.back() += c;
     }
+    return parts;
 }
 
 std::string upper(std::string text)
@@ -90,6 +104,78 @@ bool plainWord(const std::string &text, const char *alsoAllowed)
     });
 }
 
+// An IPv6 address in brackets, a zone after '%' allowed.
+bool bracketedAddress(const std::string &text)
+{
+    if (text.size() < 4 || text.front() != '[' || text.back() != ']')
+        return false;
+    const std::string inside = text.substr(1, text.size() - 2);
+    const auto zone = inside.find('%');
+    const std::string address = inside.substr(0, zone);
+    if (address.find(':') == std::string::npos || address.find(":::") != std::string::npos)
+        return false;
+    return std::all_of(address.begin(), address.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }) &&
+        (zone == std::string::npos || plainWord(inside.substr(zone + 1), "._-"));
+}
+
+// A keyword with a number after it, such as CHASSIS1: the number, if it is one.
+std::optional<unsigned> numbered(const std::string &text, const char *keyword, unsigned most)
+{
+    const std::size_t n = std::char_traits<char>::length(keyword);
+    if (text.size() <= n || !equalsNoCase(text.substr(0, n), keyword))
+        return std::nullopt;
+    return decimal(text.substr(n), most);
+}
+
+// The PXI addresses: bus and device with an optional function, written
+// either way, or a chassis and slot.
+bool parsePxi(ResourceName &name, const std::vector<std::string> &a)
+{
+    if (name.resourceClass == "MEMACC")
+        return a.empty();
+    if (name.resourceClass == "BACKPLANE") {
+        const auto chassis = a.size() == 1 ? decimal(a[0], 255) : std::nullopt;
+        if (!chassis)
+            return false;
+        name.address = {std::to_string(*chassis)};
+        return true;
+    }
+    if (!a.empty() && numbered(a[0], "CHASSIS", 255)) {
+        const auto slot = a.size() >= 2 ? numbered(a[1], "SLOT", 255) : std::nullopt;
+        const auto function = a.size() == 3 ? numbered(a[2], "FUNC", 7) : std::optional<unsigned>(0);
+        if (a.size() > 3 || !slot || !function)
+            return false;
+        name.address = {"CHASSIS" + std::to_string(*numbered(a[0], "CHASSIS", 255)), "SLOT" + std::to_string(*slot)};
+        if (*function != 0)
+            name.address.push_back("FUNC" + std::to_string(*function));
+        return true;
+    }
+    if (a.size() == 1 && a[0].find('-') != std::string::npos) {
+        const std::string &text = a[0];
+        const auto dash = text.find('-');
+        const auto dot = text.find('.', dash);
+        const auto bus = decimal(text.substr(0, dash), 255);
+        const auto device = decimal(text.substr(dash + 1, dot == std::string::npos ? dot : dot - dash - 1), 31);
+        const auto function = dot == std::string::npos ? std::optional<unsigned>(0) : decimal(text.substr(dot + 1), 7);
+        if (!bus || !device || !function)
+            return false;
+        name.address = {std::to_string(*bus) + "-" + std::to_string(*device) +
+                        (*function != 0 ? "." + std::to_string(*function) : std::string())};
+        return true;
+    }
+    if (a.empty() || a.size() > 2)
+        return false;
+    const auto device = decimal(a[0], 31);
+    const auto function = a.size() == 2 ? decimal(a[1], 7) : std::optional<unsigned>(0);
+    if (!device || !function)
+        return false;
+    name.address = {std::to_string(*device)};
+    if (*function != 0)
+        name.address.push_back(std::to_string(*function));
+    return true;
+}
+
 bool isClass(const std::string &word, const std::vector<const char *> &classes)
 {
     return std::any_of(classes.begin(), classes.end(), [&](const char *c) { return equalsNoCase(word, c); });
@@ -99,21 +185,23 @@ bool isClass(const std::string &word, const std::vector<const char *> &classes)
 bool parseAddress(ResourceName &name, const std::vector<std::string> &a)
 {
     const std::string &cls = name.resourceClass;
+    if (cls == "SERVANT")
+        return a.empty();
     switch (name.interfaceType) {
     case VI_INTF_GPIB:
         if (cls == "INTFC")
             return a.empty();
         if (a.empty() || a.size() > 2)
             return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            const auto address = decimal(a[i], 30);
+        // A secondary address is one of 0..30; without one there is none.
+        for (const std::string &part : a) {
+            const auto address = decimal(part, 30);
             if (!address)
                 return false;
-            // Secondary address 0 is written by some clients for "none".
-            if (i == 0 || *address != 0)
-                name.address.push_back(std::to_string(*address));
+            name.address.push_back(std::to_string(*address));
         }
         return true;
+    case kPxi: return parsePxi(name, a);
     case VI_INTF_VXI:
     case VI_INTF_GPIB_VXI:
         if (cls == "MEMACC")
@@ -150,7 +238,7 @@ bool parseAddress(ResourceName &name, const std::vector<std::string> &a)
         return true;
     }
     case VI_INTF_TCPIP:
-        if (a.empty() || a.size() > 2 || !plainWord(a[0], ".-_"))
+        if (a.empty() || a.size() > 2 || !(plainWord(a[0], ".-_") || bracketedAddress(a[0])))
             return false;
         name.address.push_back(a[0]);
         if (cls == "SOCKET") {
@@ -212,10 +300,12 @@ std::optional<ResourceName> ResourceName::parse(const std::string &text)
 
     std::vector<const char *> classes = {"INSTR"};
     switch (name.interfaceType) {
-    case VI_INTF_GPIB: classes = {"INSTR", "INTFC"}; break;
+    case VI_INTF_GPIB: classes = {"INSTR", "INTFC", "SERVANT"}; break;
     case VI_INTF_VXI:
-    case VI_INTF_GPIB_VXI: classes = {"INSTR", "MEMACC", "BACKPLANE"}; break;
-    case VI_INTF_TCPIP: classes = {"INSTR", "SOCKET"}; break;
+    case VI_INTF_GPIB_VXI: classes = {"INSTR", "MEMACC", "BACKPLANE", "SERVANT"}; break;
+    case VI_INTF_TCPIP: classes = {"INSTR", "SOCKET", "SERVANT"}; break;
+    case VI_INTF_USB: classes = {"INSTR", "RAW"}; break;
+    case kPxi: classes = {"INSTR", "MEMACC", "BACKPLANE"}; break;
     default: break;
     }
     name.resourceClass = "INSTR";
@@ -242,5 +332,21 @@ std::string ResourceName::canonical() const
 }
 
 std::string ResourceName::key() const { return asciiLower(canonical()); }
+
+bool isAlias(const std::string &text)
+{
+    if (text.empty() || text.size() > kLongestName || text.find("::") != std::string::npos ||
+        ResourceName::parse(text) || !plainWord(text, "_-."))
+        return false;
+    const std::string head = upper(text);
+    for (const Interface &i : kInterfaces) {
+        const std::size_t n = std::char_traits<char>::length(i.word);
+        if (head.rfind(i.word, 0) == 0 &&
+            std::all_of(head.begin() + static_cast<std::ptrdiff_t>(n), head.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return false;
+    }
+    return true;
+}
 
 } // namespace tv::visa

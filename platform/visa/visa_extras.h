@@ -11,6 +11,7 @@ typedef uint8_t ViUInt8;
 typedef uint32_t ViEventType;
 typedef uint32_t ViVersion;
 typedef uint64_t ViBusSize; /* 64-bit platforms */
+typedef uint64_t ViUInt64;
 
 #define VI_SUCCESS_EVENT_DIS ((ViStatus)0x3FFF0003)
 #define VI_SUCCESS_QUEUE_EMPTY ((ViStatus)0x3FFF0004)
@@ -24,8 +25,16 @@ typedef uint64_t ViBusSize; /* 64-bit platforms */
 #define VI_ERROR_NSUP_ALIGN_OFFSET ((ViStatus)0xBFFF0070)
 #define VI_ERROR_NSUP_WIDTH ((ViStatus)0xBFFF0076)
 #define VI_ERROR_INV_LENGTH ((ViStatus)0xBFFF0083)
+#define VI_ERROR_INV_MASK ((ViStatus)0xBFFF003D)
 
 #define VI_ATTR_RSRC_CLASS ((ViAttr)0xBFFF0001)          /* ViChar[256] */
+#define VI_ATTR_MAX_QUEUE_LENGTH ((ViAttr)0x3FFF0005)    /* ViUInt32 */
+#define VI_ATTR_USER_DATA_32 ((ViAttr)0x3FFF0007)        /* ViUInt32 */
+#define VI_ATTR_USER_DATA_64 ((ViAttr)0x3FFF000A)        /* ViUInt64 */
+#define VI_ATTR_USER_DATA VI_ATTR_USER_DATA_64           /* 64-bit platforms */
+#define VI_ATTR_INTF_INST_NAME ((ViAttr)0xBFFF00E9)      /* ViChar[256] */
+#define VI_ATTR_RSRC_SPEC_VERSION ((ViAttr)0x3FFF0170)   /* ViVersion */
+#define VI_ATTR_RSRC_MANF_ID ((ViAttr)0x3FFF0175)        /* ViUInt16 */
 #define VI_ATTR_RSRC_NAME ((ViAttr)0xBFFF0002)           /* ViChar[256] */
 #define VI_ATTR_RSRC_IMPL_VERSION ((ViAttr)0x3FFF0003)   /* ViVersion */
 #define VI_ATTR_RSRC_LOCK_STATE ((ViAttr)0x3FFF0004)     /* ViAccessMode */
@@ -64,6 +73,11 @@ ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *interfaceType, 
 ViStatus viReadSTB(ViSession vi, ViUInt16 *status);
 ViStatus viDisableEvent(ViSession vi, ViEventType event, ViUInt16 mechanism);
 ViStatus viDiscardEvents(ViSession vi, ViEventType event, ViUInt16 mechanism);
+// The answer of every VISA call this library does not offer, after the
+// handle is checked: VI_ERROR_NSUP_OPER, or VI_ERROR_INV_OBJECT.
+ViStatus notOffered(ViObject vi);
+// No buffers are kept here: there is never anything to flush.
+ViStatus viFlush(ViSession vi, ViUInt16 mask);
 
 // Register access of every width over the instruments' 16-bit registers:
 // a byte read takes its lane of the 16-bit register (big-endian, as on the

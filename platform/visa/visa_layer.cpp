@@ -2,6 +2,7 @@
 // sessions, attributes, locks, messages, device clear and registers. Every
 // call checks its handles and pointers first, so bad input gives a status.
 #include "interfaces/visa.h"
+#include "platform/core/clock.h"
 #include "platform/core/interruption.h"
 #include "platform/core/text.h"
 #include "platform/visa/backend.h"
@@ -9,6 +10,7 @@
 #include "platform/visa/layer_state.h"
 #include "platform/visa/resource_pattern.h"
 #include "platform/visa/status_codes.h"
+#include "platform/visa/status_names.h"
 #include "platform/visa/visa_calls.h"
 #include "platform/visa/visa_extras.h"
 
@@ -24,6 +26,12 @@
 
 namespace tv::visa {
 
+namespace {
+
+constexpr double kUsualTimeout = 2.0; // seconds
+
+} // namespace
+
 ViStatus Instrument::in16(ViUInt16, ViBusAddress, ViUInt16 *) { return VI_ERROR_NSUP_OPER; }
 ViStatus Instrument::out16(ViUInt16, ViBusAddress, ViUInt16) { return VI_ERROR_NSUP_OPER; }
 ViStatus Instrument::write(const char *, ViUInt32, ViUInt32 *) { return VI_ERROR_NSUP_OPER; }
@@ -31,11 +39,16 @@ ViStatus Instrument::read(char *, ViUInt32, ViUInt32 *) { return VI_ERROR_NSUP_O
 
 ViStatus Instrument::clear()
 {
-    // Reading at once takes what the instrument still holds and waits for
-    // nothing; the bound stops an instrument that never runs dry.
-    constexpr int kMostPieces = 4096;
+    // Each piece is read at once and waits for nothing; the call's time-out
+    // bounds the whole drain, and a piece that brings nothing is followed by
+    // a pause, so that even an instrument that keeps answering with nothing
+    // lets the time run out. An endless time-out drains for the usual time.
+    constexpr double kIdlePause = 0.01;
+    Clock &clock = currentClock();
+    const double limit = std::isinf(timeout()) ? kUsualTimeout : timeout();
+    const double end = clock.now() + limit;
     char piece[VI_FIND_BUFLEN];
-    for (int i = 0; i < kMostPieces; ++i) {
+    for (;;) {
         useTimeout(0.0);
         ViUInt32 got = 0;
         const ViStatus status = read(piece, sizeof piece, &got);
@@ -43,8 +56,12 @@ ViStatus Instrument::clear()
             return status;
         if (status != VI_SUCCESS_MAX_CNT)
             return VI_SUCCESS;
+        const double now = clock.now();
+        if (!(now < end))
+            return VI_ERROR_TMO;
+        if (got == 0)
+            clock.delay(std::min(kIdlePause, end - now));
     }
-    return VI_SUCCESS;
 }
 
 ViStatus Instrument::readStatusByte(ViUInt16 *) { return VI_ERROR_NSUP_OPER; }
@@ -140,6 +157,10 @@ constexpr ViAccessMode kLoadConfig = 4;
 // What VI_ATTR_RSRC_MANF_NAME tells a client about who made this library.
 constexpr char kImplementer[] = "TARVO simulated bench";
 constexpr ViVersion kImplementationVersion = 0x00100000; // 1.0
+// The VISA whose calls the library exports, every one (5.8); and the maker
+// number of the library, which no VXIbus maker's number is.
+constexpr ViVersion kSpecVersion = 0x00500800;
+constexpr ViUInt16 kImplementerId = 0x3FFF;
 
 void copyText(const std::string &text, ViChar *desc)
 {
@@ -268,6 +289,11 @@ ViStatus sessionAttribute(const Session &s, ViSession vi, ViAttr attr, void *val
     case VI_ATTR_RSRC_CLASS: return putText(value, name ? name->resourceClass : "INSTR");
     case VI_ATTR_RSRC_MANF_NAME: return putText(value, kImplementer);
     case VI_ATTR_RSRC_IMPL_VERSION: return put<ViVersion>(value, kImplementationVersion);
+    case VI_ATTR_RSRC_SPEC_VERSION: return put<ViVersion>(value, kSpecVersion);
+    case VI_ATTR_RSRC_MANF_ID: return put<ViUInt16>(value, kImplementerId);
+    case VI_ATTR_USER_DATA_64: return put<ViUInt64>(value, s.userData);
+    case VI_ATTR_USER_DATA_32: return put<ViUInt32>(value, static_cast<ViUInt32>(s.userData));
+    case VI_ATTR_MAX_QUEUE_LENGTH: return put<ViUInt32>(value, s.maxQueueLength);
     case VI_ATTR_RM_SESSION: return put<ViSession>(value, s.rm);
     case VI_ATTR_RSRC_LOCK_STATE: {
         const layer::Resource &r = *s.resource;
@@ -284,6 +310,9 @@ ViStatus sessionAttribute(const Session &s, ViSession vi, ViAttr attr, void *val
     switch (attr) {
     case VI_ATTR_INTF_NUM: return put<ViUInt16>(value, name->board);
     case VI_ATTR_INTF_TYPE: return put<ViUInt16>(value, name->interfaceType);
+    case VI_ATTR_INTF_INST_NAME:
+        return putText(value,
+                       interfaceWord(name->interfaceType) + std::to_string(name->board) + " (" + kImplementer + ")");
     default: break;
     }
     const std::vector<std::string> &a = name->address;
@@ -318,7 +347,14 @@ ViStatus readAttribute(const Session &s, ViSession vi, ViAttr attr, void *value)
     case VI_ATTR_TERMCHAR_EN:
     case VI_ATTR_RSRC_NAME:
     case VI_ATTR_RSRC_CLASS:
-    case VI_ATTR_RSRC_LOCK_STATE: return sessionAttribute(s, vi, attr, value);
+    case VI_ATTR_RSRC_LOCK_STATE:
+    case VI_ATTR_RSRC_SPEC_VERSION:
+    case VI_ATTR_RSRC_MANF_ID:
+    case VI_ATTR_RSRC_MANF_NAME:
+    case VI_ATTR_RSRC_IMPL_VERSION:
+    case VI_ATTR_USER_DATA_64:
+    case VI_ATTR_USER_DATA_32:
+    case VI_ATTR_MAX_QUEUE_LENGTH: return sessionAttribute(s, vi, attr, value);
     default: break;
     }
     const ViStatus own = s.instrument->getAttribute(attr, value);
@@ -357,6 +393,20 @@ ViStatus writeAttribute(Session &s, ViAttr attr, ViAttrState value)
     case VI_ATTR_SUPPRESS_END_EN: return flag(s.suppressEnd);
     case VI_ATTR_SRC_INCREMENT: return increment(s.sourceIncrement);
     case VI_ATTR_DEST_INCREMENT: return increment(s.destinationIncrement);
+    case VI_ATTR_USER_DATA_64: s.userData = value; return VI_SUCCESS;
+    case VI_ATTR_USER_DATA_32:
+        if (value > 0xFFFFFFFFu)
+            return VI_ERROR_NSUP_ATTR_STATE;
+        s.userData = value;
+        return VI_SUCCESS;
+    case VI_ATTR_MAX_QUEUE_LENGTH:
+        if (value < 1 || value > 0xFFFFFFFFu)
+            return VI_ERROR_NSUP_ATTR_STATE;
+        s.maxQueueLength = static_cast<ViUInt32>(value);
+        return VI_SUCCESS;
+    case VI_ATTR_RSRC_SPEC_VERSION:
+    case VI_ATTR_RSRC_MANF_ID:
+    case VI_ATTR_INTF_INST_NAME:
     case VI_ATTR_RSRC_NAME:
     case VI_ATTR_RSRC_CLASS:
     case VI_ATTR_RSRC_MANF_NAME:
@@ -379,15 +429,18 @@ ViStatus writeAttribute(Session &s, ViAttr attr, ViAttrState value)
 
 // Reads one message, or up to the termination character when the session
 // asks for it: the instrument hands it out byte by byte then, so what
-// follows the character stays for the next read.
-ViStatus readMessage(const Session &s, char *buffer, ViUInt32 count, ViUInt32 &got)
+// follows the character stays for the next read. The time-out bounds the
+// whole read, however many pieces it takes.
+ViStatus readMessage(const Session &s, double secondsLeft, char *buffer, ViUInt32 count, ViUInt32 &got)
 {
-    s.instrument->useTimeout(layer::timeoutSeconds(s.timeout));
     if (!s.termCharEnabled)
         return s.instrument->read(buffer, count, &got);
+    Clock &clock = currentClock();
+    const double end = clock.now() + secondsLeft;
     got = 0;
     while (got < count) {
         ViUInt32 one = 0;
+        s.instrument->useTimeout(std::max(0.0, end - clock.now()));
         const ViStatus status = s.instrument->read(buffer + got, 1, &one);
         if (status < VI_SUCCESS)
             return status;
@@ -525,8 +578,9 @@ ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *interfaceType, 
         b = t.backend();
     }
     const auto parsed = name ? ResourceName::parse(name) : std::nullopt;
+    // No alias is configured here: a word that could be one names nothing.
     if (!parsed)
-        return VI_ERROR_INV_RSRC_NAME;
+        return name && isAlias(name) ? VI_ERROR_RSRC_NFOUND : VI_ERROR_INV_RSRC_NAME;
     if (interfaceType)
         *interfaceType = parsed->interfaceType;
     if (interfaceNumber)
@@ -565,7 +619,7 @@ ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 time
         // is still found by that very name.
         const auto listed = parsed ? listedName(*b, *parsed) : literallyListed(*b, name);
         if (!parsed && !listed)
-            return VI_ERROR_INV_RSRC_NAME;
+            return name && isAlias(name) ? VI_ERROR_RSRC_NFOUND : VI_ERROR_INV_RSRC_NAME;
         if (!listed)
             return VI_ERROR_RSRC_NFOUND;
         std::shared_ptr<Instrument> instrument;
@@ -640,6 +694,10 @@ ViStatus viGetAttribute(ViObject obj, ViAttr attr, void *value)
                 return putText(value, kImplementer);
             if (t.managers.count(obj) && attr == VI_ATTR_RSRC_IMPL_VERSION)
                 return put<ViVersion>(value, kImplementationVersion);
+            if (t.managers.count(obj) && attr == VI_ATTR_RSRC_SPEC_VERSION)
+                return put<ViVersion>(value, kSpecVersion);
+            if (t.managers.count(obj) && attr == VI_ATTR_RSRC_MANF_ID)
+                return put<ViUInt16>(value, kImplementerId);
             return VI_ERROR_NSUP_ATTR;
         }
         if (!value)
@@ -717,7 +775,6 @@ ViStatus viWrite(ViSession vi, const void *buf, ViUInt32 count, ViUInt32 *writte
     const ViStatus arguments = (!buf && count > 0) ? VI_ERROR_INV_PARAMETER : VI_SUCCESS;
     return layer::onInstrument(vi, arguments, [&](const Session &s) {
         ViUInt32 done = 0;
-        s.instrument->useTimeout(layer::timeoutSeconds(s.timeout));
         const ViStatus status = s.instrument->write(static_cast<const char *>(buf), count, &done);
         if (written)
             *written = done;
@@ -731,9 +788,9 @@ ViStatus viRead(ViSession vi, void *buf, ViUInt32 count, ViUInt32 *read)
         *read = 0;
     InterruptionScope scope;
     const ViStatus arguments = (!buf || count == 0) ? VI_ERROR_INV_PARAMETER : VI_SUCCESS;
-    return layer::onInstrument(vi, arguments, [&](const Session &s) {
+    return layer::onInstrument(vi, arguments, [&](const Session &s, double secondsLeft) {
         ViUInt32 got = 0;
-        const ViStatus status = readMessage(s, static_cast<char *>(buf), count, got);
+        const ViStatus status = readMessage(s, secondsLeft, static_cast<char *>(buf), count, got);
         if (read)
             *read = got;
         return status;
@@ -751,6 +808,23 @@ ViStatus viReadSTB(ViSession vi, ViUInt16 *status)
     InterruptionScope scope;
     return layer::onInstrument(vi, status ? VI_SUCCESS : VI_ERROR_INV_PARAMETER,
                                [&](const Session &s) { return s.instrument->readStatusByte(status); });
+}
+
+ViStatus notOffered(ViObject vi)
+{
+    Tables &t = tables();
+    std::lock_guard guard(t.mutex);
+    const bool known = t.session(vi) || t.managers.count(vi) || t.findLists.count(vi);
+    return known ? VI_ERROR_NSUP_OPER : VI_ERROR_INV_OBJECT;
+}
+
+ViStatus viFlush(ViSession vi, ViUInt16 mask)
+{
+    Tables &t = tables();
+    std::lock_guard guard(t.mutex);
+    if (!t.session(vi))
+        return VI_ERROR_INV_OBJECT;
+    return mask == 0 ? VI_ERROR_INV_MASK : VI_SUCCESS;
 }
 
 ViStatus viDisableEvent(ViSession vi, ViEventType event, ViUInt16 mechanism)
@@ -808,11 +882,15 @@ ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[VI_FIND_BUFLEN])
         {VI_ERROR_NSUP_OPER, "VI_ERROR_NSUP_OPER: operation not supported"},
         {VI_ERROR_INV_PARAMETER, "VI_ERROR_INV_PARAMETER: invalid parameter"},
     };
+    // A standard status we never return still has its name; only a value
+    // no VISA defines is unknown, and says so with its number.
     const auto found = names.find(status);
     if (found != names.end())
         std::snprintf(desc, VI_FIND_BUFLEN, "%s", found->second);
+    else if (const char *name = statusName(status))
+        std::snprintf(desc, VI_FIND_BUFLEN, "%s", name);
     else
-        std::snprintf(desc, VI_FIND_BUFLEN, "VISA status 0x%08X", static_cast<unsigned>(status));
+        std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status 0x%08X", static_cast<unsigned>(status));
     return VI_SUCCESS;
 }
 

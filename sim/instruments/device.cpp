@@ -104,17 +104,26 @@ ViStatus Device::write(const char *data, ViUInt32 count, ViUInt32 *written)
     if (exchanges_.size() >= kKept)
         exchanges_.erase(exchanges_.begin(), exchanges_.begin() + kKept / 2);
     exchanges_.push_back("> " + command);
-    writtenAt_ = currentClock().now();
     if (replyPending_)
         replyDiscarded();
+    output_.clear();
+    replyPending_ = false;
     const std::optional<std::string> reply = handleMessage(command);
-    output_ = reply.value_or("");
-    replyPending_ = reply.has_value();
+    const double readyAt = replyReadyAt();
     if (reply)
-        exchanges_.push_back("< " + *reply);
+        hold(*reply, readyAt);
     if (written)
         *written = count;
     return VI_SUCCESS;
+}
+
+void Device::hold(std::string reply, double readyAt)
+{
+    exchanges_.push_back("< " + reply);
+    output_ = std::move(reply);
+    replyPending_ = true;
+    repliedAt_ = currentClock().now();
+    readyAt_ = readyAt;
 }
 
 ViStatus Device::read(char *buffer, ViUInt32 count, ViUInt32 *got)
@@ -123,22 +132,23 @@ ViStatus Device::read(char *buffer, ViUInt32 count, ViUInt32 *got)
         return VI_ERROR_NSUP_OPER;
     if (!replyPending_) {
         if (std::optional<std::string> late = readWithNothingToRead()) {
-            output_ = *late;
-            replyPending_ = true;
-            exchanges_.push_back("< " + *late);
+            const double readyAt = replyReadyAt();
+            hold(std::move(*late), readyAt);
         }
     }
-    if (!replyPending_) {
-        // Nothing will come: an endless wait lasts until the process is interrupted.
-        if (std::isinf(ioTimeout_)) {
-            waitUnlessInterrupted(ioTimeout_);
-            return VI_ERROR_ABORT;
-        }
-        // The time-out runs from the message that brought no answer.
-        const double since = currentClock().now() - writtenAt_;
-        Delay(std::clamp(ioTimeout_ - since, 0.0, ioTimeout_));
-        return VI_ERROR_TMO;
-    }
+    // Each read waits its own time-out from its own start, for nothing that
+    // will come, or for a reply still being measured; a reply that missed
+    // the read stays for the next one. An endless wait for nothing lasts
+    // until the process is interrupted.
+    const double now = currentClock().now();
+    // Time that runs backwards means another clock took over: the reply is there.
+    const double wait = !replyPending_ ? std::numeric_limits<double>::infinity()
+        : now < repliedAt_             ? 0.0
+                                       : readyAt_ - now;
+    if (wait > timeout())
+        return waitUnlessInterrupted(timeout()) ? VI_ERROR_TMO : VI_ERROR_ABORT;
+    if (wait > 0.0 && !waitUnlessInterrupted(wait))
+        return VI_ERROR_ABORT;
     // Replies end with END on their last byte and carry no line terminator.
     const std::size_t n = std::min<std::size_t>(count, output_.size());
     std::memcpy(buffer, output_.data(), n);
@@ -148,6 +158,7 @@ ViStatus Device::read(char *buffer, ViUInt32 count, ViUInt32 *got)
     if (!output_.empty())
         return VI_SUCCESS_MAX_CNT;
     replyPending_ = false;
+    replyRead();
     return VI_SUCCESS;
 }
 
@@ -166,7 +177,17 @@ ViStatus Device::readStatusByte(ViUInt16 *status)
     if (!messageBased())
         return VI_ERROR_NSUP_OPER;
     constexpr ViUInt16 kMessageAvailable = 0x10;
-    *status = static_cast<ViUInt16>((statusByte() & ~kMessageAvailable) | (replyPending_ ? kMessageAvailable : 0));
+    constexpr ViUInt16 kRequestService = 0x40;
+    // A reply still being measured is not in the output queue yet.
+    const double now = currentClock().now();
+    const bool available = replyPending_ && (now < repliedAt_ || !(readyAt_ > now));
+    ViUInt16 byte = static_cast<ViUInt16>((statusByte() & ~(kMessageAvailable | kRequestService)) |
+                                          (available ? kMessageAvailable : 0));
+    // IEEE 488.2: the summary of every enabled bit, worked out after the
+    // message-available bit is in.
+    if (byte & serviceRequestEnable() & ~kRequestService)
+        byte |= kRequestService;
+    *status = byte;
     return VI_SUCCESS;
 }
 

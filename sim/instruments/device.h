@@ -6,6 +6,7 @@
 #include "platform/visa/backend.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,6 @@ struct Identity {
 class Device : public visa::Instrument {
 public:
     static constexpr unsigned kA16Window = 0x40; // a VXI device's share of A16
-    static constexpr double kIoTimeout = 2.0;    // seconds, VISA's usual default
 
     explicit Device(Identity identity) : identity_(std::move(identity)) {}
 
@@ -39,7 +39,6 @@ public:
     ViStatus getAttribute(ViAttr attr, void *value) override;
     ViStatus in16(ViUInt16 space, ViBusAddress offset, ViUInt16 *value) override;
     ViStatus out16(ViUInt16 space, ViBusAddress offset, ViUInt16 value) override;
-    void useTimeout(double seconds) override { ioTimeout_ = seconds; }
     ViStatus write(const char *data, ViUInt32 count, ViUInt32 *written) override;
     ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got) override;
     ViStatus clear() override;
@@ -56,17 +55,23 @@ protected:
         return identity_.interfaceType == VI_INTF_VXI || identity_.interfaceType == VI_INTF_GPIB_VXI;
     }
     virtual bool messageBased() const { return false; }
-    // The time-out of the session now talking to the instrument, seconds.
-    double ioTimeout() const { return ioTimeout_; }
     // The reply to a command, or none: then a read times out, as on an
-    // instrument whose language answers that command with silence.
+    // instrument whose language answers that command with silence. It is
+    // given at once; replyReadyAt says when it is there to be read.
     virtual std::optional<std::string> handleMessage(const std::string &command);
+    // When the reply just given is there, on the clock (-infinity: at once,
+    // +infinity: never); asked once after each reply.
+    virtual double replyReadyAt() { return -std::numeric_limits<double>::infinity(); }
     // A device clear reached the instrument's language; the reply is already gone.
     virtual void clearLanguage() {}
     // The status byte without its message-available bit (0x10), which the
     // device adds while a reply waits to be read.
     virtual ViUInt16 statusByte() { return 0; }
+    // The service request enable register: the status byte's summary bit
+    // (0x40) is set while a bit it enables is.
+    virtual ViUInt16 serviceRequestEnable() { return 0; }
     virtual void replyDiscarded() {}
+    virtual void replyRead() {}
     // A read found no answer waiting: the answer the read brings, if any.
     virtual std::optional<std::string> readWithNothingToRead() { return std::nullopt; }
     // Registers past the VXI configuration registers.
@@ -75,11 +80,14 @@ protected:
 
 private:
     Identity identity_;
+    // Takes a reply just given: it is there to be read from readyAt on.
+    void hold(std::string reply, double readyAt);
+
     std::string output_;
     bool replyPending_ = false;
+    double repliedAt_ = 0.0;
+    double readyAt_ = 0.0;
     std::vector<std::string> exchanges_;
-    double ioTimeout_ = kIoTimeout;
-    double writtenAt_ = 0.0;
 };
 
 // A crate module with nothing behind its configuration registers.

@@ -152,9 +152,9 @@ bool Hp3458Meter::function(const std::vector<std::string> &w, std::size_t at)
     return w.size() <= at + 2 || resolution(w[at + 2]);
 }
 
-std::optional<std::string> Hp3458Meter::takeReadings(double timeout)
+std::optional<std::string> Hp3458Meter::takeReadings()
 {
-    const std::string reply = meter_->handle("READ? " + houseNumber(timeout));
+    const std::string reply = meter_->handle("READ? INF");
     std::vector<double> values;
     if (!houseReadings(reply, values))
         return std::nullopt;
@@ -164,10 +164,10 @@ std::optional<std::string> Hp3458Meter::takeReadings(double timeout)
     return out;
 }
 
-std::optional<std::string> Hp3458Meter::readWithNothingToRead(double timeout)
+std::optional<std::string> Hp3458Meter::readWithNothingToRead()
 {
     if ((trigger_ == Auto || trigger_ == Syn) && arm_ == Auto)
-        return takeReadings(timeout);
+        return takeReadings();
     return std::nullopt;
 }
 
@@ -211,7 +211,7 @@ std::optional<std::string> Hp3458Meter::query(const std::vector<std::string> &w)
     return std::nullopt;
 }
 
-std::optional<std::string> Hp3458Meter::command(const std::vector<std::string> &w, double timeout)
+std::optional<std::string> Hp3458Meter::command(const std::vector<std::string> &w)
 {
     const std::string &head = w[0];
     const auto with = [&](std::size_t count) { return w.size() == count; };
@@ -277,7 +277,7 @@ std::optional<std::string> Hp3458Meter::command(const std::vector<std::string> &
         }
         // One trigger, then the meter holds.
         trigger_ = Hold;
-        return arm_ == Hold ? std::nullopt : takeReadings(timeout);
+        return arm_ == Hold ? std::nullopt : takeReadings();
     }
     if (head == "TARM" && (with(2) || with(3))) {
         const auto event = kEvents.find(w[1]);
@@ -295,7 +295,7 @@ std::optional<std::string> Hp3458Meter::command(const std::vector<std::string> &
             return std::nullopt;
         std::string out;
         for (int i = 0; i < static_cast<int>(count); ++i) {
-            const auto taken = takeReadings(timeout);
+            const auto taken = takeReadings();
             if (!taken)
                 return std::nullopt;
             out += *taken;
@@ -306,14 +306,14 @@ std::optional<std::string> Hp3458Meter::command(const std::vector<std::string> &
     return std::nullopt;
 }
 
-std::optional<std::string> Hp3458Meter::handle(const std::string &message, double timeout)
+std::optional<std::string> Hp3458Meter::handle(const std::string &message)
 {
     std::optional<std::string> out;
     for (const std::string &part : commands(message)) {
         const std::vector<std::string> w = words(part);
         if (w.empty())
             continue;
-        if (auto answer = command(w, timeout))
+        if (auto answer = command(w))
             out = out.value_or("") + *answer;
     }
     return out;

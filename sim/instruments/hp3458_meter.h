@@ -25,8 +25,12 @@ namespace tv::sim {
 class Hp3458Meter final : public MeterLanguage {
 public:
     explicit Hp3458Meter(std::unique_ptr<Multimeter> meter);
-    std::optional<std::string> handle(const std::string &message, double timeout) override;
-    std::optional<std::string> readWithNothingToRead(double timeout) override;
+    std::optional<std::string> handle(const std::string &message) override;
+    double replyReadyAt() override { return meter_->takeReplyReadyAt(); }
+    void clear() override { meter_->replyLost(); }
+    void replyDiscarded() override { meter_->replyLost(); }
+    void replyRead() override { meter_->replyRead(); }
+    std::optional<std::string> readWithNothingToRead() override;
 
     // The error register's bits this simulator sets.
     static constexpr int kUndefinedCommand = 16;
@@ -37,12 +41,12 @@ public:
     enum Event { Auto = 1, Ext = 2, Sgl = 3, Hold = 4, Syn = 5 };
 
 private:
-    std::optional<std::string> command(const std::vector<std::string> &words, double timeout);
+    std::optional<std::string> command(const std::vector<std::string> &words);
     std::optional<std::string> query(const std::vector<std::string> &words);
     bool function(const std::vector<std::string> &words, std::size_t at);
     bool range(const std::string &value);
     bool resolution(const std::string &percent);
-    std::optional<std::string> takeReadings(double timeout);
+    std::optional<std::string> takeReadings();
     void preset(Event trigger);
 
     std::unique_ptr<Multimeter> meter_;

@@ -1,6 +1,8 @@
 #include "sim/instruments/message_instruments.h"
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 #include <cstdlib>
 
 namespace tv::sim {
@@ -51,6 +53,15 @@ std::optional<std::string> Carrier::handleMessage(const std::string &command)
         return found->second.meter->handle(command.substr(colon + 1));
     }
     return "ERR 1";
+}
+
+double Carrier::replyReadyAt()
+{
+    double at = -std::numeric_limits<double>::infinity();
+    for (auto &[position, mezzanine] : mezzanines_)
+        if (mezzanine.meter)
+            at = std::max(at, mezzanine.meter->takeReplyReadyAt());
+    return at;
 }
 
 } // namespace tv::sim

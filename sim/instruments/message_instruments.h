@@ -24,14 +24,14 @@ public:
 
 protected:
     bool messageBased() const override { return true; }
-    std::optional<std::string> handleMessage(const std::string &command) override
-    {
-        return meter_->handle(command, ioTimeout());
-    }
+    std::optional<std::string> handleMessage(const std::string &command) override { return meter_->handle(command); }
+    double replyReadyAt() override { return meter_->replyReadyAt(); }
     void clearLanguage() override { meter_->clear(); }
     ViUInt16 statusByte() override { return meter_->statusByte(); }
+    ViUInt16 serviceRequestEnable() override { return meter_->serviceRequestEnable(); }
     void replyDiscarded() override { meter_->replyDiscarded(); }
-    std::optional<std::string> readWithNothingToRead() override { return meter_->readWithNothingToRead(ioTimeout()); }
+    void replyRead() override { meter_->replyRead(); }
+    std::optional<std::string> readWithNothingToRead() override { return meter_->readWithNothingToRead(); }
 
 private:
     std::unique_ptr<MeterLanguage> meter_;
@@ -52,8 +52,19 @@ public:
 protected:
     bool messageBased() const override { return true; }
     std::optional<std::string> handleMessage(const std::string &command) override;
+    double replyReadyAt() override;
+    void clearLanguage() override { forEachMeter(&Multimeter::replyLost); }
+    void replyDiscarded() override { forEachMeter(&Multimeter::replyLost); }
+    void replyRead() override { forEachMeter(&Multimeter::replyRead); }
 
 private:
+    void forEachMeter(void (Multimeter::*act)())
+    {
+        for (auto &[position, mezzanine] : mezzanines_)
+            if (mezzanine.meter)
+                ((*mezzanine.meter).*act)();
+    }
+
     std::string idn_;
     std::map<int, Mezzanine> mezzanines_;
 };

@@ -1,7 +1,6 @@
 #include "sim/instruments/multimeter.h"
 
 #include "platform/core/clock.h"
-#include "platform/core/interruption.h"
 #include "platform/core/number_text.h"
 #include "sim/instruments/tarvo_module.h"
 
@@ -82,6 +81,9 @@ void Multimeter::reset()
     autoDelay_ = true;
     triggerSource_ = 0;
     armed_ = false;
+    handedOut_ = false;
+    armedAt_ = 0.0;
+    readyAt_ = 0.0;
     readings_.clear();
 }
 
@@ -122,34 +124,53 @@ void Multimeter::arm()
     readings_.clear();
     for (int i = 0; i < triggerCount_; ++i)
         readings_.push_back(takeReading());
-    armedAt_ = currentClock().now();
+    // A measurement starts when the one before it has ended; time that runs
+    // backwards means another clock took over, and that one has ended.
+    const double now = currentClock().now();
+    armedAt_ = now < armedAt_ ? now : std::max(now, readyAt_);
     readyAt_ = armedAt_ + delay + triggerCount_ * perReading;
     armed_ = true;
+    handedOut_ = false;
 }
 
+void Multimeter::replyLost()
+{
+    if (handedOut_)
+        armed_ = true;
+    handedOut_ = false;
+}
+
+double Multimeter::takeReplyReadyAt()
+{
+    const double at = replyAt_;
+    replyAt_ = -std::numeric_limits<double>::infinity();
+    return at;
+}
+
+// The reply is given at once, and is there when the readings are: the meter
+// takes the command while it measures, and whoever reads the reply waits.
 std::string Multimeter::fetch(double timeout, bool endless)
 {
     if (!armed_)
         return kNotStarted;
+    const double now = currentClock().now();
+    const auto replyAt = [&](double at) { replyAt_ = std::max(replyAt_, at); };
     // Only the immediate source fires here; any other waits for a trigger
     // that never comes.
     if (triggerSource_ != 0) {
-        if (endless)
-            waitUnlessInterrupted(timeout);
-        else
-            Delay(std::isinf(timeout) ? kNoTriggerTimeout : timeout);
+        replyAt(endless ? std::numeric_limits<double>::infinity()
+                        : now + (std::isinf(timeout) ? kNoTriggerTimeout : timeout));
         return kTimeout;
     }
     // Time that runs backwards means another clock took over: the readings are done.
-    const double now = currentClock().now();
     const double remaining = now < armedAt_ ? 0.0 : std::max(0.0, readyAt_ - now);
     if (remaining > timeout) {
-        Delay(timeout);
+        replyAt(now + timeout);
         return kTimeout;
     }
-    if (remaining > 0.0)
-        Delay(remaining);
+    replyAt(now + remaining);
     armed_ = false;
+    handedOut_ = true;
     return formatReadings(readings_);
 }
 

@@ -17,6 +17,7 @@
 #include "sim/instruments/random.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,16 @@ public:
     Multimeter(const MeterConfig &config, std::string idn, std::shared_ptr<TarvoModule> source);
 
     std::string handle(const std::string &command);
+    // When the replies handed out since the last call are there, on the
+    // clock: a reply with readings waits for the measurement, a time-out
+    // reply for the meter's own time-out; -infinity when none had to wait.
+    // A reply that never comes (an endless wait for a trigger) is +infinity.
+    double takeReplyReadyAt();
+    // The reply with the latest readings was read in full, or was lost
+    // unread (a device clear, a new message): lost readings stay in the
+    // meter's memory for the next fetch.
+    void replyRead() { handedOut_ = false; }
+    void replyLost();
 
     // The settings as the meter holds them, for the languages that can
     // query them; functions 0 VOLT, 1 CURR, 2 FRES.
@@ -78,8 +89,10 @@ private:
     int triggerSource_ = 0;
 
     bool armed_ = false;
+    bool handedOut_ = false; // the readings are in a reply not read yet
     double armedAt_ = 0.0;
-    double readyAt_ = 0.0;
+    double readyAt_ = 0.0; // the end of the latest measurement
+    double replyAt_ = -std::numeric_limits<double>::infinity();
     std::vector<double> readings_;
 };
 

@@ -223,7 +223,7 @@ ViUInt16 ScpiMeter::statusByte()
     return static_cast<ViUInt16>(status);
 }
 
-std::optional<std::string> ScpiMeter::readWithNothingToRead(double)
+std::optional<std::string> ScpiMeter::readWithNothingToRead()
 {
     // After a query that failed the read simply finds nothing; only a read
     // with no query before it is an error of its own.
@@ -367,7 +367,7 @@ std::optional<std::string> ScpiMeter::settingQuery(const std::string &header, co
     return std::nullopt;
 }
 
-std::optional<std::string> ScpiMeter::query(const std::string &header, const std::string &parameter, double timeout)
+std::optional<std::string> ScpiMeter::query(const std::string &header, const std::string &parameter)
 {
     if (header.rfind("MEAS:", 0) == 0) {
         const std::string function = header.substr(5, header.size() - 6);
@@ -379,7 +379,7 @@ std::optional<std::string> ScpiMeter::query(const std::string &header, const std
             parameter.empty() ? std::vector<std::string>{} : splitOutsideQuotes(parameter, ',');
         if (!configure(function, parameters))
             return std::nullopt;
-        return readings("READ? " + houseNumber(timeout));
+        return readings("READ? INF");
     }
     if (isSettingQuery(header))
         return settingQuery(header, parameter);
@@ -414,7 +414,7 @@ std::optional<std::string> ScpiMeter::query(const std::string &header, const std
         return std::to_string(code) + ",\"" + kErrorTexts.at(code) + "\"";
     }
     if (header == "FETC?" || header == "READ?")
-        return readings(header + " " + houseNumber(timeout));
+        return readings(header + " INF");
     fail(kUndefinedHeader);
     return std::nullopt;
 }
@@ -547,7 +547,7 @@ void ScpiMeter::command(const std::string &header, const std::string &parameter)
     }
 }
 
-std::optional<std::string> ScpiMeter::handle(const std::string &message, double timeout)
+std::optional<std::string> ScpiMeter::handle(const std::string &message)
 {
     lastHadQuery_ = false;
     std::vector<std::string> path; // where a relative header of a compound message begins
@@ -579,7 +579,7 @@ std::optional<std::string> ScpiMeter::handle(const std::string &message, double 
         }
         if (isQuery) {
             lastHadQuery_ = true;
-            if (auto answer = query(header, parameter, timeout))
+            if (auto answer = query(header, parameter))
                 answers.push_back(*answer);
         } else {
             command(header, parameter);

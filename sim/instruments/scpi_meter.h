@@ -31,13 +31,21 @@ namespace tv::sim {
 class ScpiMeter final : public MeterLanguage {
 public:
     ScpiMeter(std::unique_ptr<Multimeter> meter, std::string idn) : meter_(std::move(meter)), idn_(std::move(idn)) {}
-    std::optional<std::string> handle(const std::string &message, double timeout) override;
+    std::optional<std::string> handle(const std::string &message) override;
+    double replyReadyAt() override { return meter_->takeReplyReadyAt(); }
+    void clear() override { meter_->replyLost(); }
+    void replyRead() override { meter_->replyRead(); }
     ViUInt16 statusByte() override;
-    void replyDiscarded() override { fail(-410); }
-    std::optional<std::string> readWithNothingToRead(double timeout) override;
+    ViUInt16 serviceRequestEnable() override { return static_cast<ViUInt16>(serviceEnable_); }
+    void replyDiscarded() override
+    {
+        fail(-410);
+        meter_->replyLost();
+    }
+    std::optional<std::string> readWithNothingToRead() override;
 
 private:
-    std::optional<std::string> query(const std::string &header, const std::string &parameter, double timeout);
+    std::optional<std::string> query(const std::string &header, const std::string &parameter);
     static bool isSettingQuery(const std::string &header);
     std::optional<std::string> settingQuery(const std::string &header, const std::string &parameter);
     void command(const std::string &header, const std::string &parameter);

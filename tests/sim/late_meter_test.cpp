@@ -225,3 +225,97 @@ TEST_F(LateMeterTest, Hp3458IsClearedAfterAReadingTimesOut)
 }
 
 } // namespace
+
+namespace {
+
+// A meter whose identification goes wrong at the driver's first question:
+// a reply of 20 KB, a reply that never ends (pieces with nothing in them,
+// forever, taking no time), or one that comes only after the time-out.
+class HostileIdentity final : public tv::visa::Instrument {
+public:
+    enum Kind { Long, Endless, Late };
+    explicit HostileIdentity(Kind kind) : kind_(kind) {}
+    std::string resourceName() const override { return "VXI0::24::INSTR"; }
+    ViStatus getAttribute(ViAttr, void *) override { return VI_ERROR_NSUP_ATTR; }
+    void useTimeout(double seconds) override { timeout_ = seconds; }
+    ViStatus write(const char *, ViUInt32 count, ViUInt32 *written) override
+    {
+        left_ = 20 * 1024;
+        readyAt_ = tv::currentClock().now() + (kind_ == Late ? timeout_ + 1.0 : 0.0);
+        *written = count;
+        return VI_SUCCESS;
+    }
+    ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got) override
+    {
+        tv::Clock &clock = tv::currentClock();
+        *got = 0;
+        if (readyAt_ > clock.now() + timeout_) {
+            clock.delay(timeout_);
+            return VI_ERROR_TMO;
+        }
+        if (kind_ == Endless)
+            return VI_SUCCESS_MAX_CNT;
+        const ViUInt32 n = std::min(count, left_);
+        std::fill_n(buffer, n, 'X');
+        left_ -= n;
+        *got = n;
+        return left_ > 0 ? VI_SUCCESS_MAX_CNT : VI_SUCCESS;
+    }
+    ViStatus clear() override { return VI_SUCCESS; }
+
+private:
+    Kind kind_;
+    double timeout_ = 2.0;
+    double readyAt_ = 0.0;
+    ViUInt32 left_ = 0;
+};
+
+class AnyInstrumentBench final : public tv::visa::Backend {
+public:
+    explicit AnyInstrumentBench(std::shared_ptr<tv::visa::Instrument> one) : one_(std::move(one)) {}
+    ViStatus prepare() override { return VI_SUCCESS; }
+    unsigned long generation() const override { return 1; }
+    std::vector<std::string> resources() const override { return {one_->resourceName()}; }
+    ViStatus open(const std::string &, std::shared_ptr<tv::visa::Instrument> &instrument) override
+    {
+        instrument = one_;
+        return VI_SUCCESS;
+    }
+
+private:
+    std::shared_ptr<tv::visa::Instrument> one_;
+};
+
+// Each way ends in time, with a status that says why.
+TEST(OpeningTheMeter, AHostileIdentificationEndsInTimeWithAReason)
+{
+    tv::VirtualClock clock;
+    tv::ScopedClock scoped{clock};
+    simtest::DriverLibrary driver("hpe1412_32.dll");
+    ASSERT_TRUE(driver.loaded());
+    const auto init = driver.entry<decltype(&hpe1412_init)>("hpe1412_init");
+    const auto message = driver.entry<decltype(&hpe1412_error_message)>("hpe1412_error_message");
+    for (const auto &[kind, name] :
+         {std::pair{HostileIdentity::Long, "20 KB"}, std::pair{HostileIdentity::Endless, "endless"},
+          std::pair{HostileIdentity::Late, "late"}}) {
+        SCOPED_TRACE(name);
+        AnyInstrumentBench bench(std::make_shared<HostileIdentity>(kind));
+        tv::visa::setBackend(&bench);
+        const double start = clock.now();
+        ViSession vi = VI_NULL;
+        const ViStatus status = init("VXI0::24::INSTR", VI_TRUE, VI_FALSE, &vi);
+        EXPECT_LT(status, VI_SUCCESS);
+        // The question, then the error query that asks the meter why: each
+        // within the driver's 2 s time-out.
+        EXPECT_LE(clock.now() - start, 2 * 2.0 + 0.02);
+        ViChar text[256] = "";
+        EXPECT_GE(message(VI_NULL, status, text), VI_SUCCESS);
+        EXPECT_STRNE(text, "") << status;
+        if (kind != HostileIdentity::Long) {
+            EXPECT_EQ(status, VI_ERROR_TMO) << text;
+        }
+        tv::visa::setBackend(nullptr);
+    }
+}
+
+} // namespace

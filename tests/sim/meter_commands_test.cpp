@@ -11,6 +11,7 @@
 #include <future>
 #include <pthread.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace simtest {
@@ -181,6 +182,10 @@ TEST_F(MeterCommands, StatusByteAndDeviceClear)
     EXPECT_EQ(status, 0) << "the answer is gone";
     EXPECT_EQ(ask(vi, "SYST:ERR?"), "+0,\"No error\"\n") << "a clear is no interrupted query";
     EXPECT_EQ(ask(vi, "*ESE 32;*SRE 32;FOO;*STB?"), "+100\n") << "error queue, event summary, service request";
+    EXPECT_EQ(ask(vi, "*CLS;*ESE 0;SYST:ERR?"), "+0,\"No error\"\n");
+    send(vi, "*SRE 16;*IDN?");
+    ASSERT_EQ(own::viReadSTB(vi, &status), VI_SUCCESS);
+    EXPECT_EQ(status, 0x10 | 0x40) << "an answer waiting, enabled: the summary bit is set";
 
     ViSession rm = VI_NULL, module = VI_NULL;
     ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
@@ -191,6 +196,45 @@ TEST_F(MeterCommands, StatusByteAndDeviceClear)
     EXPECT_STREQ(name, "TARVO");
     ASSERT_EQ(viGetAttribute(module, VI_ATTR_MANF_NAME, name), VI_SUCCESS);
     EXPECT_STREQ(name, "KASTELINOR");
+}
+
+// A meter takes a message at once and measures meanwhile; each read waits
+// for the readings within its own time-out, counted from its own start, and
+// a reading that missed one read is there for the next.
+TEST_F(MeterCommands, AReadWaitsForTheMeasurementWithinItsOwnTimeOut)
+{
+    ViUInt32 timeout = 2000;
+    for (const auto &[resource, setUp, trigger] :
+         {std::tuple{kE1412, "CONF:VOLT 10;:VOLT:NPLC 100;:TRIG:COUN 3", "READ?"},
+          std::tuple{kE1412, "CONF:VOLT 10;:VOLT:NPLC 100;:TRIG:COUN 3;:INIT", "FETC?"},
+          std::tuple{kHp3458, "PRESET NORM;DCV 10;NPLC 100;NRDGS 3", "TRIG SGL"}}) {
+        SCOPED_TRACE(trigger);
+        const ViSession vi = open(resource);
+        ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, timeout), VI_SUCCESS);
+        send(vi, setUp);
+        const double start = clock.now();
+        send(vi, trigger);
+        EXPECT_LT(clock.now() - start, 0.01) << "the write is taken at once";
+        clock.delay(1.5);
+        char buffer[512];
+        ViUInt32 count = 0;
+        double before = clock.now();
+        EXPECT_EQ(viRead(vi, buffer, sizeof buffer, &count), VI_ERROR_TMO);
+        EXPECT_NEAR(clock.now() - before, 2.0, 1e-9) << "a whole time-out from the read's start";
+        before = clock.now();
+        EXPECT_EQ(viRead(vi, buffer, sizeof buffer, &count), VI_ERROR_TMO);
+        EXPECT_NEAR(clock.now() - before, 2.0, 1e-9) << "the next read, its own time-out again";
+        ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 10000), VI_SUCCESS);
+        ASSERT_GE(viRead(vi, buffer, sizeof buffer, &count), VI_SUCCESS);
+        EXPECT_NEAR(clock.now() - start, 3 * (100 * 0.02 + 0.005) + 0.001, 0.01) << "when the readings are done";
+        const std::string answer(buffer, count);
+        EXPECT_EQ(std::count(answer.begin(), answer.end(), ','), resource == kE1412 ? 2 : 0) << answer;
+        if (resource == kHp3458) {
+            EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 3) << answer;
+        }
+        send(vi, resource == kE1412 ? "*RST" : "PRESET NORM");
+        viClose(vi);
+    }
 }
 
 // The reading thread keeps SIGINT blocked, so the signal sent to it stays

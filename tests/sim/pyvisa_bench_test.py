@@ -17,6 +17,12 @@ EXPECTED = [
     "GPIB0::22::INSTR: HP3458A",
     "3458A DC volts: ",
     '3458A errors: 0,"NO ERROR"',
+    "second session: error_timeout, while the first still waited: True",
+    "READ? written at once: True, readings: 3",
+    "assert_trigger: error_nonsupported_operation",
+    "enable_event: error_nonsupported_operation",
+    "VISA version: 0x00500800",
+    "status byte with an answer waiting: 80",
 ]
 
 

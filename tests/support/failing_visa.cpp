@@ -43,6 +43,10 @@ public:
         return inner_->write(data, count, written);
     }
     ViStatus read(char *buffer, ViUInt32 count, ViUInt32 *got) override { return inner_->read(buffer, count, got); }
+    // The call's time-out belongs to the instrument that waits.
+    void useTimeout(double seconds) override { inner_->useTimeout(seconds); }
+    ViStatus clear() override { return inner_->clear(); }
+    ViStatus readStatusByte(ViUInt16 *status) override { return inner_->readStatusByte(status); }
 
 private:
     std::shared_ptr<tv::visa::Instrument> inner_;

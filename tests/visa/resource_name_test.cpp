@@ -1,5 +1,7 @@
 // Resource names in canonical form: every spelling of one address is one name.
+#include "platform/visa/backend.h"
 #include "platform/visa/resource_name.h"
+#include "platform/visa/visa_extras.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ TEST(ResourceName, SpellingsOfOneAddressHaveOneCanonicalForm)
         {"GPIB0::22::INSTR", "GPIB0::22::INSTR"},
         {"GPIB::22", "GPIB0::22::INSTR"},
         {"gpib0::22::instr", "GPIB0::22::INSTR"},
-        {"GPIB0::22::0::INSTR", "GPIB0::22::INSTR"}, // secondary 0, as clients write "none"
+        {"GPIB0::22::0::INSTR", "GPIB0::22::0::INSTR"}, // secondary address 0 is one
         {"GPIB0::022::INSTR", "GPIB0::22::INSTR"},
         {"GPIB1::5::7::INSTR", "GPIB1::5::7::INSTR"},
         {"GPIB0::INTFC", "GPIB0::INTFC"},
@@ -45,7 +47,8 @@ TEST(ResourceName, SpellingsOfOneAddressHaveOneCanonicalForm)
 TEST(ResourceName, CaseNeverMattersButAddressesDo)
 {
     const auto key = [](const char *text) { return ResourceName::parse(text)->key(); };
-    EXPECT_EQ(key("GPIB0::22::INSTR"), key("gpib::22::0::instr"));
+    EXPECT_EQ(key("GPIB0::22::INSTR"), key("gpib::22::instr"));
+    EXPECT_NE(key("GPIB0::22::INSTR"), key("GPIB0::22::0::INSTR"));
     EXPECT_EQ(key("USB0::0x0C5A::0x1004::kb2001::INSTR"), key("USB0::0x0c5a::0x1004::KB2001::0::INSTR"));
     EXPECT_NE(key("GPIB0::22::INSTR"), key("GPIB0::22::1::INSTR"));
     EXPECT_NE(key("GPIB0::22::INSTR"), key("GPIB1::22::INSTR"));
@@ -68,6 +71,74 @@ TEST(ResourceName, WhatIsNoResourceNameIsRefused)
           "USB0::0x0C5A::0x1004::INSTR", "USB0::0x10000::1::S::INSTR", "TCPIP0::192.0.2.15::5025::SOCKET::INSTR",
           "TCPIP0::host::SOCKET", "GPIBX::22::INSTR", "VXI0::8::INSTR\n", tooLong.c_str()})
         EXPECT_FALSE(ResourceName::parse(bad)) << bad;
+}
+
+// Every name of VISA's grammar is looked up; a name the grammar has but the
+// bench lacks is not found, and only text that is no name is malformed.
+class OneMeterBench final : public tv::visa::Backend {
+    class Meter final : public tv::visa::Instrument {
+        std::string resourceName() const override { return "GPIB0::22::INSTR"; }
+        ViStatus getAttribute(ViAttr, void *) override { return VI_ERROR_NSUP_ATTR; }
+    };
+
+public:
+    ViStatus prepare() override { return VI_SUCCESS; }
+    unsigned long generation() const override { return 1; }
+    std::vector<std::string> resources() const override { return {"GPIB0::22::INSTR"}; }
+    ViStatus open(const std::string &name, std::shared_ptr<tv::visa::Instrument> &instrument) override
+    {
+        if (name != "GPIB0::22::INSTR")
+            return VI_ERROR_RSRC_NFOUND;
+        instrument = std::make_shared<Meter>();
+        return VI_SUCCESS;
+    }
+};
+
+TEST(ResourceName, OpeningTellsFoundNotFoundAndMalformedApart)
+{
+    OneMeterBench bench;
+    tv::visa::setBackend(&bench);
+    ViSession rm = VI_NULL;
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    const std::pair<const char *, ViStatus> cases[] = {
+        {"GPIB0::22::INSTR", VI_SUCCESS},
+        {"gpib::22", VI_SUCCESS},
+        {"GPIB0::22::0::INSTR", VI_ERROR_RSRC_NFOUND}, // secondary address 0: another device
+        {"PXI0::1::INSTR", VI_ERROR_RSRC_NFOUND},
+        {"PXI0::2::3::INSTR", VI_ERROR_RSRC_NFOUND},
+        {"PXI1::0-2.3::INSTR", VI_ERROR_RSRC_NFOUND},
+        {"PXI0::CHASSIS1::SLOT4::INSTR", VI_ERROR_RSRC_NFOUND},
+        {"PXI0::MEMACC", VI_ERROR_RSRC_NFOUND},
+        {"VXI0::SERVANT", VI_ERROR_RSRC_NFOUND},
+        {"VXI0::1::BACKPLANE", VI_ERROR_RSRC_NFOUND},
+        {"GPIB0::INTFC", VI_ERROR_RSRC_NFOUND},
+        {"GPIB0::SERVANT", VI_ERROR_RSRC_NFOUND},
+        {"TCPIP0::[fe80::1]::INSTR", VI_ERROR_RSRC_NFOUND},
+        {"TCPIP0::[fe80::1%eth0]::hislip0::INSTR", VI_ERROR_RSRC_NFOUND},
+        {"TCPIP0::host::5025::SOCKET", VI_ERROR_RSRC_NFOUND},
+        {"TCPIP::SERVANT", VI_ERROR_RSRC_NFOUND},
+        {"USB0::0x1234::0x5678::SN::RAW", VI_ERROR_RSRC_NFOUND},
+        {"ASRL1::INSTR", VI_ERROR_RSRC_NFOUND},
+        {"asrl1", VI_ERROR_RSRC_NFOUND},
+        {"myMeter", VI_ERROR_RSRC_NFOUND}, // an alias, which nobody gave here
+        {"GPIB0::31::INSTR", VI_ERROR_INV_RSRC_NAME},
+        {"GPIB0", VI_ERROR_INV_RSRC_NAME},
+        {"PXI0::32::INSTR", VI_ERROR_INV_RSRC_NAME},
+        {"PXI0::1::8::INSTR", VI_ERROR_INV_RSRC_NAME},
+        {"TCPIP0::[fe80::1::INSTR", VI_ERROR_INV_RSRC_NAME},
+        {"TCPIP0::[xyz]::INSTR", VI_ERROR_INV_RSRC_NAME},
+        {"USB0::0x1234::0x5678::RAW", VI_ERROR_INV_RSRC_NAME},
+        {"ASRL1::RAW", VI_ERROR_INV_RSRC_NAME},
+        {"VXI0::1::SERVANT", VI_ERROR_INV_RSRC_NAME},
+        {"my meter", VI_ERROR_INV_RSRC_NAME},
+    };
+    for (const auto &[name, expected] : cases) {
+        ViSession vi = VI_NULL;
+        EXPECT_EQ(viOpen(rm, name, VI_NO_LOCK, 0, &vi), expected) << name;
+        if (vi != VI_NULL)
+            viClose(vi);
+    }
+    tv::visa::setBackend(nullptr);
 }
 
 } // namespace

@@ -154,8 +154,9 @@ TEST_F(VisaLayerTest, ResourceNamesAreCheckedThenLookedUp)
     ViSession vi = 0x55;
     EXPECT_EQ(viOpen(rm, nullptr, VI_NO_LOCK, 0, &vi), VI_ERROR_INV_RSRC_NAME);
     EXPECT_EQ(vi, VI_NULL);
-    for (const char *bad : {"", "garbage", "::INSTR", "VXI0 ::1::INSTR", "FOO0::1::INSTR"})
+    for (const char *bad : {"", "::INSTR", "VXI0 ::1::INSTR", "FOO0::1::INSTR", "GPIB0"})
         EXPECT_EQ(viOpen(rm, bad, VI_NO_LOCK, 0, &vi), VI_ERROR_INV_RSRC_NAME) << bad;
+    EXPECT_EQ(viOpen(rm, "garbage", VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND) << "an alias nobody gave";
     const std::string tooLong = "VXI0::" + std::string(300, '1') + "::INSTR";
     EXPECT_EQ(viOpen(rm, tooLong.c_str(), VI_NO_LOCK, 0, &vi), VI_ERROR_INV_RSRC_NAME);
     EXPECT_EQ(viOpen(rm, "VXI0::9::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);

@@ -112,7 +112,7 @@ protected:
         tv::visa::setBackend(&backend);
         ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
         ASSERT_EQ(viOpen(rm, "VXI::8::INSTR", VI_NO_LOCK, 0, &module), VI_SUCCESS);
-        ASSERT_EQ(viOpen(rm, "GPIB::5::0::INSTR", VI_NO_LOCK, 0, &meter), VI_SUCCESS);
+        ASSERT_EQ(viOpen(rm, "gpib::5", VI_NO_LOCK, 0, &meter), VI_SUCCESS);
     }
     void TearDown() override { tv::visa::setBackend(nullptr); }
 
@@ -318,6 +318,90 @@ TEST_F(Sessions, AnEndlessLockWaitEndsWhenTheProcessIsInterrupted)
     ASSERT_EQ(viUnlock(module), VI_SUCCESS);
     EXPECT_EQ(taking.get(), VI_SUCCESS);
     EXPECT_EQ(viIn16(other, VI_A16_SPACE, 0, &word), VI_SUCCESS);
+}
+
+} // namespace
+
+namespace {
+
+// While one session's read holds the meter, another session's call waits
+// within its own time-out, on the clock, and the time it waited counts
+// against the rest of that call.
+TEST_F(Sessions, AWaitForAnotherSessionsCallKeepsToTheWaitersOwnTimeOut)
+{
+    ViSession other = VI_NULL;
+    ASSERT_EQ(viOpen(rm, "GPIB0::5::INSTR", VI_NO_LOCK, 0, &other), VI_SUCCESS);
+    backend.meter->hold = true;
+    ViUInt32 count = 0;
+    ASSERT_EQ(viWrite(meter, "READ?", 5, &count), VI_SUCCESS);
+    auto holding = std::async(std::launch::async, [&] {
+        char buffer[32];
+        ViUInt32 got = 0;
+        return viRead(meter, buffer, sizeof buffer, &got);
+    });
+    backend.meter->waitUntilReading();
+
+    ASSERT_EQ(viSetAttribute(other, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
+    const double before = clock.now();
+    EXPECT_EQ(viWrite(other, "*IDN?", 5, &count), VI_ERROR_TMO);
+    EXPECT_NEAR(clock.now() - before, 1.0, 0.011) << "its own time-out, not the holder's";
+    ASSERT_EQ(viSetAttribute(other, VI_ATTR_TMO_VALUE, VI_TMO_IMMEDIATE), VI_SUCCESS);
+    EXPECT_EQ(viClear(other), VI_ERROR_TMO) << "an immediate time-out does not wait at all";
+    backend.meter->letGo();
+    EXPECT_EQ(holding.get(), VI_SUCCESS);
+    EXPECT_EQ(viWrite(other, "*IDN?", 5, &count), VI_SUCCESS) << "the meter is free again";
+}
+
+// The attributes every VISA resource has, and the library's own on the
+// resource manager session.
+TEST_F(Sessions, EveryResourceAnswersTheRequiredAttributes)
+{
+    for (const ViSession vi : {module, meter}) {
+        ViVersion spec = 0, impl = 0;
+        ViUInt16 maker = 0, type = 0, number = 99;
+        ViUInt32 queue = 0, timeout = 0;
+        ViAccessMode lock = 99;
+        EXPECT_EQ(viGetAttribute(vi, VI_ATTR_RSRC_SPEC_VERSION, &spec), VI_SUCCESS);
+        EXPECT_GE(spec, 0x00500000u);
+        EXPECT_EQ(viGetAttribute(vi, VI_ATTR_RSRC_IMPL_VERSION, &impl), VI_SUCCESS);
+        EXPECT_EQ(viGetAttribute(vi, VI_ATTR_RSRC_MANF_ID, &maker), VI_SUCCESS);
+        EXPECT_LE(maker, 0x3FFF);
+        EXPECT_EQ(viGetAttribute(vi, VI_ATTR_MAX_QUEUE_LENGTH, &queue), VI_SUCCESS);
+        EXPECT_GE(queue, 1u);
+        EXPECT_EQ(viGetAttribute(vi, VI_ATTR_RSRC_LOCK_STATE, &lock), VI_SUCCESS);
+        EXPECT_EQ(lock, VI_NO_LOCK);
+        EXPECT_EQ(viGetAttribute(vi, VI_ATTR_INTF_TYPE, &type), VI_SUCCESS);
+        EXPECT_EQ(viGetAttribute(vi, VI_ATTR_INTF_NUM, &number), VI_SUCCESS);
+        EXPECT_EQ(viGetAttribute(vi, VI_ATTR_TMO_VALUE, &timeout), VI_SUCCESS);
+        EXPECT_FALSE(text(vi, VI_ATTR_RSRC_MANF_NAME).empty());
+        EXPECT_EQ(text(vi, VI_ATTR_RSRC_CLASS), "INSTR");
+        EXPECT_FALSE(text(vi, VI_ATTR_RSRC_NAME).empty());
+        EXPECT_EQ(viSetAttribute(vi, VI_ATTR_RSRC_SPEC_VERSION, 1), VI_ERROR_ATTR_READONLY);
+    }
+    EXPECT_EQ(text(meter, VI_ATTR_INTF_INST_NAME).rfind("GPIB0", 0), 0u);
+    EXPECT_EQ(text(module, VI_ATTR_INTF_INST_NAME).rfind("VXI0", 0), 0u);
+
+    // User data belongs to the session that set it.
+    ASSERT_EQ(viSetAttribute(meter, VI_ATTR_USER_DATA, 0x1234567890ull), VI_SUCCESS);
+    ViUInt64 mine = 0, theirs = 1;
+    EXPECT_EQ(viGetAttribute(meter, VI_ATTR_USER_DATA, &mine), VI_SUCCESS);
+    EXPECT_EQ(viGetAttribute(module, VI_ATTR_USER_DATA, &theirs), VI_SUCCESS);
+    EXPECT_EQ(mine, 0x1234567890ull);
+    EXPECT_EQ(theirs, 0u);
+    EXPECT_EQ(viSetAttribute(meter, VI_ATTR_MAX_QUEUE_LENGTH, 0), VI_ERROR_NSUP_ATTR_STATE);
+
+    ViVersion spec = 0;
+    EXPECT_EQ(viGetAttribute(rm, VI_ATTR_RSRC_SPEC_VERSION, &spec), VI_SUCCESS) << "the resource manager too";
+}
+
+// Calls the library does not offer still check their handle first.
+TEST_F(Sessions, WhatIsNotOfferedSaysSo)
+{
+    EXPECT_EQ(own::notOffered(meter), VI_ERROR_NSUP_OPER);
+    EXPECT_EQ(own::notOffered(rm), VI_ERROR_NSUP_OPER);
+    EXPECT_EQ(own::notOffered(0xDEAD), VI_ERROR_INV_OBJECT);
+    EXPECT_EQ(own::viFlush(meter, 0x10), VI_SUCCESS);
+    EXPECT_EQ(own::viFlush(0xDEAD, 0x10), VI_ERROR_INV_OBJECT);
 }
 
 } // namespace
