@@ -92,7 +92,8 @@ inline ViStatus waitStatus(WaitEnd end) { return end == WaitEnd::Interrupted ? V
 
 // Runs an instrument call after the checks every one makes, in this order:
 // the handle, the call's own arguments (`arguments`, VI_SUCCESS when sound),
-// a lock another session holds; then under the resource's I/O mutex only,
+// a lock another session holds (again once the resource is had, for a lock
+// taken meanwhile); then under the resource's I/O mutex only,
 // on a copy of the session's settings taken at the start. The session's
 // time-out bounds the whole call, the wait for another session's call to
 // the instrument included: the instrument is given what is left of it.
@@ -119,6 +120,17 @@ template <typename Act> ViStatus onInstrument(ViSession vi, ViStatus arguments, 
         const WaitEnd end = waitFor(limit, [&] { return io.try_lock(); });
         if (end != WaitEnd::Done)
             return waitStatus(end);
+    }
+    // Another session may have locked the resource while this call waited
+    // for it: a call that reaches the instrument is one the lock allows.
+    {
+        Tables &t = tables();
+        std::lock_guard guard(t.mutex);
+        const std::shared_ptr<Session> found = t.session(vi);
+        if (!found)
+            return VI_ERROR_INV_OBJECT;
+        if (t.lockedByOther(*found, vi))
+            return VI_ERROR_RSRC_LOCKED;
     }
     const double left = std::max(0.0, limit - (clock.now() - start));
     s.instrument->useTimeout(left);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -350,6 +351,36 @@ TEST_F(Sessions, AWaitForAnotherSessionsCallKeepsToTheWaitersOwnTimeOut)
     backend.meter->letGo();
     EXPECT_EQ(holding.get(), VI_SUCCESS);
     EXPECT_EQ(viWrite(other, "*IDN?", 5, &count), VI_SUCCESS) << "the meter is free again";
+}
+
+// A lock taken by a third session while a call waited for the instrument
+// keeps that call out when its turn comes.
+TEST_F(Sessions, ALockTakenWhileACallWaitsKeepsThatCallOut)
+{
+    ViSession waiting = VI_NULL, locking = VI_NULL;
+    ASSERT_EQ(viOpen(rm, "GPIB0::5::INSTR", VI_NO_LOCK, 0, &waiting), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, "GPIB0::5::INSTR", VI_NO_LOCK, 0, &locking), VI_SUCCESS);
+    backend.meter->hold = true;
+    ViUInt32 count = 0;
+    ASSERT_EQ(viWrite(meter, "READ?", 5, &count), VI_SUCCESS);
+    auto holding = std::async(std::launch::async, [&] {
+        char buffer[32];
+        ViUInt32 got = 0;
+        return viRead(meter, buffer, sizeof buffer, &got);
+    });
+    backend.meter->waitUntilReading();
+    ASSERT_EQ(viSetAttribute(waiting, VI_ATTR_TMO_VALUE, VI_TMO_INFINITE), VI_SUCCESS);
+    auto call = std::async(std::launch::async, [&] {
+        ViUInt32 written = 0;
+        return viWrite(waiting, "*IDN?", 5, &written);
+    });
+    // Whether the call is waiting yet or not, the lock must keep it out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(viLock(locking, VI_EXCLUSIVE_LOCK, 0, VI_NULL, VI_NULL), VI_SUCCESS);
+    backend.meter->letGo();
+    EXPECT_EQ(holding.get(), VI_SUCCESS);
+    EXPECT_EQ(call.get(), VI_ERROR_RSRC_LOCKED);
+    EXPECT_EQ(viUnlock(locking), VI_SUCCESS);
 }
 
 // The attributes every VISA resource has, and the library's own on the
