@@ -38,6 +38,21 @@ std::string &meterResource()
 // The lab's entry for the meter open now; null when it has none.
 const lab::ReferenceMeter *labMeter() { return settings().meterFor(meterSetting().family, meterResource()); }
 
+// The figures that hold today: the shortest interval of the meter's table
+// that covers the days since its calibration; a meter with no calibration
+// date on record is worked on the year's figures. None: even the longest
+// interval is past.
+std::optional<uncertainty::Interval> intervalNow()
+{
+    const lab::ReferenceMeter *meter = labMeter();
+    const uncertainty::AccuracyTable *table =
+        meter ? meter->accuracy() : uncertainty::builtInTable(meterSetting().family);
+    const std::optional<long> days = meter ? lab::daysBetween(meter->calibrated, lab::localDate()) : std::nullopt;
+    if (!table || !days)
+        return uncertainty::Interval::Year1;
+    return uncertainty::intervalCovering(*table, *days);
+}
+
 } // namespace
 
 const lab::Settings &labSettings() { return settings(); }
@@ -76,23 +91,39 @@ CalibrationNote referenceMeterNoted(const std::string &resource)
     }
     const lab::CalibrationState state = lab::calibrationState(meter, lab::localDate());
     r.calibration = stateName(state);
-    if (table)
-        r.accuracy = table->source +
-            (meter && meter->table ? std::string()
-                                   : std::string(", ") +
-                     uncertainty::intervalText(meter ? meter->interval : uncertainty::Interval::Year1));
-    return {state == lab::CalibrationState::Overdue, state == lab::CalibrationState::Unknown, r.due};
+    // -1: no calibration date on record.
+    const long days = (meter ? lab::daysBetween(meter->calibrated, lab::localDate()) : std::nullopt).value_or(-1);
+    const std::optional<uncertainty::Interval> interval = intervalNow();
+    if (table && interval)
+        r.accuracy = table->source + ", " + uncertainty::intervalText(*interval) +
+            (days >= 0 ? ", с калибровки прошло " + std::to_string(days) + " дн." : std::string());
+    else if (table)
+        r.accuracy = table->source;
+    if (state == lab::CalibrationState::Overdue)
+        r.noStatement = "срок калибровки эталона истёк " + r.due;
+    else if (table && !interval)
+        r.noStatement = "с калибровки эталона прошло " + std::to_string(days) +
+            " дн., больше, чем охватывают его характеристики точности";
+    return {state == lab::CalibrationState::Overdue, state == lab::CalibrationState::Unknown, r.due, r.noStatement};
 }
 
 void assess(bool voltage, bool automatic, results::Row &row)
 {
     const results::Certificate &c = results::journal().job().certificate;
     const MeterSetting setting = meterSetting();
+    // A reference past its due date, or older than its figures cover, gives
+    // results but states nothing of their conformity.
+    if (automatic && row.measured && !c.meter.noStatement.empty()) {
+        row.expanded.reset();
+        row.decided = {uncertainty::Decision::NotDecided, std::nullopt, false, false};
+        return;
+    }
     std::optional<double> expanded;
-    if (automatic && row.measured && setting.family[0] != '\0') {
+    const std::optional<uncertainty::Interval> now = intervalNow();
+    if (automatic && row.measured && setting.family[0] != '\0' && now) {
         const lab::ReferenceMeter *meter = labMeter();
         const uncertainty::AccuracyTable *table = meter ? meter->accuracy() : uncertainty::builtInTable(setting.family);
-        const uncertainty::Interval interval = meter ? meter->interval : uncertainty::Interval::Year1;
+        const uncertainty::Interval interval = *now;
         const MeterRange &range = voltage ? setting.voltage : setting.current;
         const double scale = voltage ? 1.0 : milliamperesPerAmpere;
         const uncertainty::Setting used{voltage ? uncertainty::Function::DcVoltage : uncertainty::Function::DcCurrent,

@@ -120,6 +120,7 @@ struct CalibrationNote {
     bool overdue = false;
     bool unknown = false;
     std::string due;
+    std::string noStatement; // why its readings get no statement of conformity
 };
 CalibrationNote referenceMeterNoted(const std::string &resource);
 // The same for the meter just chosen; none when no meter is open.

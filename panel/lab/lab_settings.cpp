@@ -1,6 +1,7 @@
 #include "panel/lab/lab_settings.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
+#include <vector>
 
 #include "platform/core/environment.h"
 #include "platform/core/ini.h"
@@ -19,6 +22,7 @@ namespace lab {
 namespace {
 
 using uncertainty::AccuracyTable;
+using uncertainty::Figures;
 using uncertainty::Function;
 using uncertainty::RangeAccuracy;
 
@@ -89,7 +93,7 @@ bool tableEntry(const std::string &item, const std::string &value, RangeAccuracy
         f[2] = f[0];
         f[3] = f[1];
     }
-    *entry = {function, *range, f[2] * percent, f[3] * percent, f[0] * percent, f[1] * percent};
+    *entry = {function, *range, f[2] * percent, f[3] * percent, f[0] * percent, f[1] * percent, {}, {}};
     return true;
 }
 
@@ -136,30 +140,61 @@ void readMeter(const tv::IniFile &ini, const std::string &section, Settings &s)
         problem("calibrated: " + m.calibrated + " is in the future; the meter is not traceable");
         m.datesInvalid = true;
     }
+    // The interval is the one that covers the time since the calibration,
+    // whatever a published specification's entry names.
     const std::string accuracy = lower(get("accuracy"));
-    if (accuracy.empty() || accuracy == "published specification, 1 year") {
-        m.interval = uncertainty::Interval::Year1;
-    } else if (accuracy == "published specification, 90 days") {
-        m.interval = uncertainty::Interval::Days90;
+    if (accuracy.empty() || accuracy == "published specification" || accuracy == "published specification, 1 year" ||
+        accuracy == "published specification, 90 days") {
     } else if (accuracy == "table") {
         AccuracyTable table;
         table.model = m.model;
         table.source = "настройки лаборатории, [" + section + "]";
+        // "dcv 10, 24 hours" and "dcv 10, 2 years" add figures for another
+        // interval to the range's entry.
+        std::vector<std::pair<std::string, std::string>> others;
         for (const std::string &item : ini.items(section)) {
             const std::string name = lower(item);
             if (!startsWith(name, "dcv") && !startsWith(name, "dci"))
                 continue;
+            if (name.find(',') != std::string::npos) {
+                others.emplace_back(item, get(item.c_str()));
+                continue;
+            }
             RangeAccuracy entry;
             if (tableEntry(item, get(item.c_str()), &entry))
                 table.ranges.push_back(entry);
             else
                 problem(item + ": not \"<% of reading> <% of range>\" for a range in V or A");
         }
+        for (const auto &[item, value] : others) {
+            const std::string name = lower(item);
+            const std::string base = name.substr(0, name.find(','));
+            std::string when = name.substr(name.find(',') + 1);
+            when.erase(0, when.find_first_not_of(' '));
+            RangeAccuracy given;
+            RangeAccuracy *entry = nullptr;
+            if (tableEntry(base, value, &given))
+                for (RangeAccuracy &r : table.ranges)
+                    if (r.function == given.function && r.range == given.range)
+                        entry = &r;
+            const Figures figures{given.ofReading1y, given.ofRange1y};
+            if (!entry)
+                problem(item + ": not \"<% of reading> <% of range>\" for a range given without an interval too");
+            else if (when == "24 hours")
+                entry->hours24 = figures;
+            else if (when == "90 days")
+                std::tie(entry->ofReading90, entry->ofRange90) = std::pair{figures.ofReading, figures.ofRange};
+            else if (when == "1 year")
+                std::tie(entry->ofReading1y, entry->ofRange1y) = std::pair{figures.ofReading, figures.ofRange};
+            else if (when == "2 years")
+                entry->years2 = figures;
+            else
+                problem(item + ": \"" + when + "\" is none of \"24 hours\", \"90 days\", \"1 year\", \"2 years\"");
+        }
         // Figures of the lab's own are for the stated interval: both columns agree.
         m.table = table;
     } else {
-        problem("accuracy: \"" + accuracy +
-                "\" is none of \"published specification, 1 year\", \"published specification, 90 days\", \"table\"");
+        problem("accuracy: \"" + accuracy + "\" is neither \"published specification\" nor \"table\"");
     }
     if (!m.table && !uncertainty::builtInTable(m.family))
         problem("no accuracy: the family has no published specification built in; give a table");
@@ -252,6 +287,21 @@ Settings readSettings(const std::string &path, const std::string &today)
         if (startsWith(lower(section), meterPrefix))
             readMeter(*ini, section, s);
     return s;
+}
+
+std::optional<long> daysBetween(const std::string &from, const std::string &to)
+{
+    if (!isDate(from) || !isDate(to))
+        return std::nullopt;
+    const auto day = [](const std::string &text) {
+        const auto number = [&](std::size_t at, std::size_t count) {
+            return static_cast<unsigned>(tv::readInteger(std::string_view(text).substr(at, count)).value_or(0));
+        };
+        return std::chrono::sys_days{std::chrono::year_month_day{std::chrono::year{static_cast<int>(number(0, 4))},
+                                                                 std::chrono::month{number(5, 2)},
+                                                                 std::chrono::day{number(8, 2)}}};
+    };
+    return (day(to) - day(from)).count();
 }
 
 CalibrationState calibrationState(const ReferenceMeter *meter, const std::string &today)

@@ -24,7 +24,6 @@ struct ReferenceMeter {
     std::string calibrated;    // YYYY-MM-DD
     std::string due;           // YYYY-MM-DD
     bool datesInvalid = false; // due before calibrated, or calibrated in the future: not on record
-    uncertainty::Interval interval = uncertainty::Interval::Year1;
     // The lab's own figures; none: the published specification built in.
     std::optional<uncertainty::AccuracyTable> table;
 
@@ -67,5 +66,8 @@ Settings readSettings(const std::string &path, const std::string &today = {});
 // today: YYYY-MM-DD. Unknown without a meter entry or without a due date
 // that reads as a date.
 CalibrationState calibrationState(const ReferenceMeter *meter, const std::string &today);
+
+// Days from one YYYY-MM-DD date to another; none unless both are dates.
+std::optional<long> daysBetween(const std::string &from, const std::string &to);
 
 } // namespace lab

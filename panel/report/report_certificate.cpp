@@ -84,6 +84,8 @@ std::string certificateHeader(const Job &job, const std::string &reportNumber, c
                 orDash(m.certificate) + ", от " + orDash(m.calibrated) + ", действительно до " + orDash(m.due));
     html += htmlRow("Прослеживаемость", traceability(c));
     html += row("Точность эталона", orDash(m.accuracy));
+    if (!m.noStatement.empty())
+        html += row("Заключение о соответствии", "не даётся: " + m.noStatement);
     html += row("Программа", "p_tarvo " TARVO_PROGRAM_VERSION);
     html += row("Условия окружающей среды",
                 "температура " + orNotGiven(c.temperature) + (c.temperature.empty() ? "" : " °C") +

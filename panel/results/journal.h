@@ -136,6 +136,9 @@ struct ReferenceMeter {
     std::string model, serial, certificate, calibrated, due;
     std::string calibration; // "valid", "overdue", "unknown"
     std::string accuracy;    // where its accuracy figures come from, and the interval
+    // Why no statement of conformity is made on its readings (its
+    // calibration lapsed, or older than its figures cover); empty: one is.
+    std::string noStatement;
 };
 
 // Who issues the report, for whom and how: from the lab's settings and the

@@ -47,6 +47,8 @@ constexpr const char kMeterTitle[] = "Эталонный мультиметр";
 constexpr const char kMeterOverdue[] = "Срок калибровки выбранного мультиметра истёк ";
 constexpr const char kMeterUnknown[] = "Сведений о калибровке выбранного мультиметра в настройках лаборатории нет";
 constexpr const char kMeterNotTraceable[] = ".\nПрослеживаемость результатов не подтверждена; отчёт укажет это.";
+constexpr const char kNoStatement[] = "\nЗаключение о соответствии по его отсчётам не даётся";
+constexpr const char kReportTellsIt[] = "; отчёт укажет это.";
 constexpr const char kAdcItem[] = "АЦП";
 constexpr int kAdcRange = 3;
 constexpr int kFixedRanges = 3;
@@ -188,7 +190,12 @@ void warnOfMeterCalibration()
     if (!note)
         return;
     if (note->overdue)
-        ui::MessagePopup(kMeterTitle, kMeterOverdue + note->due + kMeterNotTraceable);
+        ui::MessagePopup(kMeterTitle, kMeterOverdue + note->due + kMeterNotTraceable + kNoStatement + ".");
+    else if (!note->noStatement.empty())
+        ui::MessagePopup(kMeterTitle,
+                         "Характеристики точности выбранного мультиметра не охватывают срок с его "
+                         "калибровки: " +
+                             note->noStatement + "." + kNoStatement + kReportTellsIt);
     else if (note->unknown)
         ui::MessagePopup(kMeterTitle, std::string(kMeterUnknown) + kMeterNotTraceable);
 }

@@ -15,12 +15,12 @@ bool sameRange(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::fabs
 
 RangeAccuracy inPercent(Function f, double range, double reading90, double range90, double reading1y, double range1y)
 {
-    return {f, range, reading90 * percent, range90 * percent, reading1y * percent, range1y * percent};
+    return {f, range, reading90 * percent, range90 * percent, reading1y * percent, range1y * percent, {}, {}};
 }
 
 RangeAccuracy inPpm(Function f, double range, double reading90, double range90, double reading1y, double range1y)
 {
-    return {f, range, reading90 * ppm, range90 * ppm, reading1y * ppm, range1y * ppm};
+    return {f, range, reading90 * ppm, range90 * ppm, reading1y * ppm, range1y * ppm, {}, {}};
 }
 
 // HP E1312A/E1412A Multimeter User's Manual, Appendix A "Specifications",
@@ -107,6 +107,53 @@ const AccuracyTable *builtInTable(std::string_view family)
     return nullptr;
 }
 
-const char *intervalText(Interval interval) { return interval == Interval::Days90 ? "90 days" : "1 year"; }
+std::optional<Figures> RangeAccuracy::figures(Interval interval) const
+{
+    switch (interval) {
+    case Interval::Hours24: return hours24;
+    case Interval::Days90: return Figures{ofReading90, ofRange90};
+    case Interval::Year1: return Figures{ofReading1y, ofRange1y};
+    case Interval::Years2: return years2;
+    }
+    return std::nullopt;
+}
+
+bool AccuracyTable::offers(Interval interval) const
+{
+    for (const RangeAccuracy &r : ranges)
+        if (r.figures(interval))
+            return true;
+    return false;
+}
+
+const char *intervalText(Interval interval)
+{
+    switch (interval) {
+    case Interval::Hours24: return "24 часа";
+    case Interval::Days90: return "90 дней";
+    case Interval::Year1: return "1 год";
+    case Interval::Years2: return "2 года";
+    }
+    return "";
+}
+
+int intervalDays(Interval interval)
+{
+    switch (interval) {
+    case Interval::Hours24: return 1;
+    case Interval::Days90: return 90;
+    case Interval::Year1: return 365;
+    case Interval::Years2: return 730;
+    }
+    return 0;
+}
+
+std::optional<Interval> intervalCovering(const AccuracyTable &table, long days)
+{
+    for (const Interval interval : {Interval::Hours24, Interval::Days90, Interval::Year1, Interval::Years2})
+        if (days <= intervalDays(interval) && table.offers(interval))
+            return interval;
+    return std::nullopt;
+}
 
 } // namespace uncertainty

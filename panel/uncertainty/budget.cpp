@@ -11,10 +11,12 @@ std::optional<Budget> budgetOf(const AccuracyTable &table, Interval interval, co
         setting.autoRange ? table.autoRange(setting.function, reading) : table.find(setting.function, setting.range);
     if (!entry || !std::isfinite(reading))
         return std::nullopt;
+    const std::optional<Figures> figures = entry->figures(interval);
+    if (!figures)
+        return std::nullopt;
     const Integration integration = table.at(setting.nplc);
-    const bool year = interval == Interval::Year1;
-    const double ofReading = year ? entry->ofReading1y : entry->ofReading90;
-    const double ofRange = year ? entry->ofRange1y : entry->ofRange90;
+    const double ofReading = figures->ofReading;
+    const double ofRange = figures->ofRange;
     const double halfWidth = ofReading * std::fabs(reading) + (ofRange + integration.noiseOfRange) * entry->range;
     // n½ digits: the last digit is 10^-(n-½) of the range.
     const double digit = entry->range * std::pow(10.0, -(integration.digits - 0.5));

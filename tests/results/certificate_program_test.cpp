@@ -4,12 +4,15 @@
 // quantity has no as-found record.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "panel/lab/report_number.h"
 #include "panel/report/report.h"
@@ -35,11 +38,23 @@ void prepare(bool labIni, const std::string &meterSection)
         << "[MAXDELTA]\ndU2 = 0.002\ndU10 = 0.002\ndI = 0.02\n[U]\np0 = 1.0\n[I]\np0 = 10.0\n";
 }
 
-std::string meterDue(const std::string &due)
+// A date so many days from today, YYYY-MM-DD, as the lab's file gives it.
+std::string daysFromToday(int days)
+{
+    const auto day = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) + std::chrono::days{days};
+    const std::chrono::year_month_day date{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+// Calibrated a month ago unless said otherwise: within its shortest figures.
+std::string meterDue(const std::string &due, const std::string &calibrated = daysFromToday(-30))
 {
     return "[meter E1412]\nfamily = hpe1412\nmodel = HP E1412A\nserial = MY1\ncertificate = С-1\n"
-           "calibrated = 2019-01-01\ndue = " +
-        due + "\n";
+           "calibrated = " +
+        calibrated + "\ndue = " + due + "\n";
 }
 
 // The meter chosen twice in one run: each choice is a selection of its own.
@@ -59,9 +74,9 @@ TEST(MeterCalibrationWarning, OncePerSelectionWhenOverdueOrUnknownAndOnlyWithLab
         std::string popup; // empty: none may appear
         const char *state; // as the job notes it; empty: not yet noted
     } cases[] = {
-        {"overdue", true, meterDue("2020-01-01"),
+        {"overdue", true, meterDue("2020-01-01", "2019-01-01"),
          "Срок калибровки выбранного мультиметра истёк 2020-01-01.\\nПрослеживаемость результатов не "
-         "подтверждена; отчёт укажет это.",
+         "подтверждена; отчёт укажет это.\\nЗаключение о соответствии по его отсчётам не даётся.",
          "overdue"},
         {"not on record", true, "",
          "Сведений о калибровке выбранного мультиметра в настройках лаборатории нет.\\nПрослеживаемость "
@@ -91,6 +106,65 @@ std::string verified(bool voltage, bool first = true)
 {
     return std::string("tab MP PP\ncheck PP auto_p on\ncheck PP MODE ") + (voltage ? "on" : "off") +
         "\npress PP SET\n" + (first ? "press WC OK\n" : "") + "answer yes\nanswer ok\n";
+}
+
+std::string meterCalibrated(int daysAgo, int dueIn)
+{
+    return "[meter E1412]\nfamily = hpe1412\nmodel = HP E1412A\nserial = MY1\ncertificate = С-1\ncalibrated = " +
+        daysFromToday(-daysAgo) + "\ndue = " + daysFromToday(dueIn) + "\naccuracy = published specification\n";
+}
+
+// The meter's figures are those of the shortest interval that covers the
+// time since its calibration; past its longest, or past the due date, the
+// readings are reported with no statement of conformity, said before the run.
+TEST(ReferenceInterval, FollowsTheTimeSinceTheCalibrationAndLapsesWithIt)
+{
+    const struct {
+        const char *name;
+        int daysAgo, dueIn;
+        const char *accuracy; // how the job states it; empty: no statement
+        const char *popup;    // told at the meter's choice; empty: nothing
+    } cases[] = {
+        {"30 days", 30, 300, ", 90 дней, с калибровки прошло 30 дн.", ""},
+        {"337 days", 337, 28, ", 1 год, с калибровки прошло 337 дн.", ""},
+        {"400 days, not yet due", 400, 30, "",
+         "Характеристики точности выбранного мультиметра не охватывают срок с его калибровки: с калибровки эталона "
+         "прошло 400 дн., больше, чем охватывают его характеристики точности.\\nЗаключение о соответствии по его "
+         "отсчётам не даётся; отчёт укажет это."},
+        {"past due", 337, -1, "", "Срок калибровки выбранного мультиметра истёк "},
+    };
+    std::vector<double> uncertainties;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(true, meterCalibrated(c.daysAgo, c.dueIn));
+        const std::string popup = *c.popup ? "expect-popup \"" + std::string(c.popup) + "\"\n" : "";
+        const testsupport::ProgramRun run =
+            testsupport::runProgram("answer-all \"Не норма\" yes\npress SI OK\nmenu MNU_SELECT_HP1412\npress SI OK\n" +
+                                    (std::string(c.popup).ends_with("истёк ") ? std::string("answer ok\n") : popup) +
+                                    verified(true) + "menu MNU_EXIT\nanswer yes\n");
+        ASSERT_EQ(run.stopped, "") << run.transcript;
+        if (std::string(c.popup).ends_with("истёк ")) {
+            EXPECT_NE(run.transcript.find(c.popup), std::string::npos) << run.transcript;
+        }
+        const results::Job &job = results::journal().job();
+        ASSERT_EQ(job.series.size(), 1u);
+        const std::vector<results::Row> &rows = job.series[0].rows;
+        ASSERT_EQ(rows.size(), 16u);
+        if (*c.accuracy) {
+            EXPECT_TRUE(job.certificate.meter.accuracy.ends_with(c.accuracy)) << job.certificate.meter.accuracy;
+            EXPECT_EQ(job.certificate.meter.noStatement, "");
+            ASSERT_TRUE(rows[0].expanded);
+            uncertainties.push_back(*rows[0].expanded);
+        } else {
+            EXPECT_NE(job.certificate.meter.noStatement, "");
+            for (const results::Row &row : rows) {
+                EXPECT_FALSE(row.expanded);
+                EXPECT_EQ(row.decision().decision, uncertainty::Decision::NotDecided);
+            }
+        }
+    }
+    ASSERT_EQ(uncertainties.size(), 2u);
+    EXPECT_GT(uncertainties[1], uncertainties[0]) << "the year's figures are the wider";
 }
 
 TEST(AsFoundQuestion, AskedBeforeAdjustingAQuantityNotYetVerifiedOnThisModule)

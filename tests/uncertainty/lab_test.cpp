@@ -28,7 +28,7 @@ TEST(LabSettings, TheExampleFileReadsWhole)
     ASSERT_NE(e1412, nullptr);
     EXPECT_EQ(e1412->serial, "MY41000123");
     EXPECT_EQ(e1412->accuracy(), uncertainty::builtInTable("hpe1412"));
-    EXPECT_EQ(s.meterFor("hp3458a", "")->interval, uncertainty::Interval::Days90);
+    EXPECT_EQ(s.meterFor("hp3458a", "")->accuracy(), uncertainty::builtInTable("hp3458a"));
     const uncertainty::AccuracyTable *dmm = s.meterFor("voltra", "")->accuracy();
     ASSERT_NE(dmm, nullptr);
     const uncertainty::RangeAccuracy *ten = dmm->find(uncertainty::Function::DcVoltage, 10.0);
@@ -56,7 +56,8 @@ TEST(LabSettings, ItemsThatCannotBeUsedAreNamedAndTheRestCounts)
                "[laboratory]\nname = L\ndecision_rule = strict\n"
                "[meter a]\nfamily = hpe1412\ndue = 31.12.2026\n"
                "[meter b]\nmodel = no family\n"
-               "[meter c]\nfamily = voltrix\naccuracy = table\ndcv 10 = 0.01\ndcv x = 1 2\n"
+               "[meter c]\nfamily = voltrix\naccuracy = table\ndcv 10 = 0.01\ndcv x = 1 2\ndcv 1, 3 days = 1 2\n"
+               "dcv 100, 2 years = 1 2\n"
                "[meter d]\nfamily = voltra\n"
                "[meter e]\nfamily = hp3458a\nresource = GPIB0::22::INSTR\naccuracy = 2 years\n");
     const Settings s = readSettings(dir.file("lab.ini"));
@@ -69,14 +70,56 @@ TEST(LabSettings, ItemsThatCannotBeUsedAreNamedAndTheRestCounts)
         "[meter b] family: missing; the entry is not used",
         "line 12: [meter c] dcv 10: not \"<% of reading> <% of range>\" for a range in V or A",
         "line 13: [meter c] dcv x: not \"<% of reading> <% of range>\" for a range in V or A",
+        "line 14: [meter c] dcv 1, 3 days: not \"<% of reading> <% of range>\" for a range given without an "
+        "interval too",
+        "line 15: [meter c] dcv 100, 2 years: not \"<% of reading> <% of range>\" for a range given without an "
+        "interval too",
         "[meter d] no accuracy: the family has no published specification built in; give a table",
-        "line 19: [meter e] accuracy: \"2 years\" is none of \"published specification, 1 year\", \"published "
-        "specification, 90 days\", \"table\"",
+        "line 21: [meter e] accuracy: \"2 years\" is neither \"published specification\" nor \"table\"",
     };
     EXPECT_EQ(s.problems, expected);
     EXPECT_EQ(calibrationState(s.meterFor("hpe1412", ""), "2026-12-15"), CalibrationState::Unknown);
     // A meter of its own resource goes before the family's.
     EXPECT_EQ(s.meterFor("hp3458a", "GPIB0::22::INSTR")->section, "meter e");
+}
+
+// A lab's figures for other intervals join its range's entry; the interval
+// used is the shortest the table has that covers the days since calibration.
+TEST(LabSettings, FiguresForEachIntervalAndTheOneThatHolds)
+{
+    TempDir dir;
+    writeBytes(dir.file("lab.ini"),
+               "[meter a]\nfamily = voltra\naccuracy = table\ndcv 10 = 0.0035 0.0005\n"
+               "dcv 10, 24 hours = 0.0015 0.0004\ndcv 10, 2 years = 0.0045 0.0005\n"
+               "dcv 10, 3 days = 1 1\n");
+    const Settings s = readSettings(dir.file("lab.ini"));
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_EQ(s.problems[0],
+              "line 7: [meter a] dcv 10, 3 days: \"3 days\" is none of \"24 hours\", \"90 days\", "
+              "\"1 year\", \"2 years\"");
+    const uncertainty::AccuracyTable &table = *s.meterFor("voltra", "")->accuracy();
+    const uncertainty::RangeAccuracy *ten = table.find(uncertainty::Function::DcVoltage, 10.0);
+    ASSERT_NE(ten, nullptr);
+    EXPECT_DOUBLE_EQ(ten->figures(uncertainty::Interval::Hours24)->ofReading, 15e-6);
+    EXPECT_DOUBLE_EQ(ten->figures(uncertainty::Interval::Days90)->ofReading, 35e-6);
+    EXPECT_DOUBLE_EQ(ten->figures(uncertainty::Interval::Years2)->ofReading, 45e-6);
+    using uncertainty::Interval;
+    const struct {
+        long days;
+        std::optional<Interval> lab, builtIn;
+    } cases[] = {
+        {0, Interval::Hours24, Interval::Days90}, {1, Interval::Hours24, Interval::Days90},
+        {2, Interval::Days90, Interval::Days90},  {90, Interval::Days90, Interval::Days90},
+        {91, Interval::Year1, Interval::Year1},   {337, Interval::Year1, Interval::Year1},
+        {366, Interval::Years2, std::nullopt},    {731, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(uncertainty::intervalCovering(table, c.days), c.lab) << c.days;
+        EXPECT_EQ(uncertainty::intervalCovering(*uncertainty::builtInTable("hp3458a"), c.days), c.builtIn) << c.days;
+    }
+    EXPECT_EQ(daysBetween("2026-01-15", "2026-12-18"), 337);
+    EXPECT_EQ(daysBetween("2024-02-28", "2024-03-01"), 2) << "a leap year";
+    EXPECT_EQ(daysBetween("2026-01-15", "tomorrow"), std::nullopt);
 }
 
 // Dates of the calendar only; a calibration after its due date or in the
