@@ -54,6 +54,8 @@ void readLabSettings()
     c.customer = s.customer;
     c.approvedBy = s.approvedBy;
     c.rule = s.rule;
+    c.specificationName = s.specificationName;
+    c.specificationRevision = s.specificationRevision;
     c.settingsProblems = s.problems;
 }
 

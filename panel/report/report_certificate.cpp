@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "panel/report/report_markup.h"
+#include "panel/report/report_numbers.h"
 #include "platform/core/number_text.h"
 
 namespace report {
@@ -45,6 +47,32 @@ std::string traceability(const Certificate &c)
         "); через его калибровку результаты прослеживаются к национальным эталонам единиц напряжения и силы тока.";
 }
 
+// Where the meter's accuracy figures come from, in the report's language:
+// the lab's own table names its section of the settings file; a maker's
+// published figures keep their document's title.
+std::string accuracyText(const std::string &accuracy)
+{
+    if (accuracy.empty())
+        return "—";
+    const std::size_t open = accuracy.find('['), close = accuracy.rfind(']');
+    if (accuracy.rfind("настройки лаборатории", 0) == 0 || accuracy.rfind("lab settings", 0) == 0)
+        return "таблица точности лаборатории" +
+            (open != std::string::npos && close > open
+                 ? ", раздел " + accuracy.substr(open, close - open + 1) + " файла настроек лаборатории"
+                 : std::string());
+    std::string source = accuracy, interval;
+    for (const auto &[english, russian] : {std::pair<const char *, const char *>{", 1 year", "1 год"},
+                                           std::pair<const char *, const char *>{", 90 days", "90 дней"}}) {
+        const std::string tail = english;
+        if (source.size() > tail.size() && source.compare(source.size() - tail.size(), tail.size(), tail) == 0) {
+            source.erase(source.size() - tail.size());
+            interval = russian;
+        }
+    }
+    return "характеристики изготовителя по документу «" + source + "»" +
+        (interval.empty() ? "" : ", для интервала калибровки " + interval);
+}
+
 std::string limitsText(const Limits &l)
 {
     return "± " + number(l.voltageBelow2V * 1e6, 0) + " мкВ при |U| < 2,01 В; ± " + number(l.voltageFrom2V * 1e6, 0) +
@@ -71,7 +99,9 @@ std::string certificateHeader(const Job &job, const std::string &reportNumber, c
                     "каждый канал модуля задаётся в каждой точке файла точек поверки, его выходное напряжение или "
                     "ток измеряется эталонным мультиметром, погрешность (измеренное − заданное) сравнивается с "
                     "допуском. Точки и допуски: " +
-                        escaped(orDash(job.pointsFile)) + "; допуски " + escaped(limitsText(job.limits)) + ".");
+                        escaped(specificationText(job)) + "; допуски " + escaped(limitsText(job.limits)) + ".");
+    html += row("Спецификация (точки и допуски)", specificationText(job));
+    html += row("Файл точек поверки", orDash(job.pointsFile));
     html += row("Допуск напряжения, |U| < 2.01 В", "± " + number(job.limits.voltageBelow2V, 4) + " В");
     html += row("Допуск напряжения, |U| ≥ 2.01 В", "± " + number(job.limits.voltageFrom2V, 4) + " В");
     html += row("Допуск тока", "± " + number(job.limits.current, 4) + " мА");
@@ -83,7 +113,7 @@ std::string certificateHeader(const Job &job, const std::string &reportNumber, c
     html += row("Свидетельство о калибровке эталона",
                 orDash(m.certificate) + ", от " + orDash(m.calibrated) + ", действительно до " + orDash(m.due));
     html += htmlRow("Прослеживаемость", traceability(c));
-    html += row("Точность эталона", orDash(m.accuracy));
+    html += row("Точность эталона", accuracyText(m.accuracy));
     html += row("Программа", "p_tarvo " TARVO_PROGRAM_VERSION);
     html += row("Условия окружающей среды",
                 "температура " + orNotGiven(c.temperature) + (c.temperature.empty() ? "" : " °C") +
@@ -148,7 +178,41 @@ ErrorScale errorScale(Quantity quantity, double smallestLimit)
     return s;
 }
 
-std::string scaled(const ErrorScale &scale, double value) { return number(value * scale.factor, scale.decimals); }
+std::string scaled(const ErrorScale &scale, double value) { return fixed(value * scale.factor, scale.decimals); }
+
+int finestDecimals(const ErrorScale &scale) { return 6 - static_cast<int>(std::lround(std::log10(scale.factor))); }
+
+ResultText resultText(const ErrorScale &scale, const Row &row)
+{
+    ResultText t;
+    const std::optional<double> u =
+        row.expanded ? std::optional<double>(*row.expanded * scale.factor) : std::optional<double>();
+    const int uDecimals = decimalsFor(u, scale.decimals);
+    t.limit = scaled(scale, row.limit);
+    t.expanded = u ? fixed(*u, twoFigures(*u)) : "—";
+    if (!row.measured) {
+        t.measured = t.error = "—";
+        return t;
+    }
+    const int decimals = decimalsTelling(row.error * scale.factor, row.limit * scale.factor, uDecimals, scale.decimals,
+                                         finestDecimals(scale));
+    t.error = fixed(row.error * scale.factor, decimals);
+    // The reading to the error's last digit, in the result's unit.
+    const bool rounded = u || decimals != scale.decimals;
+    t.measured = fixed(*row.measured, rounded ? decimals + 6 - finestDecimals(scale) : 6);
+    return t;
+}
+
+std::string specificationText(const Job &job)
+{
+    const Certificate &c = job.certificate;
+    if (!c.specificationName.empty())
+        return "«" + c.specificationName + "», редакция " +
+            (c.specificationRevision.empty() ? "не указана" : c.specificationRevision);
+    // A path says where the file lay on one bench, not which document it is.
+    const std::string file = std::filesystem::path(job.pointsFile).filename().string();
+    return (file.empty() ? orDash(job.pointsFile) : file) + ", редакция не указана";
+}
 
 std::string decisionCell(const Job &job, const Row &r)
 {
