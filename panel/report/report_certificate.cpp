@@ -1,5 +1,6 @@
 #include "panel/report/report_certificate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -180,7 +181,11 @@ ErrorScale errorScale(Quantity quantity, double smallestLimit)
 
 std::string scaled(const ErrorScale &scale, double value) { return fixed(value * scale.factor, scale.decimals); }
 
-int finestDecimals(const ErrorScale &scale) { return 6 - static_cast<int>(std::lround(std::log10(scale.factor))); }
+int finestDecimals(const ErrorScale &scale, double reading)
+{
+    const double size = std::isfinite(reading) ? std::max(std::fabs(reading), 1.0) : 1.0;
+    return 7 - static_cast<int>(std::floor(std::log10(size))) - static_cast<int>(std::lround(std::log10(scale.factor)));
+}
 
 ResultText resultText(const ErrorScale &scale, const Row &row)
 {
@@ -195,11 +200,12 @@ ResultText resultText(const ErrorScale &scale, const Row &row)
         return t;
     }
     const int decimals = decimalsTelling(row.error * scale.factor, row.limit * scale.factor, uDecimals, scale.decimals,
-                                         finestDecimals(scale));
+                                         finestDecimals(scale, *row.measured));
     t.error = fixed(row.error * scale.factor, decimals);
     // The reading to the error's last digit, in the result's unit.
     const bool rounded = u || decimals != scale.decimals;
-    t.measured = fixed(*row.measured, rounded ? decimals + 6 - finestDecimals(scale) : 6);
+    const int unitDecimals = static_cast<int>(std::lround(std::log10(scale.factor)));
+    t.measured = fixed(*row.measured, rounded ? decimals + unitDecimals : 6);
     return t;
 }
 

@@ -25,9 +25,10 @@ struct ErrorScale {
 };
 ErrorScale errorScale(results::Quantity quantity, double smallestLimit);
 std::string scaled(const ErrorScale &scale, double value);
-// Decimals of the shown unit at the resolution readings are given to: a
-// millionth of the result's unit.
-int finestDecimals(const ErrorScale &scale);
+// Decimals of the shown unit at a reading's own resolution: eight
+// significant figures of it, as the finest meters give, and of one unit at
+// least (a reading near zero is resolved as its range allows).
+int finestDecimals(const ErrorScale &scale, double reading);
 
 // A row's numbers as its table shows them: U with two significant figures,
 // the error and the reading to U's last digit (to the scale's where U is not

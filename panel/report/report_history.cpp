@@ -55,7 +55,7 @@ std::string timeBetween(const DriftStep &step)
 int rowDecimals(const ErrorScale &scale, const DriftPoint &p)
 {
     const double f = scale.factor;
-    const int most = finestDecimals(scale);
+    const int most = finestDecimals(scale, p.setValue);
     int decimals = decimalsFor(p.expanded ? std::optional<double>(*p.expanded * f) : std::nullopt, scale.decimals);
     decimals = decimalsTelling(p.drift * f, p.limit * f, decimals, scale.decimals, most);
     for (; decimals < most; ++decimals) {
