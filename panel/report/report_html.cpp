@@ -216,8 +216,8 @@ std::string jobHeader(const Job &job, const std::string &number, const std::stri
     if (job.series.empty())
         return html + paragraph("Поверка не проводилась.");
     html += tableStart;
-    html += "<thead><tr>" + th("№") + th("Величина") + th("Вид") + th("Время программы") + th("Результатов") +
-        th("Как завершена") + th("Итог") + th("Примечание") + "</tr></thead>";
+    html += "<thead><tr>" + th("№", 4) + th("Величина", 12) + th("Вид", 14) + th("Время программы", 11) +
+        th("Результатов", 11) + th("Как завершена", 11) + th("Итог", 27) + th("Примечание", 10) + "</tr></thead>";
     for (const Series &s : job.series)
         html += seriesListRow(job, s);
     return html + "</table>";
