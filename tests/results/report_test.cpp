@@ -105,6 +105,14 @@ TEST_F(ReportTest, ASeriesStoppedAfterThreeStepsIsNeverReportedAsPassed)
     EXPECT_EQ(layout.html.find("#006000"), std::string::npos) << "nothing in the colour of a pass";
     EXPECT_EQ(countOf(layout.html, "серия не завершена: выполнено шагов 3 из 192"), 3) << layout.html;
     EXPECT_NE(layout.html.find("остановлена: точка 10.0000 В, канал 4"), std::string::npos);
+
+    // Under guarded acceptance the steps never run are counted as not verified.
+    journal.header().certificate.rule = uncertainty::Rule::Guarded;
+    EXPECT_EQ(countOf(html(),
+                      "НЕ РЕШЕНО — из 192: соответствует 3, не поверено 189; серия не завершена: выполнено "
+                      "шагов 3 из 192"),
+              3)
+        << html();
 }
 
 TEST_F(ReportTest, LabelsAndCellsAreTextNotMarkup)
