@@ -69,6 +69,8 @@ void readLabSettings()
     c.customer = s.customer;
     c.approvedBy = s.approvedBy;
     c.rule = s.rule;
+    c.specificationName = s.specificationName;
+    c.specificationRevision = s.specificationRevision;
     c.settingsProblems = s.problems;
 }
 
@@ -94,11 +96,14 @@ CalibrationNote referenceMeterNoted(const std::string &resource)
     // -1: no calibration date on record.
     const long days = (meter ? lab::daysBetween(meter->calibrated, lab::localDate()) : std::nullopt).value_or(-1);
     const std::optional<uncertainty::Interval> interval = intervalNow();
-    if (table && interval)
-        r.accuracy = table->source + ", " + uncertainty::intervalText(*interval) +
-            (days >= 0 ? ", с калибровки прошло " + std::to_string(days) + " дн." : std::string());
-    else if (table)
-        r.accuracy = table->source;
+    if (table) {
+        r.accuracy = meter && meter->table
+            ? "таблица точности лаборатории, раздел [" + meter->section + "] файла настроек лаборатории"
+            : "характеристики изготовителя по документу «" + table->source + "»";
+        if (interval)
+            r.accuracy += std::string(", для интервала калибровки ") + uncertainty::intervalText(*interval) +
+                (days >= 0 ? " (с калибровки прошло " + std::to_string(days) + " дн.)" : std::string());
+    }
     if (state == lab::CalibrationState::Overdue)
         r.noStatement = "срок калибровки эталона истёк " + r.due;
     else if (table && !interval)

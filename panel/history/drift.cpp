@@ -52,7 +52,10 @@ std::vector<DriftPoint> driftPoints(const std::vector<RowMark> &previousLeft, co
         if (then == before.end())
             continue;
         const double left = *then->second->error;
-        points.push_back({now->channel, now->setValue, left, *now->error, *now->error - left, now->limit});
+        std::optional<double> expanded;
+        if (then->second->expanded && now->expanded)
+            expanded = std::hypot(*then->second->expanded, *now->expanded);
+        points.push_back({now->channel, now->setValue, left, *now->error, *now->error - left, now->limit, expanded});
     }
     std::sort(points.begin(), points.end(), [](const DriftPoint &a, const DriftPoint &b) {
         return a.channel != b.channel ? a.channel < b.channel : a.setValue < b.setValue;

@@ -18,6 +18,7 @@ struct RowMark {
     double setValue = 0.0;
     std::optional<double> error;
     double limit = 0.0;
+    std::optional<double> expanded = std::nullopt; // U (k = 2) of the error, where it was evaluated
 };
 // The rows of series number of a job.
 using RowsOf = std::function<std::vector<RowMark>(const JobEntry &job, int seriesNumber)>;

@@ -4,6 +4,7 @@
 // in the history window and in the report, none of which needs the database.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct DriftPoint {
     int channel = 0;
     double setValue = 0.0;
     double previousLeft = 0.0, thisFound = 0.0, drift = 0.0, limit = 0.0;
+    // U (k = 2) of the drift: the two results' U added in quadrature; none
+    // unless both are known.
+    std::optional<double> expanded = std::nullopt;
 };
 
 // Why two jobs give no drift.

@@ -40,7 +40,8 @@ const char *const jobsOfModule = R"(SELECT job_id, started_on, bench, operator_n
                   UNION SELECT job_id FROM calibrations WHERE module_name = $1))";
 const char *const jobsOfAll = "SELECT job_id, started_on, bench, operator_name, report_number FROM jobs_whole";
 
-const char *const rowsOfSeries = R"(SELECT channel, set_value, measured, error, limit_value FROM series_rows
+const char *const rowsOfSeries = R"(SELECT channel, set_value, measured, error, limit_value, expanded_uncertainty
+ FROM series_rows
  WHERE job_id = $1 AND series_number = $2 ORDER BY row_index)";
 
 using Key = std::pair<std::string, std::string>; // job, module
@@ -78,6 +79,8 @@ std::vector<RowMark> rowsOf(db::Connection &connection, const std::string &jobId
         if (!db::isNull(r[2]))
             row.error = db::real(r[3]);
         row.limit = db::real(r[4]);
+        if (!db::isNull(r[5]))
+            row.expanded = db::real(r[5]);
         rows.push_back(row);
     }
     return rows;
@@ -237,8 +240,8 @@ SinceLast sinceLastCalibration(db::Connection &connection, const results::Job &j
         for (const results::Series &s : job.series)
             if (s.number == series)
                 for (const results::Row &r : s.rows)
-                    marks.push_back(
-                        {r.channel, r.setValue, r.measured ? std::optional(r.error) : std::nullopt, r.limit});
+                    marks.push_back({r.channel, r.setValue, r.measured ? std::optional(r.error) : std::nullopt, r.limit,
+                                     r.expanded});
         return marks;
     };
     for (Quantity q : {Quantity::Voltage, Quantity::Current}) {

@@ -274,6 +274,8 @@ Settings readSettings(const std::string &path, const std::string &today)
     s.customer = get("customer");
     s.approvedBy = get("approved_by");
     s.database = ini->getString("database", "url").value_or("");
+    s.specificationName = ini->getString("specification", "name").value_or("");
+    s.specificationRevision = ini->getString("specification", "revision").value_or("");
     const std::string rule = lower(get("decision_rule"));
     if (rule == "guarded")
         s.rule = uncertainty::Rule::Guarded;

@@ -40,6 +40,9 @@ struct Settings {
     std::string laboratory, address, accreditation, customer, approvedBy;
     uncertainty::Rule rule = uncertainty::Rule::Simple;
     std::vector<ReferenceMeter> meters;
+    // [specification] name and revision: the document the points and limits
+    // come from, as conformity is stated against it; empty where not given.
+    std::string specificationName, specificationRevision;
     // [database] url: where results are stored, as panel/database/location.h
     // reads it; empty: the default.
     std::string database;

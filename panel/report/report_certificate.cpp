@@ -1,9 +1,12 @@
 #include "panel/report/report_certificate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "panel/report/report_markup.h"
+#include "panel/report/report_numbers.h"
 #include "platform/core/number_text.h"
 
 namespace report {
@@ -71,7 +74,9 @@ std::string certificateHeader(const Job &job, const std::string &reportNumber, c
                     "каждый канал модуля задаётся в каждой точке файла точек поверки, его выходное напряжение или "
                     "ток измеряется эталонным мультиметром, погрешность (измеренное − заданное) сравнивается с "
                     "допуском. Точки и допуски: " +
-                        escaped(orDash(job.pointsFile)) + "; допуски " + escaped(limitsText(job.limits)) + ".");
+                        escaped(specificationText(job)) + "; допуски " + escaped(limitsText(job.limits)) + ".");
+    html += row("Спецификация (точки и допуски)", specificationText(job));
+    html += row("Файл точек поверки", orDash(job.pointsFile));
     html += row("Допуск напряжения, |U| < 2.01 В", "± " + number(job.limits.voltageBelow2V, 4) + " В");
     html += row("Допуск напряжения, |U| ≥ 2.01 В", "± " + number(job.limits.voltageFrom2V, 4) + " В");
     html += row("Допуск тока", "± " + number(job.limits.current, 4) + " мА");
@@ -150,7 +155,46 @@ ErrorScale errorScale(Quantity quantity, double smallestLimit)
     return s;
 }
 
-std::string scaled(const ErrorScale &scale, double value) { return number(value * scale.factor, scale.decimals); }
+std::string scaled(const ErrorScale &scale, double value) { return fixed(value * scale.factor, scale.decimals); }
+
+int finestDecimals(const ErrorScale &scale, double reading)
+{
+    const double size = std::isfinite(reading) ? std::max(std::fabs(reading), 1.0) : 1.0;
+    return 7 - static_cast<int>(std::floor(std::log10(size))) - static_cast<int>(std::lround(std::log10(scale.factor)));
+}
+
+ResultText resultText(const ErrorScale &scale, const Row &row)
+{
+    ResultText t;
+    const std::optional<double> u =
+        row.expanded ? std::optional<double>(*row.expanded * scale.factor) : std::optional<double>();
+    const int uDecimals = decimalsFor(u, scale.decimals);
+    t.limit = scaled(scale, row.limit);
+    t.expanded = u ? fixed(*u, twoFigures(*u)) : "—";
+    if (!row.measured) {
+        t.measured = t.error = "—";
+        return t;
+    }
+    const int decimals = decimalsTelling(row.error * scale.factor, row.limit * scale.factor, uDecimals, scale.decimals,
+                                         finestDecimals(scale, *row.measured));
+    t.error = fixed(row.error * scale.factor, decimals);
+    // The reading to the error's last digit, in the result's unit.
+    const bool rounded = u || decimals != scale.decimals;
+    const int unitDecimals = static_cast<int>(std::lround(std::log10(scale.factor)));
+    t.measured = fixed(*row.measured, rounded ? decimals + unitDecimals : 6);
+    return t;
+}
+
+std::string specificationText(const Job &job)
+{
+    const Certificate &c = job.certificate;
+    if (!c.specificationName.empty())
+        return "«" + c.specificationName + "», редакция " +
+            (c.specificationRevision.empty() ? "не указана" : c.specificationRevision);
+    // A path says where the file lay on one bench, not which document it is.
+    const std::string file = std::filesystem::path(job.pointsFile).filename().string();
+    return (file.empty() ? orDash(job.pointsFile) : file) + ", редакция не указана";
+}
 
 std::string decisionCell(const Job &job, const Row &r)
 {

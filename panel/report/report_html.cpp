@@ -6,9 +6,11 @@
 #include <map>
 #include <set>
 
+#include "panel/history/states.h"
 #include "panel/report/report_certificate.h"
 #include "panel/report/report_history.h"
 #include "panel/report/report_markup.h"
+#include "panel/report/report_numbers.h"
 #include "platform/core/number_text.h"
 
 namespace report {
@@ -26,9 +28,7 @@ std::string th(const std::string &text, int percent)
 std::string paragraph(const std::string &text) { return "<p>" + escaped(text) + "</p>"; }
 
 // As the protocol prints values.
-std::string fixed4(double value) { return tv::fixedText(value, 4); }
-
-std::string fixed6(double value) { return tv::fixedText(value, 6); }
+std::string fixed4(double value) { return fixed(value, 4); }
 
 std::string clockText(double seconds)
 {
@@ -61,35 +61,102 @@ std::string unfinishedText(const Series &series)
     return text;
 }
 
-// "НОРМА" only for a series that ran to its end with every step measured
-// and within its limit.
-std::string verdictText(const Series &series)
+// Each decision that occurs, with how many: "из 128: соответствует 95, не
+// соответствует 30, не решено 3".
+std::string countsText(const uncertainty::Tally &t)
 {
+    std::string text;
+    const auto part = [&](int n, const char *what) {
+        if (n > 0)
+            text += (text.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(n);
+    };
+    part(t.conforms, uncertainty::decisionText(uncertainty::Decision::Conforms));
+    part(t.doesNotConform, uncertainty::decisionText(uncertainty::Decision::DoesNotConform));
+    part(t.notDecided, uncertainty::decisionText(uncertainty::Decision::NotDecided));
+    part(t.notVerified, uncertainty::notVerifiedText);
+    return "из " + std::to_string(t.total()) + ": " + text;
+}
+
+// What a series states by its rows: it conforms only run to its end.
+uncertainty::Decision statementOf(const Series &series)
+{
+    const uncertainty::Decision d = series.tally().statement();
+    return d == uncertainty::Decision::Conforms && !series.finished() ? uncertainty::Decision::NotDecided : d;
+}
+
+struct SeriesVerdictText {
+    std::string text;
+    uncertainty::Decision decision = uncertainty::Decision::NotDecided;
+};
+
+// Simple acceptance keeps the protocol's words, counted by the rows'
+// decisions: "НОРМА" only for a series run to its end with every step
+// measured and conforming.
+SeriesVerdictText simpleVerdict(const Series &series)
+{
+    const uncertainty::Tally t = series.tally();
     const int notMeasured = series.notMeasured();
     const std::string missing = notMeasured > 0 ? ", не измерено: " + std::to_string(notMeasured) : "";
-    switch (series.verdict()) {
-    case SeriesVerdict::Empty: return "результатов нет";
-    case SeriesVerdict::Pass: return "НОРМА";
-    case SeriesVerdict::Fail: {
-        int failed = 0;
-        for (const Row &row : series.rows)
-            failed += row.verdict == Verdict::Fail ? 1 : 0;
-        return "НЕ НОРМА: " + std::to_string(failed) + " из " + std::to_string(series.rows.size()) + missing +
-            (series.finished() ? "" : "; " + unfinishedText(series));
-    }
-    case SeriesVerdict::Incomplete:
-        if (!series.finished())
-            return unfinishedText(series) + missing;
-        return "измерены не все точки" + missing;
+    const std::string undecided = t.notDecided > 0 ? ", не решено: " + std::to_string(t.notDecided) : "";
+    const std::string rows = std::to_string(series.rows.size());
+    const uncertainty::Decision d = statementOf(series);
+    if (t.doesNotConform > 0)
+        return {"НЕ НОРМА: " + std::to_string(t.doesNotConform) + " из " + rows + missing + undecided +
+                    (series.finished() ? "" : "; " + unfinishedText(series)),
+                d};
+    if (d == uncertainty::Decision::Conforms)
+        return {"НОРМА", d};
+    if (!series.finished())
+        return {unfinishedText(series) + missing + undecided, d};
+    if (notMeasured > 0)
+        return {"измерены не все точки" + missing + undecided, d};
+    return {"не решено: " + std::to_string(t.notDecided) + " из " + rows, d};
+}
+
+std::string statementCapitals(uncertainty::Decision d)
+{
+    switch (d) {
+    case uncertainty::Decision::Conforms: return "СООТВЕТСТВУЕТ";
+    case uncertainty::Decision::DoesNotConform: return "НЕ СООТВЕТСТВУЕТ";
+    case uncertainty::Decision::NotDecided: return "НЕ РЕШЕНО";
     }
     return "";
 }
 
-std::string verdictCell(const Series &series)
+SeriesVerdictText seriesVerdict(const Job &job, const Series &series)
 {
-    const bool pass = series.verdict() == SeriesVerdict::Pass;
-    return std::string("<td style=\"color:") + (pass ? "#006000" : "#c00000") + "\"><b>" +
-        escaped(verdictText(series)) + "</b></td>";
+    if (series.rows.empty())
+        return {"результатов нет", uncertainty::Decision::NotDecided};
+    if (job.certificate.rule != uncertainty::Rule::Guarded)
+        return simpleVerdict(series);
+    const uncertainty::Decision d = statementOf(series);
+    std::string text = statementCapitals(d) + " — " + countsText(series.tally());
+    if (!series.finished())
+        text += "; " + unfinishedText(series);
+    return {text, d};
+}
+
+std::string verdictText(const Job &job, const Series &series) { return seriesVerdict(job, series).text; }
+
+const char *decisionColour(uncertainty::Decision d)
+{
+    switch (d) {
+    case uncertainty::Decision::Conforms: return "#006000";
+    case uncertainty::Decision::NotDecided: return "#a06000";
+    case uncertainty::Decision::DoesNotConform: return "#c00000";
+    }
+    return "#000000";
+}
+
+std::string verdictCell(const Job &job, const Series &series)
+{
+    const SeriesVerdictText v = seriesVerdict(job, series);
+    // Under simple acceptance anything but a pass reads as the protocol's failure.
+    const uncertainty::Decision shown =
+        job.certificate.rule == uncertainty::Rule::Guarded || v.decision == uncertainty::Decision::Conforms
+        ? v.decision
+        : uncertainty::Decision::DoesNotConform;
+    return std::string("<td style=\"color:") + decisionColour(shown) + "\"><b>" + escaped(v.text) + "</b></td>";
 }
 
 std::string rowVerdict(const Row &row)
@@ -137,7 +204,7 @@ std::string seriesListRow(const Job &job, const Series &s)
         notes += (notes.empty() ? "" : "; ") + adjusted;
     return "<tr>" + td(std::to_string(s.number)) + td(quantityText(s.quantity)) + td(originText(s.origin)) +
         td(clockText(s.startedAt) + " – " + clockText(s.endedAt)) + td(std::to_string(s.rows.size())) + td(endText(s)) +
-        verdictCell(s) + td(notes) + "</tr>";
+        verdictCell(job, s) + td(notes) + "</tr>";
 }
 
 std::string jobHeader(const Job &job, const std::string &number, const std::string &createdOn)
@@ -149,11 +216,90 @@ std::string jobHeader(const Job &job, const std::string &number, const std::stri
     if (job.series.empty())
         return html + paragraph("Поверка не проводилась.");
     html += tableStart;
-    html += "<thead><tr>" + th("№") + th("Величина") + th("Вид") + th("Время программы") + th("Результатов") +
-        th("Как завершена") + th("Итог") + th("Примечание") + "</tr></thead>";
+    html += "<thead><tr>" + th("№", 4) + th("Величина", 12) + th("Вид", 14) + th("Время программы", 11) +
+        th("Результатов", 11) + th("Как завершена", 11) + th("Итог", 27) + th("Примечание", 10) + "</tr></thead>";
     for (const Series &s : job.series)
         html += seriesListRow(job, s);
     return html + "</table>";
+}
+
+// One line of the statements: a quantity in one state, or the module.
+std::string statementRow(const std::string &what, const std::string &state, const std::string &series,
+                         const uncertainty::Tally *t, uncertainty::Decision d, const std::string &why = {})
+{
+    const auto count = [&](int n) { return td(t ? std::to_string(n) : std::string("—")); };
+    std::string html = "<tr>" + td(what) + td(state) + td(series);
+    html += count(t ? t->conforms : 0) + count(t ? t->doesNotConform : 0) + count(t ? t->notDecided : 0) +
+        count(t ? t->notVerified : 0);
+    const std::string text = why.empty() ? uncertainty::decisionText(d) : why;
+    return html + "<td style=\"color:" + decisionColour(d) + "\"><b>" + escaped(text) + "</b></td></tr>";
+}
+
+// Conformity with the specification, counted from the rows' decisions under
+// the job's rule: each quantity as found and as left, and the module as left
+// as a whole. A quantity not verified leaves the module undecided.
+std::string conformitySection(const Job &job)
+{
+    const std::string module = job.module.name();
+    const std::vector<history::SeriesMark> marks = history::marksOf(job, module);
+    const history::Adjustment adjustment = history::adjustmentOf(job, module);
+    const auto seriesNumbered = [&](int number) -> const Series * {
+        for (const Series &s : job.series)
+            if (s.number == number)
+                return &s;
+        return nullptr;
+    };
+    std::string html = "<h3>" + escaped("Заключение о соответствии") + "</h3>" + tableStart + "<thead><tr>" +
+        th("Величина", 12) + th("Состояние", 16) + th("Серия", 7) + th("соответствует", 13) +
+        th("не соответствует", 13) + th("не решено", 10) + th(uncertainty::notVerifiedText, 10) + th("Заключение", 19) +
+        "</tr></thead>";
+    uncertainty::Tally moduleTally;
+    bool wholeModule = true;
+    std::vector<std::string> notVerified;
+    for (Quantity q : {Quantity::Voltage, Quantity::Current}) {
+        const std::string quantity = q == Quantity::Voltage ? "напряжение" : "ток";
+        const std::string name = q == Quantity::Voltage ? "Напряжение" : "Ток";
+        const history::Chosen chosen = history::choose(marks, q, adjustment);
+        const Series *found = seriesNumbered(chosen.asFound), *left = seriesNumbered(chosen.asLeft);
+        const auto line = [&](const std::string &state, const Series *s) {
+            if (!s)
+                return statementRow(name, state, "—", nullptr, uncertainty::Decision::NotDecided, "не поверялся");
+            const uncertainty::Tally t = s->tally();
+            return statementRow(name, state, std::to_string(s->number), &t, statementOf(*s));
+        };
+        if (found && found == left)
+            html += line("как найдено и как оставлено", found);
+        else
+            html += line("как найдено", found) + line("как оставлено", left);
+        if (left) {
+            moduleTally += left->tally();
+            wholeModule = wholeModule && left->finished();
+        } else {
+            wholeModule = false;
+            notVerified.push_back(quantity);
+        }
+    }
+    uncertainty::Decision d = moduleTally.statement();
+    if (d == uncertainty::Decision::Conforms && !wholeModule)
+        d = uncertainty::Decision::NotDecided;
+    html += statementRow("Модуль в целом", "как оставлено", "—", &moduleTally, d) + "</table>";
+
+    std::string why;
+    for (const std::string &q : notVerified)
+        why += (why.empty() ? "; после работ не поверялись: " : ", ") + q;
+    const std::string serial = "ТАРВО, зав. № " + (job.module.serial.empty() ? "—" : job.module.serial) + ",";
+    const std::string document = "требованиям документа " + specificationText(job);
+    const std::string rule = why + " (правило принятия решения: " +
+        (job.certificate.rule == uncertainty::Rule::Guarded ? "защищённое принятие" : "простое принятие") + ").";
+    const std::string stated = "<b>" + escaped(uncertainty::decisionText(d)) + "</b>";
+    html += "<p><b>" + escaped("Заключение:") + "</b> ";
+    if (d == uncertainty::Decision::NotDecided)
+        html += escaped("соответствие модуля " + serial + " в состоянии после работ " + document + " ") + stated +
+            escaped(rule) + "</p>";
+    else
+        html += escaped("модуль " + serial + " в состоянии после работ ") + stated + escaped(" " + document + rule) +
+            "</p>";
+    return html;
 }
 
 std::string rangeName(int range)
@@ -207,15 +353,16 @@ std::string storedBetween(const Job &job, int after, int before)
     return html;
 }
 
-std::string seriesCaption(const char *when, const Series &s)
+std::string seriesCaption(const Job &job, const char *when, const Series &s)
 {
-    return std::string("<p><b>") + escaped(when) + "</b>: " + escaped(seriesTitle(s) + " — " + verdictText(s)) + "</p>";
+    return std::string("<p><b>") + escaped(when) + "</b>: " + escaped(seriesTitle(s) + " — " + verdictText(job, s)) +
+        "</p>";
 }
 
-results::Chart titled(const Series &s, const std::string &when)
+results::Chart titled(const Job &job, const Series &s, const std::string &when)
 {
     results::Chart chart = chartOf(s);
-    chart.title = when + ": серия " + std::to_string(s.number) + " — " + verdictText(s);
+    chart.title = when + ": серия " + std::to_string(s.number) + " — " + verdictText(job, s);
     return chart;
 }
 
@@ -247,7 +394,7 @@ std::string seriesPage(const Job &job, const Series &s, int chart)
     html += "<p>" +
         escaped("Время программы: " + clockText(s.startedAt) + " – " + clockText(s.endedAt) + "; серия " + endText(s) +
                 ". Итог: ") +
-        "<b>" + escaped(verdictText(s)) + "</b></p>";
+        "<b>" + escaped(verdictText(job, s)) + "</b></p>";
     if (const std::string instruments = instrumentsText(job, s); !instruments.empty())
         html += paragraph("Измерено: " + instruments + ".");
     if (const std::string adjusted = adjustedText(s); !adjusted.empty())
@@ -257,17 +404,17 @@ std::string seriesPage(const Job &job, const Series &s, int chart)
     html += tableStart;
     const ErrorScale scale = errorScale(s.quantity, smallestLimit(s));
     const std::string small = scale.unit;
-    html += "<thead><tr>" + th("№", 5) + th("канал", 6) + th("заданное, " + unit, 10) + th("измеренное, " + unit, 12) +
-        th("погрешность, " + small, 11) + th("допуск, ± " + small, 9) + th("U (k = 2), " + small, 9) +
-        th("допуск / U", 8) + th("протокол", 12) + th("решение", 18) + "</tr></thead>";
+    html += "<thead><tr>" + th("№", 4) + th("канал", 6) + th("заданное, " + unit, 9) + th("измеренное, " + unit, 12) +
+        th("погрешность, " + small, 12) + th("допуск, ± " + small, 9) + th("U (k = 2), " + small, 9) +
+        th("допуск / U", 8) + th("протокол", 11) + th("решение", 20) + "</tr></thead>";
     std::size_t n = 0;
     auto adjustedAt = s.adjustedAfterRows.begin();
     for (const Row &row : s.rows) {
         for (; adjustedAt != s.adjustedAfterRows.end() && *adjustedAt == n; ++adjustedAt)
             html += "<tr><td colspan=\"10\" style=\"color:#c00000\">" + escaped("коэффициенты изменены") + "</td></tr>";
+        const ResultText shown = resultText(scale, row);
         html += "<tr>" + td(std::to_string(++n)) + td(std::to_string(row.channel)) + td(fixed4(row.setValue)) +
-            td(row.measured ? fixed6(*row.measured) : "—") + td(row.measured ? scaled(scale, row.error) : "—") +
-            td(scaled(scale, row.limit)) + td(row.expanded ? scaled(scale, *row.expanded) : "—") + ratioCell(row) +
+            td(shown.measured) + td(shown.error) + td(shown.limit) + td(shown.expanded) + ratioCell(row) +
             rowVerdict(row) + decisionCell(job, row) + "</tr>";
     }
     return html + "</table>";
@@ -283,7 +430,7 @@ std::string courseOfWork(const Job &job)
     };
     std::vector<Entry> entries;
     for (const Series &s : job.series)
-        entries.push_back({s.sequence, clockText(s.startedAt), seriesTitle(s) + " — " + verdictText(s)});
+        entries.push_back({s.sequence, clockText(s.startedAt), seriesTitle(s) + " — " + verdictText(job, s)});
     for (const FlashEvent &f : job.flashes)
         entries.push_back({f.sequence, clockText(f.at), flashText(f)});
     std::vector<const CalibrationEvent *> points;
@@ -358,13 +505,15 @@ Layout layOut(const Job &job, const std::string &number, const std::string &crea
 {
     Layout layout;
     std::string &html = layout.html;
-    html = "<html><body style=\"font-size:8pt\">" + jobHeader(job, number, createdOn) + courseOfWork(job);
+    html = "<html><body style=\"font-size:8pt\">" + jobHeader(job, number, createdOn) + conformitySection(job) +
+        courseOfWork(job);
 
     for (const Comparison &c : comparisons(job)) {
         const std::string quantity = c.asFound->quantity == Quantity::Voltage ? "Напряжение" : "Ток";
-        layout.pictures.push_back({titled(*c.asFound, "До калибровки"), titled(*c.asLeft, "После калибровки")});
+        layout.pictures.push_back(
+            {titled(job, *c.asFound, "До калибровки"), titled(job, *c.asLeft, "После калибровки")});
         html += "<h3 style=\"page-break-before: always\">" + escaped(quantity + ": до и после калибровки") + "</h3>";
-        html += seriesCaption("До калибровки", *c.asFound) + seriesCaption("После калибровки", *c.asLeft) +
+        html += seriesCaption(job, "До калибровки", *c.asFound) + seriesCaption(job, "После калибровки", *c.asLeft) +
             image(static_cast<int>(layout.pictures.size()) - 1);
         html += storedBetween(job, c.asFound->sequence, c.asLeft->sequence);
     }

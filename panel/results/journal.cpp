@@ -29,6 +29,20 @@ SeriesVerdict Series::verdict() const
     return finished() && passed() ? SeriesVerdict::Pass : SeriesVerdict::Incomplete;
 }
 
+uncertainty::Tally Series::tally() const
+{
+    uncertainty::Tally t;
+    for (const Row &row : rows) {
+        if (row.verdict == Verdict::NotMeasured)
+            ++t.notVerified;
+        else
+            t.add(row.decision().decision);
+    }
+    if (plannedSteps > static_cast<int>(rows.size()))
+        t.notVerified += plannedSteps - static_cast<int>(rows.size());
+    return t;
+}
+
 bool Job::hasResults() const
 {
     return !calibrations.empty() || !flashes.empty() ||

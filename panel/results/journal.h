@@ -98,6 +98,10 @@ struct Series {
     // Ran to its end, every step of its list entered.
     bool finished() const;
     SeriesVerdict verdict() const;
+    // Its rows by their decisions under the rule they were assessed by; a
+    // row without a reading, and a step of its list never carried out, is
+    // not verified.
+    uncertainty::Tally tally() const;
 };
 
 enum class CalibrationOrigin { Automatic, Entered };
@@ -147,6 +151,8 @@ struct Certificate {
     bool labSettings = false; // a lab settings file was read
     std::string laboratory, address, accreditation, customer, approvedBy;
     uncertainty::Rule rule = uncertainty::Rule::Simple;
+    // The document conformity is stated against; empty where the lab names none.
+    std::string specificationName, specificationRevision;
     std::string operatorName, temperature, humidity;
     ReferenceMeter meter;
     bool conditionsAsked = false; // the operator was asked for the three above

@@ -56,4 +56,32 @@ const char *decisionText(Decision decision)
     return "";
 }
 
+void Tally::add(Decision decision)
+{
+    switch (decision) {
+    case Decision::Conforms: ++conforms; break;
+    case Decision::DoesNotConform: ++doesNotConform; break;
+    case Decision::NotDecided: ++notDecided; break;
+    }
+}
+
+Decision Tally::statement() const
+{
+    if (doesNotConform > 0)
+        return Decision::DoesNotConform;
+    // Nothing measured states nothing.
+    if (conforms > 0 && conforms == total())
+        return Decision::Conforms;
+    return Decision::NotDecided;
+}
+
+Tally &Tally::operator+=(const Tally &other)
+{
+    conforms += other.conforms;
+    doesNotConform += other.doesNotConform;
+    notDecided += other.notDecided;
+    notVerified += other.notVerified;
+    return *this;
+}
+
 } // namespace uncertainty

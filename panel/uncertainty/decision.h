@@ -31,4 +31,19 @@ const char *decisionName(Decision decision);
 // "соответствует", "не соответствует", "не решено".
 const char *decisionText(Decision decision);
 
+// Results counted by their decisions, with those never measured apart: what
+// a set of them states together. It conforms only when every result was
+// measured and conforms; it does not when any does not; else it is not decided.
+struct Tally {
+    int conforms = 0, doesNotConform = 0, notDecided = 0, notVerified = 0;
+
+    void add(Decision decision);
+    int total() const { return conforms + doesNotConform + notDecided + notVerified; }
+    Decision statement() const;
+    Tally &operator+=(const Tally &other);
+    bool operator==(const Tally &) const = default;
+};
+// "не поверено": a result that was to be measured and was not.
+inline constexpr char notVerifiedText[] = "не поверено";
+
 } // namespace uncertainty

@@ -395,9 +395,14 @@ TEST_F(ModuleHistory, TheReportTellsTheDriftSinceThePreviousJob)
     const std::string since = sinceSection(done.out);
     ASSERT_FALSE(since.empty()) << done.out;
     EXPECT_NE(since.find("Предыдущая работа: "), std::string::npos);
-    EXPECT_NE(since.find("стенд bench-1, отчёт TARVO-2026-0003."), std::string::npos) << since.substr(0, 2000);
-    EXPECT_NE(since.find("теперь «как найдено», мкВ"), std::string::npos);
-    EXPECT_NE(since.find("теперь «как найдено», мкА"), std::string::npos);
+    EXPECT_NE(since.find("стенд bench-1, отчёт TARVO-2026-0003; между работами менее суток: 0"), std::string::npos)
+        << since.substr(0, 2000);
+    // Laid out as the page shows them, the tables' headers take more than one line.
+    const std::size_t voltage = since.find("Напряжение\n"), current = since.find("Ток\n");
+    ASSERT_NE(voltage, std::string::npos);
+    ASSERT_NE(current, std::string::npos);
+    EXPECT_NE(since.substr(voltage, current - voltage).find("мкВ"), std::string::npos);
+    EXPECT_NE(since.substr(current).find("мкА"), std::string::npos);
     EXPECT_EQ(since.find("Первая работа"), std::string::npos);
 }
 

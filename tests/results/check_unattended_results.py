@@ -111,6 +111,26 @@ def check_csv(path, protocol, closings):
     return rows
 
 
+def shown(value, decimals):
+    """As the report prints a number: to 10^-decimals, tens and more when
+    negative, and no sign on a zero."""
+    if decimals < 0:
+        step = 10.0 ** -decimals
+        scaled = value / step
+        value = math.copysign(math.floor(abs(scaled) + 0.5), scaled) * step
+        decimals = 0
+    text = "%.*f" % (decimals, value)
+    return text[1:] if text.startswith("-") and not text.strip("-0.") else text
+
+
+def two_figures(u):
+    """The decimals that show u with two significant figures."""
+    decimals = 1 - math.floor(math.log10(u))
+    if float(shown(u, decimals)) >= 10.0 ** (2 - decimals):
+        decimals -= 1
+    return decimals
+
+
 def check_pdf(path, rows):
     info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
     pages = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
@@ -148,10 +168,23 @@ def check_pdf(path, rows):
         factor = 1e6 if row["unit"] == "V" else 1e3
         smallest = min(float(r["limit"]) for r in rows if r["series"] == row["series"])
         decimals = max(0, math.ceil(-math.log10(smallest * factor / 100) - 1e-9))
-        small = lambda value: "%.*f" % (decimals, float(value) * factor)
+        small = lambda value: shown(float(value) * factor, decimals)
+        # U to two figures, the error and the reading to U's last digit, and
+        # the error given digits until it tells its side of the limit.
+        u = row["expanded_uncertainty"] and float(row["expanded_uncertainty"]) * factor
+        expanded = u and shown(u, two_figures(u))
         measured = row["measured"] and "%.6f" % float(row["measured"])
-        error = row["error"] and small(row["error"])
-        expanded = row["expanded_uncertainty"] and small(row["expanded_uncertainty"])
+        error = row["error"]
+        if measured:
+            places = two_figures(u) if u else decimals
+            limit = float(row["limit"]) * factor
+            value = float(row["error"]) * factor
+            most = 7 - math.floor(math.log10(max(abs(float(row["measured"])), 1.0))) - round(math.log10(factor))
+            while places < most and (float(shown(abs(value), places)) > float(small(row["limit"]))) != (abs(value) > limit):
+                places += 1
+            error = shown(value, places)
+            if u or places != decimals:
+                measured = shown(float(row["measured"]), places + round(math.log10(factor)))
         verdict = {"pass": "норма", "fail": "не норма", "not measured": "не измерено"}[row["verdict"]]
         pattern = re.compile(r"^\s*%d\s+%s\s+%s\s+%s\s+%s\s+%s\s+%s\s+\S+\s+%s" % (
             number, row["channel"], re.escape("%.4f" % float(row["set_value"])),

@@ -99,7 +99,7 @@ TEST(DecisionRule, GuardedAcceptanceLeavesUndecidedWhatSimpleAcceptancePasses)
             EXPECT_NE(html.find("<b>не решено</b>"), std::string::npos);
             EXPECT_NE(html.find("защищённое принятие с защитной полосой w = U"), std::string::npos);
         } else {
-            EXPECT_EQ(html.find("не решено"), std::string::npos);
+            EXPECT_EQ(html.find("<b>не решено"), std::string::npos);
             EXPECT_NE(html.find("<td>соответствует *</td>"), std::string::npos);
             EXPECT_NE(html.find("простое принятие"), std::string::npos);
         }

@@ -8,12 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
 #include "panel/lab/report_number.h"
 #include "panel/report/report.h"
+#include "panel/report/report_certificate.h"
+#include "panel/report/report_document.h"
 #include "panel/report/report_html.h"
 #include "panel/results/journal.h"
 #include "temp_dir.h"
@@ -97,6 +105,14 @@ TEST_F(ReportTest, ASeriesStoppedAfterThreeStepsIsNeverReportedAsPassed)
     EXPECT_EQ(layout.html.find("#006000"), std::string::npos) << "nothing in the colour of a pass";
     EXPECT_EQ(countOf(layout.html, "серия не завершена: выполнено шагов 3 из 192"), 3) << layout.html;
     EXPECT_NE(layout.html.find("остановлена: точка 10.0000 В, канал 4"), std::string::npos);
+
+    // Under guarded acceptance the steps never run are counted as not verified.
+    journal.header().certificate.rule = uncertainty::Rule::Guarded;
+    EXPECT_EQ(countOf(html(),
+                      "НЕ РЕШЕНО — из 192: соответствует 3, не поверено 189; серия не завершена: выполнено "
+                      "шагов 3 из 192"),
+              3)
+        << html();
 }
 
 TEST_F(ReportTest, LabelsAndCellsAreTextNotMarkup)
@@ -225,6 +241,265 @@ TEST_F(ReportTest, NoPageIsLeftBlankWhereASeriesTableFillsItsPage)
         EXPECT_EQ(countOf(text, heading), 3)
             << heading << ": in the course of work, as its page's heading and its chart's title";
     EXPECT_NE(pages.back().find("— Конец отчёта —"), std::string::npos) << pages.back();
+}
+
+// A row as the program assesses it: its verdict by the limit, its decision
+// by the rule with its U.
+Row assessed(uncertainty::Rule rule, int channel, double error, std::optional<double> u)
+{
+    Row row;
+    row.channel = channel;
+    row.setValue = 1.0;
+    row.measured = 1.0 + error;
+    row.error = error;
+    row.limit = 0.002;
+    row.verdict = std::abs(error) <= row.limit ? Verdict::Pass : Verdict::Fail;
+    row.expanded = u;
+    row.decided = uncertainty::decide(rule, error, row.limit, row.verdict == Verdict::Pass, u);
+    return row;
+}
+
+Row notMeasured(int channel)
+{
+    Row row;
+    row.channel = channel;
+    row.setValue = 1.0;
+    row.verdict = Verdict::NotMeasured;
+    row.whyNotMeasured = "мультиметр не ответил";
+    return row;
+}
+
+// Voltage found with a row of each kind, calibrated, left with one row in the
+// guard band; current measured only after the calibration.
+void fillStatementsJob(Journal &journal, uncertainty::Rule rule)
+{
+    constexpr double u = 0.0002; // guard band: conforms to 1.8 mV, fails beyond 2.2 mV
+    journal.header().certificate.rule = rule;
+    journal.beginSeries(Quantity::Voltage, Origin::Automatic, 6);
+    for (const Row &row : {assessed(rule, 1, 0.0001, u), assessed(rule, 2, 0.0025, u), assessed(rule, 3, 0.0019, u),
+                           notMeasured(4), assessed(rule, 5, -0.0003, u), assessed(rule, 6, 0.0, u)})
+        journal.addRow(Quantity::Voltage, row);
+    journal.endSeries(SeriesEnd::Complete);
+    CalibrationEvent point;
+    point.channel = 2;
+    point.stored = true;
+    journal.addCalibration(point);
+    journal.beginSeries(Quantity::Voltage, Origin::Automatic, 4);
+    for (const Row &row : {assessed(rule, 1, 0.0001, u), assessed(rule, 2, -0.0019, u), assessed(rule, 3, 0.0002, u),
+                           assessed(rule, 4, 0.0, u)})
+        journal.addRow(Quantity::Voltage, row);
+    journal.endSeries(SeriesEnd::Complete);
+    journal.beginSeries(Quantity::Current, Origin::Automatic, 2);
+    for (int channel : {1, 2}) {
+        Row row = assessed(rule, channel, 0.001, 0.004);
+        row.setValue = 10.0;
+        row.measured = 10.001;
+        row.limit = 0.02;
+        row.decided = uncertainty::decide(rule, row.error, row.limit, true, row.expanded);
+        journal.addRow(Quantity::Current, row);
+    }
+    journal.endSeries(SeriesEnd::Complete);
+}
+
+std::string statementRow(const std::string &cells, const char *colour, const std::string &statement)
+{
+    return "<tr>" + cells + "<td style=\"color:" + colour + "\"><b>" + statement + "</b></td></tr>";
+}
+
+// The series and the module state what their rows' decisions under the
+// lab's rule say, with how many of each; simple acceptance keeps its words.
+TEST_F(ReportTest, SeriesAndModuleStatementsAreCountedFromTheRowsUnderTheDeclaredRule)
+{
+    const struct {
+        uncertainty::Rule rule;
+        std::vector<std::string> series;     // each series' verdict, in order
+        std::vector<std::string> statements; // rows of the statements' table
+        std::string conclusion;
+    } cases[] = {
+        {uncertainty::Rule::Guarded,
+         {"НЕ СООТВЕТСТВУЕТ — из 6: соответствует 3, не соответствует 1, не решено 1, не поверено 1",
+          "НЕ РЕШЕНО — из 4: соответствует 3, не решено 1", "СООТВЕТСТВУЕТ — из 2: соответствует 2"},
+         {statementRow("<td>Напряжение</td><td>как найдено</td><td>1</td><td>3</td><td>1</td><td>1</td><td>1</td>",
+                       "#c00000", "не соответствует"),
+          statementRow("<td>Напряжение</td><td>как оставлено</td><td>2</td><td>3</td><td>0</td><td>1</td><td>0</td>",
+                       "#a06000", "не решено"),
+          statementRow("<td>Ток</td><td>как найдено</td><td>—</td><td>—</td><td>—</td><td>—</td><td>—</td>", "#a06000",
+                       "не поверялся"),
+          statementRow("<td>Ток</td><td>как оставлено</td><td>3</td><td>2</td><td>0</td><td>0</td><td>0</td>",
+                       "#006000", "соответствует"),
+          statementRow(
+              "<td>Модуль в целом</td><td>как оставлено</td><td>—</td><td>5</td><td>0</td><td>1</td><td>0</td>",
+              "#a06000", "не решено")},
+         "<p><b>Заключение:</b> соответствие модуля ТАРВО, зав. № SN-1, в состоянии после работ требованиям "
+         "документа «ТУ ТАРВО», редакция 3 <b>не решено</b> (правило принятия решения: защищённое принятие).</p>"},
+        {uncertainty::Rule::Simple,
+         {"НЕ НОРМА: 1 из 6, не измерено: 1", "НОРМА", "НОРМА"},
+         {statementRow("<td>Напряжение</td><td>как найдено</td><td>1</td><td>4</td><td>1</td><td>0</td><td>1</td>",
+                       "#c00000", "не соответствует"),
+          statementRow("<td>Напряжение</td><td>как оставлено</td><td>2</td><td>4</td><td>0</td><td>0</td><td>0</td>",
+                       "#006000", "соответствует"),
+          statementRow(
+              "<td>Модуль в целом</td><td>как оставлено</td><td>—</td><td>6</td><td>0</td><td>0</td><td>0</td>",
+              "#006000", "соответствует")},
+         "<p><b>Заключение:</b> модуль ТАРВО, зав. № SN-1, в состоянии после работ <b>соответствует</b> "
+         "требованиям документа «ТУ ТАРВО», редакция 3 (правило принятия решения: простое принятие).</p>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(uncertainty::ruleName(c.rule));
+        journal.clear();
+        SetUp();
+        journal.header().certificate.specificationName = "ТУ ТАРВО";
+        journal.header().certificate.specificationRevision = "3";
+        fillStatementsJob(journal, c.rule);
+        const std::string text = html();
+        for (std::size_t i = 0; i < c.series.size(); ++i) {
+            SCOPED_TRACE("series " + std::to_string(i + 1));
+            const std::string number = std::to_string(i + 1);
+            const std::size_t listed = text.find("<tr><td>" + number + "</td>");
+            const std::size_t page = text.find("always\">Серия " + number + ": ");
+            ASSERT_NE(listed, std::string::npos);
+            ASSERT_NE(page, std::string::npos);
+            const std::string row = text.substr(listed, text.find("</tr>", listed) - listed);
+            EXPECT_NE(row.find("<b>" + c.series[i] + "</b>"), std::string::npos) << row;
+            EXPECT_EQ(text.find("Итог: <b>" + c.series[i] + "</b>", page), text.find("Итог: <b>", page)) << text;
+        }
+        for (const std::string &row : c.statements)
+            EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+        EXPECT_NE(text.find(c.conclusion), std::string::npos) << text;
+        EXPECT_EQ(countOf(text, "#006000\"><b>НОРМА") + countOf(text, "#006000\"><b>СООТВЕТСТВУЕТ"),
+                  c.rule == uncertainty::Rule::Simple ? 2 : 1)
+            << "green only where every row conforms";
+    }
+}
+
+TEST_F(ReportTest, TheSpecificationIsNamedByDocumentElseByTheFileNameAlone)
+{
+    journal.header().pointsFile = "/home/bench/lab/tarvopoints.ini";
+    std::string text = html();
+    EXPECT_NE(text.find("<td>tarvopoints.ini, редакция не указана</td>"), std::string::npos) << text;
+    EXPECT_NE(text.find("Точки и допуски: tarvopoints.ini, редакция не указана;"), std::string::npos);
+    journal.header().certificate.specificationName = "Методика поверки ТАРВО";
+    text = html();
+    EXPECT_NE(text.find("<td>«Методика поверки ТАРВО», редакция не указана</td>"), std::string::npos) << text;
+    journal.header().certificate.specificationRevision = "2026-1";
+    text = html();
+    EXPECT_NE(text.find("<td>«Методика поверки ТАРВО», редакция 2026-1</td>"), std::string::npos) << text;
+}
+
+TEST(ReportNumbers, TheTableShowsTheCrossingUToTwoFiguresAndTheErrorToItsLastDigit)
+{
+    const struct {
+        const char *what;
+        Quantity quantity;
+        double error, limit;
+        std::optional<double> u;
+        const char *measured, *shownError, *shownLimit, *shownU;
+    } cases[] = {
+        {"over the limit by less than the limit's last digit", Quantity::Current, -0.020042, 0.02, std::nullopt,
+         "9.97996", "-20.04", "20.0", "—"},
+        {"within it by less than its last digit", Quantity::Current, 0.019996, 0.02, std::nullopt, "10.019996", "20.0",
+         "20.0", "—"},
+        {"over by less than a reading's resolution", Quantity::Current, 0.0200004, 0.02, std::nullopt, "10.020000",
+         "20.000", "20.0", "—"},
+        {"U of three figures", Quantity::Voltage, 0.0012345, 0.002, 463.2e-6, "1.00123", "1230", "2000", "460"},
+        {"U rounding up to a power of ten", Quantity::Voltage, 0.0001234, 0.002, 9.96e-6, "1.000123", "123", "2000",
+         "10"},
+        {"U known, within", Quantity::Current, 0.019089, 0.02, 0.008094, "10.0191", "19.1", "20.0", "8.1"},
+        {"at the limit, U's rounding would put it over", Quantity::Current, 0.015, 0.015, 0.4632, "10.015", "15",
+         "15.0", "460"},
+        {"over, U's rounding would put it at the limit", Quantity::Current, 0.0204, 0.02, 0.4632, "10.0204", "20.4",
+         "20.0", "460"},
+        {"a negative error that rounds to zero", Quantity::Voltage, -0.0000001, 0.002, std::nullopt, "1.000000", "0",
+         "2000", "—"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Row row;
+        row.setValue = c.quantity == Quantity::Voltage ? 1.0 : 10.0;
+        row.measured = row.setValue + c.error;
+        row.error = c.error;
+        row.limit = c.limit;
+        row.expanded = c.u;
+        const report::ResultText shown = report::resultText(report::errorScale(c.quantity, c.limit), row);
+        EXPECT_EQ(shown.measured, c.measured);
+        EXPECT_EQ(shown.error, c.shownError);
+        EXPECT_EQ(shown.limit, c.shownLimit);
+        EXPECT_EQ(shown.expanded, c.shownU);
+    }
+}
+
+// Values a hair below zero anywhere in the tables: set values, readings,
+// errors, U, the stored calibration points.
+TEST_F(ReportTest, NoTableShowsANegativeZero)
+{
+    journal.beginSeries(Quantity::Voltage, Origin::Automatic, 2);
+    Row row = passing(1, -0.00000001);
+    row.measured = -0.0000002;
+    row.error = -0.00000019;
+    row.expanded = 0.0000004;
+    journal.addRow(Quantity::Voltage, row);
+    row.expanded.reset();
+    journal.addRow(Quantity::Voltage, row);
+    journal.endSeries(SeriesEnd::Complete);
+    CalibrationEvent point;
+    point.stored = true;
+    point.measured = -0.00000001;
+    journal.addCalibration(point);
+    journal.beginSeries(Quantity::Voltage, Origin::Automatic, 1);
+    journal.addRow(Quantity::Voltage, row);
+    journal.endSeries(SeriesEnd::Complete);
+    const std::string text = html();
+    EXPECT_FALSE(std::regex_search(text, std::regex(">-0(\\.0*)?<"))) << text;
+    EXPECT_NE(text.find("<td>0.0000</td>"), std::string::npos) << "the set value, unsigned";
+}
+
+// Where the table a cell is in breaks its lines: each line after the first
+// must start after a blank, never inside a word.
+void expectBreaksBetweenWords(QTextFrame *frame, int &cells)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child)) {
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    for (QTextBlock block = cell.firstCursorPosition().block();
+                         block.isValid() && block.position() <= cell.lastCursorPosition().position();
+                         block = block.next()) {
+                        const QString text = block.text();
+                        const QTextLayout *layout = block.layout();
+                        for (int line = 1; line < layout->lineCount(); ++line) {
+                            const int start = layout->lineAt(line).textStart();
+                            EXPECT_TRUE(start > 0 && text.at(start - 1).isSpace())
+                                << "«" << text.toStdString() << "» breaks before «" << text.mid(start).toStdString()
+                                << "»";
+                        }
+                        ++cells;
+                    }
+                }
+        }
+        expectBreaksBetweenWords(child, cells);
+    }
+}
+
+TEST_F(ReportTest, TableCellsBreakOnlyBetweenWordsAndTablesFitThePage)
+{
+    journal.header().certificate.rule = uncertainty::Rule::Guarded;
+    fillStatementsJob(journal, uncertainty::Rule::Guarded);
+    history::SinceLast since;
+    since.module = "SN-1";
+    history::DriftStep step;
+    step.previous.startedOn = "2026-01-10T09:00:00";
+    step.current.startedOn = "2026-12-15T08:00:00";
+    step.points = {{1, 1.0, 0.0000124, 0.0000126, 0.0000002, 0.002, 0.00004}};
+    since.steps = {step};
+    const report::Typeset typeset(report::layOut(journal.job(), "TARVO-2026-0001", "2026-12-15 08:00:00", &since));
+    int cells = 0;
+    expectBreaksBetweenWords(typeset.document.rootFrame(), cells);
+    EXPECT_GT(cells, 100) << "the tables were found";
+    // A full-width table's frame, its border and spacing, reaches a few pixels past the text's width.
+    for (QTextFrame *child : typeset.document.rootFrame()->childFrames())
+        EXPECT_LE(typeset.document.documentLayout()->frameBoundingRect(child).right(), report::pageWidth + 8)
+            << child->firstCursorPosition().block().text().toStdString();
 }
 
 } // namespace
