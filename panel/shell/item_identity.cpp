@@ -1,12 +1,11 @@
 #include "panel/shell/item_identity.h"
 
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "panel/lab/report_number.h"
+#include "panel/lab/state_file.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -14,7 +13,7 @@ namespace {
 constexpr char kRememberedFile[] = "module-serials";
 constexpr std::size_t kLongest = 64;
 constexpr int kGrey = 0xD4D0C8;
-constexpr char kNoSerial[] = "p_tarvo: the module's serial number is not given (--serial): the job is "
+constexpr char kNoSerial[] = "note: the module's serial number is not given (--serial): the job is "
                              "recorded without one and compared with no other job for drift";
 
 std::string given;
@@ -25,55 +24,26 @@ struct Dialog {
     int serial = 0, ok = 0;
 } dialog;
 
-std::string rememberedPath() { return lab::stateFolder() + "/" + kRememberedFile; }
-
-// Printable, one line, no tab (the remembered file's separator), bounded.
-std::string cleaned(std::string text)
-{
-    std::string out;
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-            out += c;
-    const auto first = out.find_first_not_of(' ');
-    const auto last = out.find_last_not_of(' ');
-    out = first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
-    if (out.size() > kLongest) {
-        out.resize(kLongest);
-        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80)
-            out.pop_back();
-        if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80))
-            out.pop_back();
-    }
-    return out;
-}
+std::string cleaned(const std::string &text) { return lab::oneLine(text, kLongest); }
 
 // "address<TAB>serial" a line: the proposal for the next job at that address.
 std::map<std::string, std::string> remembered()
 {
     std::map<std::string, std::string> serials;
-    std::ifstream in(rememberedPath());
-    for (std::string line; std::getline(in, line);)
+    for (const std::string &line : lab::stateLines(kRememberedFile))
         if (const auto tab = line.find('\t'); tab != std::string::npos)
             serials[line.substr(0, tab)] = cleaned(line.substr(tab + 1));
     return serials;
 }
 
-// A proposal only: a state folder that cannot be written costs nothing else.
 void remember(const std::string &address, const std::string &serial)
 {
     std::map<std::string, std::string> serials = remembered();
     serials[address] = serial;
-    std::error_code ec;
-    std::filesystem::create_directories(lab::stateFolder(), ec);
-    const std::string path = rememberedPath(), written = path + ".new";
-    {
-        std::ofstream out(written, std::ios::trunc);
-        for (const auto &[where, number] : serials)
-            out << where << '\t' << number << '\n';
-        if (!out.flush())
-            return;
-    }
-    std::filesystem::rename(written, path, ec);
+    std::vector<std::string> lines;
+    for (const auto &[where, number] : serials)
+        lines.push_back(where + '\t' + number);
+    lab::keepStateLines(kRememberedFile, lines);
 }
 
 int closeItem(int, int, int event, void *, int, int)
@@ -135,12 +105,12 @@ std::string serialOf(const InstrRecord &record)
         serial = given;
     if (serial.empty() && asking)
         serial = asked(record.Address);
-    // Told once a run, where the run's other notes go: the status line
-    // belongs to what the module says at its opening.
+    // Told once a run, in the transcript: the status line belongs to what
+    // the module says at its opening.
     static bool told = false;
     if (serial.empty() && !told) {
         told = true;
-        std::cerr << kNoSerial << std::endl;
+        std::cout << kNoSerial << std::endl;
     }
     return serial;
 }

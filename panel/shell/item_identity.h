@@ -2,7 +2,7 @@
 // memory keeps none, so it is given: on the command line (--serial), else
 // asked in the window at the module's opening, with the last one given for
 // that VISA address offered. A headless run given none is recorded without
-// one, said on the terminal, and is never a drift baseline.
+// one, said in the transcript, and is never a drift baseline.
 #pragma once
 
 #include <string>

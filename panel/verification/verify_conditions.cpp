@@ -1,13 +1,12 @@
 // The operator's name and the room's temperature and humidity, for the
 // report: asked once per job before its first series, where the lab keeps a
 // settings file. The last answers are offered again from the state folder.
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "panel/feed/feed.h"
 #include "panel/lab/lab_settings.h"
-#include "panel/lab/report_number.h"
+#include "panel/lab/state_file.h"
 #include "panel/results/journal.h"
 #include "panel/verification/verify_conditions.h"
 #include "platform/ui/ui.h"
@@ -31,53 +30,16 @@ struct Dialog {
 
 Dialog dialog;
 
-std::string defaultsPath() { return lab::stateFolder() + "/" + kDefaultsFile; }
-
-// One line each, as typed: no line breaks, no more than fits a report line.
-std::string cleaned(std::string text)
-{
-    for (char &c : text)
-        if (c == '\n' || c == '\r' || c == '\t')
-            c = ' ';
-    const auto first = text.find_first_not_of(' ');
-    const auto last = text.find_last_not_of(' ');
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    if (text.size() > kLongest) {
-        text.resize(kLongest);
-        // Never end inside a UTF-8 sequence.
-        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
-            text.pop_back();
-        if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80))
-            text.pop_back();
-    }
-    return text;
-}
+std::string cleaned(const std::string &text) { return lab::oneLine(text, kLongest); }
 
 Answers remembered()
 {
-    Answers a;
-    std::ifstream in(defaultsPath());
-    std::getline(in, a.operatorName);
-    std::getline(in, a.temperature);
-    std::getline(in, a.humidity);
-    return {cleaned(a.operatorName), cleaned(a.temperature), cleaned(a.humidity)};
+    std::vector<std::string> lines = lab::stateLines(kDefaultsFile);
+    lines.resize(3);
+    return {cleaned(lines[0]), cleaned(lines[1]), cleaned(lines[2])};
 }
 
-// Defaults only: a state folder that cannot be written costs nothing else.
-void remember(const Answers &a)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(lab::stateFolder(), ec);
-    const std::string path = defaultsPath();
-    const std::string written = path + ".new";
-    {
-        std::ofstream out(written, std::ios::trunc);
-        out << a.operatorName << '\n' << a.temperature << '\n' << a.humidity << '\n';
-        if (!out.flush())
-            return;
-    }
-    std::filesystem::rename(written, path, ec);
-}
+void remember(const Answers &a) { lab::keepStateLines(kDefaultsFile, {a.operatorName, a.temperature, a.humidity}); }
 
 int closeConditions(int, int, int event, void *, int, int)
 {

@@ -294,6 +294,14 @@ protected:
         }
     }
 
+    // The program with these arguments only (no job), in the test's folder.
+    int runPlain(const std::vector<std::string> &args, std::string &out, const std::string &errFile) const
+    {
+        out.clear();
+        return testsupport::runProcessReading(
+            TARVO_PROGRAM, args, dir.path().string(), [] {}, {}, &out, errFile);
+    }
+
     // The only job stored; its name.
     std::string onlyJob()
     {
@@ -409,11 +417,7 @@ TEST_F(OnAServer, ABenchThatMayOnlyAddStoresWholeJobsAndAReaderReadsThem)
 {
     std::string out;
     const std::string errFile = (dir.path() / "program-err.txt").string();
-    const auto program = [&](const std::vector<std::string> &args) {
-        out.clear();
-        return testsupport::runProcessReading(
-            TARVO_PROGRAM, args, dir.path().string(), [] {}, {}, &out, errFile);
-    };
+    const auto program = [&](const std::vector<std::string> &args) { return runPlain(args, out, errFile); };
     ASSERT_EQ(program({"--database", url, "--prepare-database"}), 0) << readFile(errFile);
     EXPECT_EQ(out, "Results database: " + where() + ", tables of version " + std::to_string(db::schemaVersion) + "\n");
     {
@@ -646,11 +650,7 @@ TEST_F(OnAFile, AnOlderDatabaseIsBroughtUpToDateByItsOwner)
     }
     std::string out;
     const std::string errFile = (dir.path() / "program-err.txt").string();
-    const auto program = [&](const std::vector<std::string> &args) {
-        out.clear();
-        return testsupport::runProcessReading(
-            TARVO_PROGRAM, args, dir.path().string(), [] {}, {}, &out, errFile);
-    };
+    const auto program = [&](const std::vector<std::string> &args) { return runPlain(args, out, errFile); };
     EXPECT_EQ(program({"--database", url, "--history"}), 1);
     EXPECT_NE(readFile(errFile).find("holds version 1 of the results tables; this program reads version " +
                                      std::to_string(db::schemaVersion) +

@@ -379,10 +379,10 @@ TEST_F(ModuleHistory, OnlyTheSerialMakesTwoJobsOneItem)
 
     const Outcome unnamed = run({"--database", "sqlite:" + copy}, folder + "/unnamed-state");
     ASSERT_EQ(unnamed.status, 0) << unnamed.err;
-    EXPECT_NE(unnamed.err.find("p_tarvo: the module's serial number is not given (--serial): the job is recorded "
+    EXPECT_NE(unnamed.out.find("\nnote: the module's serial number is not given (--serial): the job is recorded "
                                "without one and compared with no other job for drift\n"),
               std::string::npos)
-        << unnamed.err;
+        << unnamed.out;
     EXPECT_NE(sinceSection(unnamed.out).find("Заводской номер модуля не указан: дрейф не определяется"),
               std::string::npos)
         << unnamed.out;
