@@ -235,7 +235,7 @@ std::string statementRow(const std::string &what, const std::string &state, cons
     return html + "<td style=\"color:" + decisionColour(d) + "\"><b>" + escaped(text) + "</b></td></tr>";
 }
 
-// Conformity with the specification, counted from the rows' decisions under
+// Conformity with the tolerances' document, counted from the rows' decisions under
 // the job's rule: each quantity as found and as left, and the module as left
 // as a whole. A quantity not verified leaves the module undecided.
 std::string conformitySection(const Job &job)
