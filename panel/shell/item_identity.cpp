@@ -79,6 +79,9 @@ std::string asked(const std::string &address)
     if (dialog.panel <= 0 && build() <= 0)
         return {};
     ui::SetCtrlVal(dialog.panel, dialog.serial, remembered()[address]);
+    // Asked while the module opens: only this panel takes input meanwhile.
+    ui::BusyScope busy("ввод заводского номера модуля");
+    busy.allow(dialog.panel);
     ui::InstallPopup(dialog.panel);
     while (shown() && ui::WaitForEvent())
         ui::ProcessSystemEvents();

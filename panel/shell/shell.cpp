@@ -166,11 +166,13 @@ int SelectTARVO()
         offerAdcRange();
         tarvo->Session = vi;
         noteRevision(vi, *tarvo);
+        // The module is open: the notice goes before the operator may be
+        // asked for its serial.
+        msgpHide();
         feed::moduleOpened(*tarvo, serialOf(*tarvo));
         ui::SetCtrlVal(hMP, MP_I, unsigned{tarvo->IntfNum});
         ui::SetCtrlVal(hMP, MP_K, unsigned{tarvo->CrateLA});
         ui::SetCtrlVal(hMP, MP_S, unsigned{tarvo->Slot});
-        msgpHide();
         tellStoredCalibration(storedNote);
     }
     setLED();
