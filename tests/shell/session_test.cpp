@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "panel/feed/feed.h"
 #include "panel/resources/p_tarvo.h"
+#include "panel/shell/item_identity.h"
 #include "panel/shell/shell.h"
 #include "panel/si/si.h"
 #include "panel/verification/verification.h"
@@ -84,6 +86,31 @@ answer yes
     ASSERT_EQ(run.stopped, "") << run.transcript;
     EXPECT_EQ(countOf(run.transcript, "notice:"), 1);
     EXPECT_EQ(countOf(run.transcript, "confirmation"), 1);
+}
+
+// Where the operator can be asked (the window), the module's serial is asked
+// as it opens, taken while the opening is under way, and proposed again at
+// the next opening at that address.
+TEST(Session, TheSerialIsAskedAtTheOpeningAndProposedAgain)
+{
+    prepareBench("");
+    askForSerial(true);
+    const auto run = runProgram(R"(
+press SI OK
+expect ITEM SERIAL ""
+set ITEM SERIAL "  TV-2026-0117 "
+press ITEM OK
+menu MNU_SELECT_TARVO
+press SI OK
+expect ITEM SERIAL "TV-2026-0117"
+press ITEM OK
+menu MNU_EXIT
+answer yes
+)");
+    askForSerial(false);
+    ASSERT_EQ(run.stopped, "") << run.transcript;
+    EXPECT_EQ(feed::openedModule().serial, "TV-2026-0117");
+    EXPECT_EQ(feed::openedModule().name(), "TV-2026-0117");
 }
 
 TEST(Session, AdcRangeIsOfferedOnceOverTwoOpens)
