@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool
   clang-14 libclang-rt-14-dev clang-format clang-tidy
   python3 python3-pyvisa poppler-utils
-  libsqlite3-dev libpq-dev postgresql
+  libsqlite3-dev libpq-dev postgresql openssl
   locales tzdata
 )
 
