@@ -48,45 +48,47 @@ db::Location databaseLocation()
     return locationFor(chosen ? std::string() : lab::readSettings(lab::settingsPath()).database);
 }
 
-std::unique_ptr<db::Connection> openDatabaseToRead()
+namespace {
+
+// The database a command works on: none kept, or an address that cannot be
+// used, is the command's error.
+db::Location keptDatabase()
 {
     const db::Location location = databaseLocation();
-    switch (location.kind) {
-    case db::Location::Kind::None: throw db::Error(db::Failure::Unavailable, "no results database is kept (none)");
-    case db::Location::Kind::Unusable: throw db::Error(db::Failure::Unavailable, location.problem);
-    case db::Location::Kind::Sqlite: {
-        std::error_code ec;
-        if (!std::filesystem::exists(location.target, ec))
-            throw db::Error(db::Failure::Unavailable,
-                            location.target + ": no results database there (no job stored yet)");
-        break;
-    }
-    case db::Location::Kind::Postgres: break;
-    }
-    std::unique_ptr<db::Connection> connection = db::openToRead(location);
+    if (location.kind == db::Location::Kind::None)
+        throw db::Error(db::Failure::Unavailable, "no results database is kept (none)");
+    if (location.kind == db::Location::Kind::Unusable)
+        throw db::Error(db::Failure::Unavailable, location.problem);
+    return location;
+}
+
+// What fails on a database names it.
+template <typename Act> void namingIt(db::Connection &connection, Act act)
+{
     try {
-        db::checkReadable(*connection);
+        act();
     } catch (const db::Error &e) {
-        throw db::Error(e.failure(), connection->where() + ": " + e.what());
+        throw db::Error(e.failure(), connection.where() + ": " + e.what());
     }
+}
+
+} // namespace
+
+std::unique_ptr<db::Connection> openDatabaseToRead()
+{
+    const db::Location location = keptDatabase();
+    std::error_code ec;
+    if (location.kind == db::Location::Kind::Sqlite && !std::filesystem::exists(location.target, ec))
+        throw db::Error(db::Failure::Unavailable, location.target + ": no results database there (no job stored yet)");
+    std::unique_ptr<db::Connection> connection = db::openToRead(location);
+    namingIt(*connection, [&] { db::checkReadable(*connection); });
     return connection;
 }
 
 std::string prepareDatabase()
 {
-    const db::Location location = databaseLocation();
-    switch (location.kind) {
-    case db::Location::Kind::None: throw db::Error(db::Failure::Unavailable, "no results database is kept (none)");
-    case db::Location::Kind::Unusable: throw db::Error(db::Failure::Unavailable, location.problem);
-    case db::Location::Kind::Sqlite:
-    case db::Location::Kind::Postgres: break;
-    }
-    std::unique_ptr<db::Connection> connection = db::open(location);
-    try {
-        db::migrate(*connection);
-    } catch (const db::Error &e) {
-        throw db::Error(e.failure(), connection->where() + ": " + e.what());
-    }
+    std::unique_ptr<db::Connection> connection = db::open(keptDatabase());
+    namingIt(*connection, [&] { db::migrate(*connection); });
     return connection->where();
 }
 
